@@ -1,0 +1,79 @@
+#include "Base/Common/Platform/Host/HostProcessTable.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace Korvel::Common::Platform::Host {
+
+namespace {
+
+const std::filesystem::path PROC = "/proc";
+
+std::optional<std::uint32_t> PidOf(const std::string& name) {
+    std::uint32_t pid = 0;
+    const auto* end = name.data() + name.size();
+    auto [last, error] = std::from_chars(name.data(), end, pid);
+    if (error != std::errc{} || last != end || pid == 0) return std::nullopt;
+    return pid;
+}
+
+std::string FirstArgument(std::uint32_t pid) {
+    std::ifstream in(PROC / std::to_string(pid) / "cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(in, argv0, '\0');
+    return argv0;
+}
+
+std::string ShortName(const std::filesystem::path& path) {
+    return path.filename().string().substr(0, IProcessTable::MAX_NAME_LENGTH);
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> HostProcessTable::List() const {
+    std::vector<ProcessEntry> processes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(PROC, error)) {
+        const auto pid = PidOf(entry.path().filename().string());
+        if (!pid) continue;
+        ProcessEntry process;
+        process.pid = *pid;
+        if (auto exe = ExecutablePath(*pid)) {
+            process.exe = *exe;
+            process.name = ShortName(*exe);
+        } else {
+            const std::string argv0 = FirstArgument(*pid);
+            if (argv0.empty()) continue;  // kernel thread or a process that has gone
+            process.name = ShortName(argv0);
+        }
+        processes.push_back(std::move(process));
+    }
+    std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    return processes;
+}
+
+std::optional<std::filesystem::path> HostProcessTable::ExecutablePath(std::uint64_t pid) const {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink(PROC / std::to_string(pid) / "exe", error);
+    if (error) return std::nullopt;
+    // A replaced executable reads as "<path> (deleted)".
+    std::string text = path.string();
+    constexpr std::string_view deleted = " (deleted)";
+    if (text.ends_with(deleted)) text.erase(text.size() - deleted.size());
+    return std::filesystem::path(text);
+}
+
+bool HostProcessTable::Signal(std::uint64_t pid, int signal) {
+    return ::kill(static_cast<pid_t>(pid), signal) == 0;
+}
+
+std::uint64_t HostProcessTable::CurrentProcessId() const { return static_cast<std::uint64_t>(::getpid()); }
+
+std::uint64_t HostProcessTable::CurrentSessionId() const { return static_cast<std::uint64_t>(::getsid(0)); }
+
+}  // namespace Korvel::Common::Platform::Host

@@ -1,0 +1,44 @@
+#include "Base/Common/Platform/Host/HostUserDirectory.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace Korvel::Common::Platform::Host {
+
+namespace {
+
+template <typename Lookup>
+std::optional<UserEntry> Find(Lookup lookup) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (lookup(&entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return std::nullopt;
+    UserEntry user;
+    user.name = entry.pw_name ? entry.pw_name : "";
+    user.uid = entry.pw_uid;
+    user.gid = entry.pw_gid;
+    user.home = entry.pw_dir ? entry.pw_dir : "";
+    return user;
+}
+
+}  // namespace
+
+std::optional<UserEntry> HostUserDirectory::ByName(const std::string& name) const {
+    return Find([&](passwd* entry, char* buffer, std::size_t size, passwd** result) {
+        return getpwnam_r(name.c_str(), entry, buffer, size, result);
+    });
+}
+
+std::optional<UserEntry> HostUserDirectory::ById(std::uint32_t uid) const {
+    return Find([&](passwd* entry, char* buffer, std::size_t size, passwd** result) {
+        return getpwuid_r(uid, entry, buffer, size, result);
+    });
+}
+
+std::uint32_t HostUserDirectory::EffectiveUserId() const { return ::geteuid(); }
+
+std::uint32_t HostUserDirectory::RealUserId() const { return ::getuid(); }
+
+}  // namespace Korvel::Common::Platform::Host

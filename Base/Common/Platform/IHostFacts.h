@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Korvel::Common::Platform {
+
+/// Facts about the running program and its machine.
+class IHostFacts {
+public:
+    virtual ~IHostFacts() = default;
+    /// Full path of the running executable; empty optional when it cannot be read.
+    virtual std::optional<std::filesystem::path> ExecutablePath() const = 0;
+    /// The operating system's number of the calling thread.
+    virtual std::uint32_t CurrentThreadNumber() const = 0;
+    /// The machine's node name (uname).
+    virtual std::string NodeName() const = 0;
+    /// Number of hardware threads; 0 when unknown.
+    virtual unsigned HardwareThreads() const = 0;
+    /// Bytes available to the process on the file system holding the path; empty when unknown.
+    virtual std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const = 0;
+};
+
+}  // namespace Korvel::Common::Platform

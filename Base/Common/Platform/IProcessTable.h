@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Korvel::Common::Platform {
+
+/// One running process as the process table lists it.
+struct ProcessEntry {
+    std::uint32_t pid = 0;
+    /// The process name, at most 31 characters.
+    std::string name;
+    /// Executable path; empty when it cannot be read.
+    std::filesystem::path exe;
+};
+
+/// The system's list of processes and the operations on them.
+class IProcessTable {
+public:
+    /// Longest process name the system records.
+    static constexpr std::size_t MAX_NAME_LENGTH = 31;
+
+    virtual ~IProcessTable() = default;
+    /// Every running process, in the system's order.
+    virtual std::vector<ProcessEntry> List() const = 0;
+    /// Executable path of a process; empty when it cannot be read.
+    virtual std::optional<std::filesystem::path> ExecutablePath(std::uint64_t pid) const = 0;
+    /// Sends a signal; true when it was delivered.
+    virtual bool Signal(std::uint64_t pid, int signal) = 0;
+    /// Id of the calling process.
+    virtual std::uint64_t CurrentProcessId() const = 0;
+    /// Session id of the calling process.
+    virtual std::uint64_t CurrentSessionId() const = 0;
+};
+
+}  // namespace Korvel::Common::Platform

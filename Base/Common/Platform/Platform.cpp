@@ -1,0 +1,54 @@
+#include "Base/Common/Platform/Platform.h"
+
+#include "Base/Common/Platform/Host/HostClock.h"
+#include "Base/Common/Platform/Host/HostConsoleSession.h"
+#include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostUserDirectory.h"
+#include "Base/Common/Platform/PrefixedFileSystemRoot.h"
+
+namespace Korvel::Common::Platform {
+
+namespace {
+
+Services& Installed() {
+    static Services services = HostServices();
+    return services;
+}
+
+template <typename T>
+void FillMissing(std::shared_ptr<T>& member, const std::shared_ptr<T>& host) {
+    if (!member) member = host;
+}
+
+}  // namespace
+
+Services HostServices() {
+    Services services;
+    services.clock = std::make_shared<Host::HostClock>();
+    services.sleeper = std::make_shared<Host::HostSleeper>();
+    services.hostFacts = std::make_shared<Host::HostFacts>();
+    services.processTable = std::make_shared<Host::HostProcessTable>();
+    services.userDirectory = std::make_shared<Host::HostUserDirectory>();
+    services.consoleSession = std::make_shared<Host::HostConsoleSession>();
+    services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
+    return services;
+}
+
+const Services& Current() { return Installed(); }
+
+Services Replace(Services services) {
+    const Services host = HostServices();
+    FillMissing(services.clock, host.clock);
+    FillMissing(services.sleeper, host.sleeper);
+    FillMissing(services.hostFacts, host.hostFacts);
+    FillMissing(services.processTable, host.processTable);
+    FillMissing(services.userDirectory, host.userDirectory);
+    FillMissing(services.consoleSession, host.consoleSession);
+    FillMissing(services.fileSystemRoot, host.fileSystemRoot);
+    Services previous = std::move(Installed());
+    Installed() = std::move(services);
+    return previous;
+}
+
+}  // namespace Korvel::Common::Platform

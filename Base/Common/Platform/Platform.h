@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Base/Common/Platform/IClock.h"
+#include "Base/Common/Platform/IConsoleSession.h"
+#include "Base/Common/Platform/IFileSystemRoot.h"
+#include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/IProcessTable.h"
+#include "Base/Common/Platform/IUserDirectory.h"
+
+#include <memory>
+
+namespace Korvel::Common::Platform {
+
+/// The process-wide bundle of operating-system services. Every member is set.
+struct Services {
+    std::shared_ptr<IClock> clock;
+    std::shared_ptr<ISleeper> sleeper;
+    std::shared_ptr<IHostFacts> hostFacts;
+    std::shared_ptr<IProcessTable> processTable;
+    std::shared_ptr<IUserDirectory> userDirectory;
+    std::shared_ptr<IConsoleSession> consoleSession;
+    std::shared_ptr<IFileSystemRoot> fileSystemRoot;
+};
+
+/// The bundle of this machine's own implementations.
+Services HostServices();
+
+/// The services in use; the host ones until Replace is called.
+const Services& Current();
+
+/// Installs another bundle (missing members are taken from the host) and returns the previous one.
+/// Call it only while no other thread uses the platform (program start, test set-up).
+Services Replace(Services services);
+
+inline IClock& Clock() { return *Current().clock; }
+inline ISleeper& Sleeper() { return *Current().sleeper; }
+inline IHostFacts& HostFacts() { return *Current().hostFacts; }
+inline IProcessTable& ProcessTable() { return *Current().processTable; }
+inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
+inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
+inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
+
+/// Shorthand for FileSystemRoot().SystemPath(path).
+inline std::filesystem::path SystemPath(std::string_view absolutePath) {
+    return FileSystemRoot().SystemPath(absolutePath);
+}
+
+}  // namespace Korvel::Common::Platform

@@ -1,0 +1,374 @@
+#include "Base/Common/Util/Logger.h"
+
+#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/AgentVersion.h"
+#include "Base/Common/Util/Paths.h"
+#include "Base/Common/Util/StringConverter.h"
+
+#include <boost/format.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <memory>
+
+namespace Korvel::Common {
+
+namespace {
+
+std::atomic<Logger*> g_instance{nullptr};
+std::unique_ptr<Logger> g_ownedInstance;
+std::mutex g_creationMutex;
+std::mutex g_threadNamesMutex;
+
+std::mutex g_stateMutex;
+bool g_isUserMode = false;
+std::optional<std::filesystem::path> g_logFileName;
+
+constexpr std::size_t LINE_WIDTH = 150;
+constexpr std::size_t THREAD_FIELD_WIDTH = 25;
+
+const std::locale& EnvironmentLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+std::string LevelDigits(int level) { return std::to_string(level) + "\n"; }
+
+}  // namespace
+
+Logger::Logger() = default;
+
+Logger::~Logger() = default;
+
+Logger* Logger::GetInstance() {
+    Logger* instance = g_instance.load(std::memory_order_acquire);
+    if (instance != nullptr) return instance;
+    std::lock_guard lock(g_creationMutex);
+    instance = g_instance.load(std::memory_order_relaxed);
+    if (instance == nullptr) {
+        g_ownedInstance = std::make_unique<Logger>();
+        instance = g_ownedInstance.get();
+        g_instance.store(instance, std::memory_order_release);
+    }
+    return instance;
+}
+
+void Logger::DeleteInstance() {
+    std::lock_guard lock(g_creationMutex);
+    g_instance.store(nullptr, std::memory_order_release);
+    g_ownedInstance.reset();
+}
+
+void Logger::Swap(Logger* other) {
+    std::lock_guard lock(g_creationMutex);
+    g_instance.store(other, std::memory_order_release);
+}
+
+void Logger::ResetProcessState() {
+    std::lock_guard lock(g_stateMutex);
+    g_isUserMode = false;
+    g_logFileName.reset();
+}
+
+void Logger::Trace(const std::string&) { Write(DET, "Windows only", __FILE__, __LINE__, "Trace"); }
+
+void Logger::Trace(const std::wstring&) {}
+
+void Logger::SetLogName(const std::filesystem::path& file) {
+    std::lock_guard lock(g_stateMutex);
+    g_logFileName = file;
+}
+
+std::string Logger::CenteredMessage(const std::string& text) {
+    const std::size_t padding = text.size() > LINE_WIDTH ? 0 : (LINE_WIDTH - text.size()) / 2;
+    const std::string rule(LINE_WIDTH, '=');
+    return "\n" + rule + "\n" + std::string(padding, ' ') + text + std::string(padding, ' ') + "\n" + rule;
+}
+
+void Logger::SetMode(bool userMode) {
+    {
+        std::lock_guard lock(g_stateMutex);
+        g_isUserMode = userMode;
+    }
+    if (++_setModeCalls > 1) throw std::logic_error("Already set Logger mode");
+}
+
+std::filesystem::path Logger::GetLogsDir() const {
+    bool userMode = false;
+    {
+        std::lock_guard lock(g_stateMutex);
+        userMode = g_isUserMode;
+    }
+    const Paths logs(Paths::Logs, false);
+    return userMode ? logs.UserDir() : logs.AppData();
+}
+
+void Logger::SetLogFileName() {
+    {
+        std::lock_guard lock(g_stateMutex);
+        if (g_logFileName) return;
+    }
+    const auto file = GetLogsDir() / LOG_FILE_NAME;
+    std::lock_guard lock(g_stateMutex);
+    if (!g_logFileName) g_logFileName = file;
+}
+
+void Logger::SetLogNameAndLevel() {
+    SetLogFileName();
+    ResetLogLevel();
+}
+
+std::filesystem::path Logger::GetCurrentLogFile() const {
+    std::lock_guard lock(g_stateMutex);
+    return g_logFileName.value_or(std::filesystem::path{});
+}
+
+void Logger::SetLogLevel(const std::optional<std::string>& text) {
+    if (!text) return;
+    const auto level = Conversions::StringConverter::ParseInteger<int>(*text);
+    if (level) {
+        if (*level >= 0 && *level <= 8) {
+            _level.store(*level);
+        } else {
+            Write(ERR, boost::format("Log level value out of range: %1%") % *level, __FILE__, __LINE__, __func__);
+        }
+        return;
+    }
+    Write(ERR,
+          boost::format("Invalid log level value: %1%. Error: %2%. Using default level: (%3%)") % TrimBlanks(*text) %
+              Conversions::IntegerConversionErrorSerializer::Serialize(level.error()) % GetLogLevel(),
+          __FILE__, __LINE__, __func__);
+}
+
+std::optional<std::string> Logger::ReadLogLevelFromFile() {
+    const auto file = GetLogsDir() / LEVEL_FILE_NAME;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        DefaultLogLevel(file);
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return content.str();
+}
+
+void Logger::ResetLogLevel() { SetLogLevel(ReadLogLevelFromFile()); }
+
+void Logger::DefaultLogLevel(const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << LevelDigits(GetLogLevel());
+}
+
+void Logger::ResetLogLevelFile() {
+    _level.store(INF);
+    const auto file = Paths(Paths::Logs, false).AppData() / LEVEL_FILE_NAME;
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    DefaultLogLevel(file);
+    ResetUserLogLevel();
+}
+
+void Logger::ResetUserLogLevel() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr) return;
+    const auto users = std::filesystem::path(home).parent_path();
+    std::error_code error;
+    if (!std::filesystem::is_directory(users, error)) return;
+    for (const auto& entry : std::filesystem::directory_iterator(users, error)) {
+        const auto file = entry.path() / "Korvel" / "Korvel AGENT 9" / "logs" / LEVEL_FILE_NAME;
+        std::error_code ignored;
+        if (std::filesystem::exists(file, ignored)) std::filesystem::remove(file, ignored);
+    }
+}
+
+void Logger::RegisterThreadName(const std::thread::id& thread, const std::string& name) {
+    std::lock_guard lock(g_threadNamesMutex);
+    _threadNames[thread] = name;
+}
+
+std::string Logger::GetThreadRegistredName(const std::thread::id& thread) {
+    std::lock_guard lock(g_threadNamesMutex);
+    std::string field;
+    if (const auto found = _threadNames.find(thread); found != _threadNames.end()) {
+        field = "TH:" + found->second;
+    } else {
+        char number[32];
+        std::snprintf(number, sizeof number, "%4Xh", Platform::HostFacts().CurrentThreadNumber());
+        field = std::string("TH:") + number;
+    }
+    if (field.size() > _widestThreadField) {
+        _widestThreadField = field.size();
+    } else {
+        field.append(_widestThreadField - field.size(), ' ');
+    }
+    return field;
+}
+
+std::string Logger::GetLogInfo() const {
+    const std::string rule(40, '=');
+    std::ostringstream info;
+    info << "\r\n"
+         << "\r\n" << rule
+         << "\r\n INFO_PRODUCT \t\t " << INFO_PRODUCT_NAME << ' ' << GetAgentVersion()
+         << "\r\n MAX_LOG_FILE_SIZE \t\t " << MAX_LOG_FILE_SIZE / 1024 << " [Kbytes]"
+         << "\r\n MAX_LOG_FILES \t\t\t " << MAX_LOG_FILES
+         << "\r\n" << rule
+         << "\r\n CONFIGURATION DUMP ";
+    std::ifstream config(Paths::LogFile());
+    for (std::string line; std::getline(config, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        info << line << ' ';
+    }
+    info << "\r\n" << rule;
+    return info.str();
+}
+
+void Logger::WriteInternal(Level level, const std::string& message, const char* file, int line,
+                           const char* function) {
+    if (static_cast<int>(level) > GetLogLevel()) return;
+    std::string text = "[" + GetDateTime() + "] " + LogLevelToString(level);
+    std::string thread = GetThreadRegistredName(std::this_thread::get_id());
+    if (thread.size() < THREAD_FIELD_WIDTH) thread.append(THREAD_FIELD_WIDTH - thread.size(), ' ');
+    text += thread;
+    text += ' ';
+    text += GetModuleName(line, function);
+    text += ' ';
+    text += message;
+    text += AddDetailedInformation(line, file, text.size());
+    WriteToFile(level, text);
+}
+
+std::string Logger::GetDateTime() const {
+    const auto now = std::chrono::system_clock::to_time_t(Platform::Clock().Now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %I:%M:%S ", &utc);
+    std::ostringstream mark;
+    mark.imbue(EnvironmentLocale());
+    mark << std::put_time(&utc, "%p");
+    return stamp + mark.str();
+}
+
+std::string Logger::LogLevelToString(Level level) const {
+    switch (level) {
+        case FAT: return "FAT  ";
+        case ERR: return "ERR  ";
+        case WRN: return "WRN  ";
+        case INF: return "INF  ";
+        case DBG: return "DBG  ";
+        case VER: return "VER  ";
+        case DET: return "DET  ";
+        case SYS: return "SYS  ";
+    }
+    return "     ";
+}
+
+std::string Logger::GetModuleName(int line, const char* function) const {
+    std::string name = function != nullptr ? function : "";
+    constexpr std::string_view topNamespace = "Korvel::";
+    for (auto found = name.find(topNamespace); found != std::string::npos; found = name.find(topNamespace, found))
+        name.erase(found, topNamespace.size());
+    constexpr std::string_view lambda = "<lambda";
+    if (const auto found = name.find(lambda); found != std::string::npos) name.erase(found + lambda.size());
+    return name + "@" + std::to_string(line);
+}
+
+std::string Logger::AddDetailedInformation(int line, const char* file, std::size_t length) const {
+    const int configured = GetLogLevel();
+    std::string detail;
+    if (configured >= DET) detail = std::string(" in ") + (file != nullptr ? file : "") + "@" + std::to_string(line);
+    if (configured >= DBG && length < LINE_WIDTH) detail.append(LINE_WIDTH - length, ' ');
+    return detail;
+}
+
+void Logger::QueuePending(const std::string& line) {
+    if (_pendingLines.size() < MAX_REMAINING_MESSAGES) {
+        _pendingLines.push_back(line);
+        if (_pendingLines.size() == MAX_REMAINING_MESSAGES) _pendingLines.push_back(LOSING_MESSAGES_MARKER);
+    }
+}
+
+void Logger::WritePendingMessages(std::ostream& out) {
+    for (const auto& pending : _pendingLines) out << pending << '\n';
+    _pendingLines.clear();
+}
+
+void Logger::WriteToFile(Level, const std::string& line) {
+    if (line.empty()) return;
+    const auto file = GetCurrentLogFile();
+    std::deque<std::string> failures;
+    {
+        std::lock_guard lock(_fileMutex);
+        std::ofstream out;
+        if (!file.empty()) out.open(file, std::ios::app | std::ios::binary);
+        if (!out.is_open()) {
+            QueuePending(line);
+            return;
+        }
+        WritePendingMessages(out);
+        out << line << '\n';
+        out.flush();
+        out.close();
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (!error && size > MAX_LOG_FILE_SIZE) failures = SplitLogFile(file);
+    }
+    for (const auto& failure : failures) Write(ERR, failure, __FILE__, __LINE__, __func__);
+}
+
+std::deque<std::string> Logger::SplitLogFile(const std::filesystem::path& file) {
+    std::deque<std::string> failures;
+    const std::string name = file.filename().string();
+    unsigned highest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        const std::string entryName = entry.path().filename().string();
+        if (entryName.find(name) == std::string::npos) continue;
+        std::string rest = entryName.substr(name.size());
+        if (rest.find('.') != std::string::npos) rest.erase(0, 1);
+        if (const auto number = Conversions::StringConverter::ParseInteger<unsigned>(rest))
+            highest = std::max(highest, *number);
+    }
+    const unsigned count = std::min(highest + 1, MAX_LOG_FILES);
+    const auto rename = [&failures](const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::error_code failure;
+        std::filesystem::rename(from, to, failure);
+        if (failure)
+            failures.push_back(
+                (boost::format("Unable to rename %1% to %2% - error %3%") % from.string() % to.string() %
+                 failure.message())
+                    .str());
+    };
+    const std::string base = file.string();
+    for (unsigned number = count; number >= 1; --number) {
+        const std::filesystem::path older = base + "." + std::to_string(number - 1);
+        std::error_code ignored;
+        if (std::filesystem::exists(older, ignored)) rename(older, base + "." + std::to_string(number));
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(file, ignored)) rename(file, base + ".0");
+    return failures;
+}
+
+}  // namespace Korvel::Common

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace Korvel::Common::Conversions {
+
+/// Why a text did not convert to an integer.
+enum class IntegerConversionErrors { None = 0, ExtraCharacters = 1, InvalidFormat = 2, OutOfRange = 3 };
+
+/// Names of the integer conversion errors, for log messages.
+struct IntegerConversionErrorSerializer {
+    /// "None", "ExtraCharacters", "InvalidFormat", "OutOfRange"; "UnknownError" for any other value.
+    static std::string Serialize(IntegerConversionErrors error);
+};
+
+/// Checked conversions of texts to numbers.
+class StringConverter {
+public:
+    /// Trims white space and parses a decimal integer of type T (optional sign, leading zeros
+    /// allowed). Unsigned types refuse a leading "-" and report every 64-bit conversion failure
+    /// as InvalidFormat; signed types report a number beyond 64 bits as OutOfRange.
+    template <typename T>
+    static std::expected<T, IntegerConversionErrors> ParseInteger(const std::string& text);
+
+private:
+    struct Wide {
+        bool negative = false;
+        std::uint64_t magnitude = 0;
+    };
+    /// Parses the trimmed text into sign and magnitude; the error when the text is not a number
+    /// (InvalidFormat), does not fit 64 bits of the wanted signedness (OutOfRange), or has
+    /// characters after the number (ExtraCharacters).
+    static std::expected<Wide, IntegerConversionErrors> ParseWide(std::string_view text, bool isSigned);
+};
+
+template <typename T>
+std::expected<T, IntegerConversionErrors> StringConverter::ParseInteger(const std::string& text) {
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "ParseInteger needs an integer type");
+    constexpr bool isSigned = std::is_signed_v<T>;
+    auto wide = ParseWide(text, isSigned);
+    if (!wide) {
+        if (!isSigned && wide.error() == IntegerConversionErrors::OutOfRange)
+            return std::unexpected(IntegerConversionErrors::InvalidFormat);
+        return std::unexpected(wide.error());
+    }
+    if constexpr (isSigned) {
+        const auto limit = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+        if (wide->negative) {
+            if (wide->magnitude > limit + 1) return std::unexpected(IntegerConversionErrors::OutOfRange);
+            if (wide->magnitude == 0) return T{0};
+            return static_cast<T>(-static_cast<T>(wide->magnitude - 1) - 1);
+        }
+        if (wide->magnitude > limit) return std::unexpected(IntegerConversionErrors::OutOfRange);
+        return static_cast<T>(wide->magnitude);
+    } else {
+        if (wide->magnitude > std::numeric_limits<T>::max())
+            return std::unexpected(IntegerConversionErrors::OutOfRange);
+        return static_cast<T>(wide->magnitude);
+    }
+}
+
+}  // namespace Korvel::Common::Conversions

@@ -1,0 +1,11 @@
+#include "Base/Common/Util/WxStringFromStdString.h"
+
+wxString WxStringFromStdString(const std::string& text) {
+    if (text.empty()) return {};
+    wxString decoded = wxString::FromUTF8(text.data(), text.size());
+    if (!decoded.empty()) return decoded;
+    wxString bytes;
+    bytes.reserve(text.size());
+    for (unsigned char byte : text) bytes.Append(static_cast<wxUniChar>(byte));
+    return bytes;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Base/Common/Platform/Platform.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Korvel::Testing {
+
+namespace Platform = Korvel::Common::Platform;
+
+/// A clock that stands still until the test moves it.
+class FakeClock : public Platform::IClock {
+public:
+    explicit FakeClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{
+                           std::chrono::seconds(1709647629)});
+    std::chrono::system_clock::time_point Now() const override;
+    std::chrono::steady_clock::time_point SteadyNow() const override;
+    void Set(std::chrono::system_clock::time_point now);
+    void Advance(std::chrono::milliseconds duration);
+
+private:
+    mutable std::mutex _mutex;
+    std::chrono::system_clock::time_point _now;
+    std::chrono::steady_clock::time_point _steady{};
+};
+
+/// A sleeper that returns at once, advances its clock and records every duration.
+class FakeSleeper : public Platform::ISleeper {
+public:
+    explicit FakeSleeper(std::shared_ptr<FakeClock> clock = nullptr) : _clock(std::move(clock)) {}
+    void SleepFor(std::chrono::milliseconds duration) override;
+    std::vector<std::chrono::milliseconds> Sleeps() const;
+
+private:
+    std::shared_ptr<FakeClock> _clock;
+    mutable std::mutex _mutex;
+    std::vector<std::chrono::milliseconds> _sleeps;
+};
+
+/// Host facts set by the test.
+class FakeHostFacts : public Platform::IHostFacts {
+public:
+    std::optional<std::filesystem::path> executablePath;
+    std::uint32_t threadNumber = 0x1a2b;
+    std::string nodeName = "testhost";
+    unsigned hardwareThreads = 8;
+    std::map<std::filesystem::path, std::uint64_t> freeSpace;
+
+    std::optional<std::filesystem::path> ExecutablePath() const override { return executablePath; }
+    std::uint32_t CurrentThreadNumber() const override { return threadNumber; }
+    std::string NodeName() const override { return nodeName; }
+    unsigned HardwareThreads() const override { return hardwareThreads; }
+    std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const override;
+};
+
+/// A process list set by the test; records every signal sent.
+class FakeProcessTable : public Platform::IProcessTable {
+public:
+    struct SentSignal {
+        std::uint64_t pid;
+        int signal;
+    };
+    std::vector<Platform::ProcessEntry> processes;
+    std::uint64_t currentPid = 4242;
+    std::uint64_t currentSession = 4200;
+
+    std::vector<Platform::ProcessEntry> List() const override { return processes; }
+    std::optional<std::filesystem::path> ExecutablePath(std::uint64_t pid) const override;
+    bool Signal(std::uint64_t pid, int signal) override;
+    std::uint64_t CurrentProcessId() const override { return currentPid; }
+    std::uint64_t CurrentSessionId() const override { return currentSession; }
+    std::vector<SentSignal> Signals() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<SentSignal> _signals;
+};
+
+/// A user database set by the test.
+class FakeUserDirectory : public Platform::IUserDirectory {
+public:
+    std::vector<Platform::UserEntry> users;
+    std::uint32_t effectiveUid = 0;
+    std::uint32_t realUid = 0;
+
+    std::optional<Platform::UserEntry> ByName(const std::string& name) const override;
+    std::optional<Platform::UserEntry> ById(std::uint32_t uid) const override;
+    std::uint32_t EffectiveUserId() const override { return effectiveUid; }
+    std::uint32_t RealUserId() const override { return realUid; }
+};
+
+/// The console owner set by the test: nobody, "loginwindow" or a user.
+class FakeConsoleSession : public Platform::IConsoleSession {
+public:
+    std::optional<Platform::ConsoleUser> user;
+    std::optional<Platform::ConsoleUser> CurrentConsoleUser() const override { return user; }
+};
+
+}  // namespace Korvel::Testing

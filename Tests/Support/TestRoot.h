@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Tests/Support/FakePlatform.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Korvel::Testing {
+
+/// One temporary root for a test: the service layout lives at
+/// $ROOT/etc/Korvel/Korvel AGENT 9, the executable at $ROOT/bin/<name>, HOME at $ROOT/home/tester.
+/// Installs fake clock, sleeper, host facts, process table, user directory and console session,
+/// resets the logger, and removes the folder and restores the platform on destruction.
+class TestRoot {
+public:
+    explicit TestRoot(const std::string& executableName = "agent_under_test");
+    ~TestRoot();
+    TestRoot(const TestRoot&) = delete;
+    TestRoot& operator=(const TestRoot&) = delete;
+
+    const std::filesystem::path& Root() const { return _root; }
+    std::filesystem::path Bin() const { return _root / "bin"; }
+    std::filesystem::path Home() const { return _root / "home" / "tester"; }
+    /// $ROOT/etc/Korvel/Korvel AGENT 9
+    std::filesystem::path ServiceBase() const;
+    /// The service layout's folder of a kind ("logs", "temp", "data", "out").
+    std::filesystem::path ServiceDir(const std::string& kind) const { return ServiceBase() / kind; }
+    /// The service log file.
+    std::filesystem::path LogFile() const { return ServiceDir("logs") / "Korvel.Agent.log"; }
+
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<FakeSleeper> sleeper;
+    std::shared_ptr<FakeHostFacts> hostFacts;
+    std::shared_ptr<FakeProcessTable> processTable;
+    std::shared_ptr<FakeUserDirectory> userDirectory;
+    std::shared_ptr<FakeConsoleSession> consoleSession;
+
+private:
+    std::filesystem::path _root;
+    std::string _previousHome;
+    bool _hadHome = false;
+    Korvel::Common::Platform::Services _previous;
+};
+
+}  // namespace Korvel::Testing

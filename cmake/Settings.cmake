@@ -1,0 +1,16 @@
+# One interface target carries the language standard, warnings and sanitizer switches.
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+add_library(korvel_settings INTERFACE)
+target_compile_options(korvel_settings INTERFACE -Wall -Wextra $<$<BOOL:${KORVEL_WERROR}>:-Werror>)
+target_compile_definitions(korvel_settings INTERFACE BOOST_BIND_GLOBAL_PLACEHOLDERS
+                           $<$<BOOL:${KORVEL_TEST_HOOKS}>:KORVEL_TEST_HOOKS=1>)
+target_include_directories(korvel_settings INTERFACE "${PROJECT_SOURCE_DIR}")
+if(KORVEL_SANITIZE)
+  target_compile_options(korvel_settings INTERFACE -fsanitize=${KORVEL_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(korvel_settings INTERFACE -fsanitize=${KORVEL_SANITIZE})
+endif()

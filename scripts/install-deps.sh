@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the agent builds and tests with. Idempotent; run as root.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build ccache pkg-config clang
+  # libraries
+  libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-serialization-dev
+  libwxgtk3.2-dev libsoci-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
+  libpaho-mqttpp-dev libpaho-mqtt-dev qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tools the tests run
+  sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
