@@ -35,6 +35,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     userDirectory = std::make_shared<FakeUserDirectory>();
     userDirectory->users.push_back({"tester", 0, 0, Home()});
     consoleSession = std::make_shared<FakeConsoleSession>();
+    commandRunner = std::make_shared<FakeCommandRunner>();
 
     Platform::Services services;
     services.clock = clock;
@@ -43,6 +44,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.processTable = processTable;
     services.userDirectory = userDirectory;
     services.consoleSession = consoleSession;
+    services.commandRunner = commandRunner;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 
@@ -58,6 +60,20 @@ TestRoot::~TestRoot() {
     else unsetenv("HOME");
     std::error_code error;
     if (std::getenv("KORVEL_KEEP_TEST_ROOT") == nullptr) std::filesystem::remove_all(_root, error);
+}
+
+void TestRoot::UseHostCommandRunner() {
+    auto services = Platform::Current();
+    services.commandRunner = Platform::HostServices().commandRunner;
+    Platform::Replace(std::move(services));
+}
+
+void TestRoot::UseHostClock() {
+    auto services = Platform::Current();
+    const auto host = Platform::HostServices();
+    services.clock = host.clock;
+    services.sleeper = host.sleeper;
+    Platform::Replace(std::move(services));
 }
 
 std::filesystem::path TestRoot::ServiceBase() const { return _root / "etc" / "Korvel" / "Korvel AGENT 9"; }

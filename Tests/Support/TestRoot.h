@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 
 #include <filesystem>
@@ -10,8 +11,8 @@ namespace Korvel::Testing {
 
 /// One temporary root for a test: the service layout lives at
 /// $ROOT/etc/Korvel/Korvel AGENT 9, the executable at $ROOT/bin/<name>, HOME at $ROOT/home/tester.
-/// Installs fake clock, sleeper, host facts, process table, user directory and console session,
-/// resets the logger, and removes the folder and restores the platform on destruction.
+/// Installs fake clock, sleeper, host facts, process table, user directory, console session and
+/// command runner, resets the logger, and removes the folder and restores the platform on destruction.
 class TestRoot {
 public:
     explicit TestRoot(const std::string& executableName = "agent_under_test");
@@ -35,6 +36,12 @@ public:
     std::shared_ptr<FakeProcessTable> processTable;
     std::shared_ptr<FakeUserDirectory> userDirectory;
     std::shared_ptr<FakeConsoleSession> consoleSession;
+    std::shared_ptr<FakeCommandRunner> commandRunner;
+
+    /// Runs real child processes from here on (the fake command runner is left unused).
+    void UseHostCommandRunner();
+    /// Real sleeps and real time from here on (for tests of real waits and real threads).
+    void UseHostClock();
 
 private:
     std::filesystem::path _root;

@@ -28,7 +28,7 @@ line=$(tail -n 1 "$log")
 printf '7\n' > "$level"
 "$probe" log 7 "det" >/dev/null
 line=$(tail -n 1 "$log")
-[[ $line =~ \ det\ in\ .*korvel_common_probe\.cpp@[0-9]+\ +$ ]] || fail "level-7 line lacks the source part: '$line'"
+[[ $line =~ \ det\ in\ .*FoundationVerbs\.cpp@[0-9]+\ +$ ]] || fail "level-7 line lacks the source part: '$line'"
 
 [ "$("$probe" version)" = "9.25.2.2" ] || fail "version"
 echo "1 passed, 0 failed"

@@ -1,6 +1,7 @@
 #include "Base/Common/Platform/Platform.h"
 
 #include "Base/Common/Platform/Host/HostClock.h"
+#include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
@@ -32,6 +33,7 @@ Services HostServices() {
     services.userDirectory = std::make_shared<Host::HostUserDirectory>();
     services.consoleSession = std::make_shared<Host::HostConsoleSession>();
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
+    services.commandRunner = std::make_shared<Host::HostCommandRunner>();
     return services;
 }
 
@@ -46,6 +48,7 @@ Services Replace(Services services) {
     FillMissing(services.userDirectory, host.userDirectory);
     FillMissing(services.consoleSession, host.consoleSession);
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
+    FillMissing(services.commandRunner, host.commandRunner);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

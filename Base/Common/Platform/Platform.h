@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Common/Platform/IClock.h"
+#include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
@@ -20,6 +21,7 @@ struct Services {
     std::shared_ptr<IUserDirectory> userDirectory;
     std::shared_ptr<IConsoleSession> consoleSession;
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
+    std::shared_ptr<ICommandRunner> commandRunner;
 };
 
 /// The bundle of this machine's own implementations.
@@ -39,6 +41,7 @@ inline IProcessTable& ProcessTable() { return *Current().processTable; }
 inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
+inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

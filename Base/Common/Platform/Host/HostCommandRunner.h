@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Base/Common/Platform/ICommandRunner.h"
+
+namespace Korvel::Common::Platform::Host {
+
+/// Children started with fork and exec in a process group of their own, so that a time-out
+/// kills the whole group; running as another user drops ids in the child only.
+class HostCommandRunner : public ICommandRunner {
+public:
+    CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds timeout) override;
+    CommandResult Run(const CommandLine& command, std::chrono::milliseconds timeout) override;
+    bool Start(const CommandLine& command) override;
+};
+
+}  // namespace Korvel::Common::Platform::Host

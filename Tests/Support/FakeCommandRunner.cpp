@@ -1,0 +1,65 @@
+#include "Tests/Support/FakeCommandRunner.h"
+
+#include "Tests/Support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace Korvel::Testing {
+
+void FakeCommandRunner::Answer(const std::string& command, std::string output, int status) {
+    std::lock_guard lock(_mutex);
+    _answers[command] = Platform::CommandResult{std::move(output), status, false};
+}
+
+void FakeCommandRunner::AnswerWithFixture(const std::string& command, const std::string& fixture, int status) {
+    Answer(command, ReadFixture(fixture), status);
+}
+
+std::vector<std::string> FakeCommandRunner::Calls() const {
+    std::lock_guard lock(_mutex);
+    return _calls;
+}
+
+std::vector<Platform::CommandLine> FakeCommandRunner::CommandLines() const {
+    std::lock_guard lock(_mutex);
+    return _commandLines;
+}
+
+std::string FakeCommandRunner::Join(const Platform::CommandLine& command) {
+    std::string key = command.program;
+    for (const auto& argument : command.arguments) key += " " + argument;
+    return key;
+}
+
+Platform::CommandResult FakeCommandRunner::Lookup(const std::string& key) {
+    std::lock_guard lock(_mutex);
+    _calls.push_back(key);
+    const auto found = _answers.find(key);
+    if (found == _answers.end()) {
+        ADD_FAILURE() << "unexpected command: " << key;
+        return Platform::CommandResult{"", 127, false};
+    }
+    return found->second;
+}
+
+Platform::CommandResult FakeCommandRunner::RunShell(const std::string& commandLine, std::chrono::milliseconds) {
+    return Lookup(commandLine);
+}
+
+Platform::CommandResult FakeCommandRunner::Run(const Platform::CommandLine& command, std::chrono::milliseconds) {
+    {
+        std::lock_guard lock(_mutex);
+        _commandLines.push_back(command);
+    }
+    return Lookup(Join(command));
+}
+
+bool FakeCommandRunner::Start(const Platform::CommandLine& command) {
+    {
+        std::lock_guard lock(_mutex);
+        _commandLines.push_back(command);
+    }
+    return Lookup(Join(command)).status == 0;
+}
+
+}  // namespace Korvel::Testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Base/Common/Platform/ICommandRunner.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Korvel::Testing {
+
+namespace Platform = Korvel::Common::Platform;
+
+/// Answers commands from a table: the exact shell line, or for Run/Start the program and its
+/// arguments joined by single blanks. An unexpected command fails the test. Keeps a call log.
+class FakeCommandRunner : public Platform::ICommandRunner {
+public:
+    /// Answers `command` with the text and status.
+    void Answer(const std::string& command, std::string output, int status = 0);
+    /// Answers `command` with the content of a file under Tests/Fixtures.
+    void AnswerWithFixture(const std::string& command, const std::string& fixture, int status = 0);
+    /// Every command asked for so far, in order (shell lines as given, argv joined by blanks).
+    std::vector<std::string> Calls() const;
+    /// The commands given to Run and Start, with their run-as user and input.
+    std::vector<Platform::CommandLine> CommandLines() const;
+
+    Platform::CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds timeout) override;
+    Platform::CommandResult Run(const Platform::CommandLine& command, std::chrono::milliseconds timeout) override;
+    bool Start(const Platform::CommandLine& command) override;
+
+    /// The key a program and its arguments are answered under.
+    static std::string Join(const Platform::CommandLine& command);
+
+private:
+    Platform::CommandResult Lookup(const std::string& key);
+
+    mutable std::mutex _mutex;
+    std::map<std::string, Platform::CommandResult> _answers;
+    std::vector<std::string> _calls;
+    std::vector<Platform::CommandLine> _commandLines;
+};
+
+}  // namespace Korvel::Testing

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Korvel::Probe {
+
+using Arguments = std::vector<std::string>;
+/// One probe verb: takes its arguments, prints its result, returns the exit status.
+using Verb = std::function<int(const Arguments&)>;
+using VerbTable = std::map<std::string, Verb>;
+
+/// Prints a usage line to standard error and returns 2.
+int UsageError(const std::string& usage);
+
+/// Each area registers its verbs here; main calls every function below.
+void RegisterFoundationVerbs(VerbTable& verbs);
+
+}  // namespace Korvel::Probe
