@@ -6,6 +6,6 @@ wxString WxStringFromStdString(const std::string& text) {
     if (!decoded.empty()) return decoded;
     wxString bytes;
     bytes.reserve(text.size());
-    for (unsigned char byte : text) bytes.Append(static_cast<wxUniChar>(byte));
+    for (unsigned char byte : text) bytes.Append(wxUniChar(static_cast<wxUniChar::value_type>(byte)));
     return bytes;
 }
