@@ -1,5 +1,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/OutboxChain.h"
+#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Security/Encryption.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
@@ -144,6 +146,42 @@ TEST_F(CompressFileTest, MissingSourceOrStuckArchiveFails) {
     EXPECT_FALSE(CompressFile(Temp("doc"), Temp("doc.zip")));
     EXPECT_EQ(root.sleeper->Sleeps().size(), 10u);
     EXPECT_EQ(FindLogLines(root.LogFile(), "after 10 tries").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, int length) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+TEST_F(CompressFileTest, TheWholeChainCanBeUndoneByOutsideTools) {
+    WriteFile(Temp("HOST.jsontabulo"), R"({"inventory":true})");
+    ASSERT_TRUE(CompressFile(Temp("HOST.jsontabulo"), Temp("HOST.zip")));
+    ASSERT_TRUE(AgentEncryptFile(Temp("HOST.zip"), Temp("HOST.jsontabulo")));
+    ASSERT_TRUE(MoveToOutbox(Temp("HOST.jsontabulo"), true));
+    const auto outbox = Out("HOST.jsontabulo-1700000000-incremental.jsontabulo");
+    ASSERT_TRUE(fs::exists(outbox));
+
+    const auto cipher = Korvel::Common::Encryption::CreateCipher();
+    ASSERT_NE(cipher, nullptr);
+    const std::string archive = (root.Root() / "undone.zip").string();
+    const auto decrypt = Korvel::Common::Platform::CommandRunner().Run(
+        {"openssl",
+         {"enc", "-d", "-aes-256-cbc", "-K", Hex(cipher->Key(), cipher->KeyLength()), "-iv",
+          Hex(cipher->IV(), cipher->IVLength()), "-in", outbox.string(), "-out", archive},
+         std::nullopt,
+         std::nullopt});
+    ASSERT_EQ(decrypt.status, 0);
+    EXPECT_EQ(Tool("unzip -Z1 '" + archive + "'"), "HOST.jsontabulo\n");
+    EXPECT_EQ(Tool("unzip -p '" + archive + "'"), R"({"inventory":true})");
 }
 
 }  // namespace
