@@ -7,6 +7,11 @@
 
 #include <boost/format.hpp>
 
+#include <zip.h>
+
+#include <fstream>
+#include <vector>
+
 #include <map>
 #include <string>
 
@@ -46,7 +51,68 @@ void KeepBackupCopy(const fs::path& file, const std::string& name) {
     }
 }
 
+/// How often an old archive or target is deleted again before the step gives up.
+constexpr int MAX_DELETE_TRIES = 10;
+
+/// Deletes an old target, waiting a second between tries; false when it is still there.
+bool RemoveOldTarget(const fs::path& target, const std::string& what) {
+    std::error_code error;
+    for (int attempt = 0; attempt < MAX_DELETE_TRIES; ++attempt) {
+        if (!fs::exists(target, error)) return true;
+        KLOG_WRN(what + target.string() + ": " + error.message());
+        fs::remove(target, error);
+        Korvel::Common::Platform::Sleeper().SleepFor(std::chrono::seconds(1));
+    }
+    if (!fs::exists(target, error)) return true;
+    KLOG_ERR("Unable to delete " + target.string() + " after " + std::to_string(MAX_DELETE_TRIES) + " tries");
+    return false;
+}
+
 }  // namespace
+
+bool CompressFile(const fs::path& source, const fs::path& archive) {
+    std::error_code error;
+    if (!fs::exists(source, error)) {
+        KLOG_ERR("Unable to compress file, the input file doesn't exist " + source.string());
+        return false;
+    }
+    if (!RemoveOldTarget(archive, "Compress file, about to delete file  ")) return false;
+
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};  // all zero: the entry records no file time (DOS date 1980-01-00)
+    const std::string entryName = source.filename().string();
+    if (zip == nullptr || zipOpenNewFileInZip3_64(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                                  Z_DEFAULT_STRATEGY, nullptr, 0, 0) != ZIP_OK) {
+        KLOG_ERR("Unable to compress file, the input " + source.string());
+        if (zip != nullptr) zipClose(zip, nullptr);
+        return false;
+    }
+    KLOG_DBG(" About to compress file: " + source.string());
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        KLOG_ERR(" error opening the file: " + source.string() + " aborting compression");
+        zipCloseFileInZip(zip);
+        zipClose(zip, nullptr);
+        return false;
+    }
+    std::vector<char> piece(64 * 1024);
+    bool written = true;
+    while (written && in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<unsigned>(in.gcount());
+        if (count > 0) written = zipWriteInFileInZip(zip, piece.data(), count) == ZIP_OK;
+    }
+    written = written && !in.bad();
+    const bool closed = zipCloseFileInZip(zip) == ZIP_OK;
+    const bool finished = zipClose(zip, nullptr) == ZIP_OK;
+    if (!written || !closed || !finished) {
+        fs::remove(archive, error);
+        return false;
+    }
+    KLOG_EXIT();
+    return true;
+}
 
 bool MoveToOutbox(fs::path&& file, std::optional<bool> incremental) {
     KLOG_ENTER();
