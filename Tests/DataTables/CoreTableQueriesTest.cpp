@@ -47,6 +47,24 @@ protected:
     }
 };
 
+TEST_F(CoreTableQueriesTest, ProfileIdIsReadOnlyFromAJsonText) {
+    EXPECT_EQ(DataBase::GetProfileId(), 0);
+    SetConfiguration("MAIN_CONFIGURATION", R"({"name":"x","profile":"17"})");
+    EXPECT_EQ(DataBase::GetProfileId(), 17);
+    EXPECT_TRUE(HasLine("VER", "GetProfileId: Current Profile Id 17"));
+    SetConfiguration("MAIN_CONFIGURATION", R"({"profile":17})");
+    EXPECT_EQ(DataBase::GetProfileId(), 0);
+}
+
+TEST_F(CoreTableQueriesTest, ProfileIsUpdatedWhenTheCurrentIdMatches) {
+    SetConfiguration("MAIN_CONFIGURATION", R"({"profile":"17"})");
+    EXPECT_FALSE(DataBase::IsProfileUpdated());
+    SetConfiguration("CORE_CURRENT_PROFILE_ID", "18");
+    EXPECT_FALSE(DataBase::IsProfileUpdated());
+    SetConfiguration("CORE_CURRENT_PROFILE_ID", "17");
+    EXPECT_TRUE(DataBase::IsProfileUpdated());
+}
+
 TEST_F(CoreTableQueriesTest, NotificationServerIsEnabledOnlyByOne) {
     EXPECT_FALSE(DataBase::IsEnableNotificationServer());
     for (const auto& [status, enabled] :

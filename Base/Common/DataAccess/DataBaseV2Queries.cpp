@@ -2,6 +2,7 @@
 // the remote-control workstation agent's settings.
 #include "Base/Common/DataAccess/DataBaseV2.h"
 
+#include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SqlIdentifier.h"
 #include "Base/Common/Util/Logger.h"
 
@@ -80,6 +81,25 @@ std::set<std::int32_t> IdSet(const SentenceRows& rows) {
 }
 
 }  // namespace
+
+std::int32_t DataBase::GetProfileId() {
+    std::string configuration;
+    {
+        DataBase unit;
+        configuration = ReadConfigurationValue(unit, "MAIN_CONFIGURATION").value_or("");
+    }
+    // Only a profile id written as a JSON string counts; a number has no text form here.
+    auto profile = json::JSON::Load(configuration);
+    const std::string id = profile["profile"].ToString();
+    KLOG_VER(boost::format("Current Profile Id %1%") % id);
+    return LeadingNumber(id);
+}
+
+bool DataBase::IsProfileUpdated() {
+    const std::int32_t profileId = GetProfileId();
+    DataBase unit;
+    return LeadingNumber(ReadConfigurationValue(unit, "CORE_CURRENT_PROFILE_ID").value_or("")) == profileId;
+}
 
 bool DataBase::IsEnableNotificationServer() {
     DataBase unit;
