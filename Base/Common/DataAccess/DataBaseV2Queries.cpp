@@ -8,8 +8,7 @@
 
 #include <boost/format.hpp>
 
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <variant>
@@ -23,7 +22,6 @@ constexpr const char* SCHEDULE_PARAMETERS_TABLE = "ACTION_SYSTEM_SCHEDULES_PARAM
 
 // The leading decimal number of a text, as the C conversion reads it (0 when there is none).
 std::int32_t LeadingNumber(const std::string& text) {
-    errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
