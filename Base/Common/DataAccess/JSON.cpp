@@ -44,7 +44,6 @@ std::size_t SequenceLength(const std::string& text, std::size_t i) {
 }  // namespace
 
 void AppendEscaped(std::string& out, const std::string& text) {
-    out.reserve(out.size() + text.size() * 2);
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
@@ -82,6 +81,13 @@ void AppendEscaped(std::string& out, const std::string& text) {
         }
         ++i;
     }
+}
+
+std::string json_escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    AppendEscaped(out, text);
+    return out;
 }
 
 JSON::JSON(const JSON& other) { CopyFrom(other); }
@@ -197,9 +203,7 @@ const std::deque<JSON>& JSON::ArrayRange() const { return kind == Class::Array ?
 
 std::string JSON::ToString(bool& ok) const {
     ok = kind == Class::String;
-    std::string out;
-    if (ok) AppendEscaped(out, *data.String);
-    return out;
+    return ok ? json_escape(*data.String) : std::string();
 }
 
 std::string JSON::ToString() const {

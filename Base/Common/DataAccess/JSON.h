@@ -130,8 +130,10 @@ private:
     Class kind = Class::Null;
 };
 
-/// The escaped form of a text as the writer puts it between quotes.
+/// Appends the escaped form of a text as the writer puts it between quotes.
 void AppendEscaped(std::string& out, const std::string& text);
+/// The escaped form of a text, without the surrounding quotes.
+std::string json_escape(const std::string& text);
 
 template <typename T, std::enable_if_t<std::is_arithmetic_v<T>, int>>
 JSON& JSON::operator=(T value) {
