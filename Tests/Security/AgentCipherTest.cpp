@@ -136,6 +136,16 @@ TEST_F(AgentCipherTest, MissingSourceLeavesNoTarget) {
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Missing file to encrypt").size(), 1u);
 }
 
+TEST_F(AgentCipherTest, ATargetThatStaysInTheWayEndsAfterBoundedRetries) {
+    WriteFile(File("plain"), "document");
+    WriteFile(File("busy") / "inside", "x");  // a non-empty folder cannot be removed
+    EXPECT_FALSE(AgentEncryptFile(File("plain"), File("busy")));
+    EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
+    EXPECT_EQ(root.sleeper->Sleeps().size(), 5u);
+    EXPECT_FALSE(Encryption::EncryptFile(Wx(File("plain")), Wx(File("busy"))));
+    EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
+}
+
 TEST_F(AgentCipherTest, NoMaterialMeansNoCipherAndNoOutput) {
     root.cipherMaterial->material.reset();
     WriteFile(File("plain"), "document");
@@ -159,6 +169,12 @@ TEST_F(AgentCipherTest, DecipherPassword) {
     std::string encoded = Base64Encode(std::string(static_cast<const char*>(output.GetData()), output.GetDataLen()));
     EXPECT_EQ(DecipherPassword(encoded), secret);
     EXPECT_EQ(DecipherPassword(wxString::FromUTF8(encoded)), secret);
+
+    // Plain text that is not UTF-8 gives nothing.
+    input.SetDataLen(0);
+    input.AppendData("\xff\xfe", 2);
+    ASSERT_TRUE(Encryption::EncryptBytes(input, output));
+    EXPECT_EQ(DecipherPassword(Base64Encode(std::string(static_cast<const char*>(output.GetData()), output.GetDataLen()))), "");
 
     // A damaged credential gives nothing, never a partly deciphered text.
     encoded[encoded.size() - 4] = encoded[encoded.size() - 4] == 'A' ? 'B' : 'A';

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     VerbTable verbs;
     RegisterFoundationVerbs(verbs);
     RegisterSchemaVerbs(verbs);
+    RegisterSecurityVerbs(verbs);
+    RegisterDataAccessVerbs(verbs);
+    RegisterEntitiesVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
