@@ -1,4 +1,5 @@
 #include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/CryptoInputStream.h"
 #include "Base/Common/Security/Encryption.h"
@@ -141,7 +142,7 @@ TEST_F(AgentCipherTest, ATargetThatStaysInTheWayEndsAfterBoundedRetries) {
     WriteFile(File("busy") / "inside", "x");  // a non-empty folder cannot be removed
     EXPECT_FALSE(AgentEncryptFile(File("plain"), File("busy")));
     EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
-    EXPECT_EQ(root.sleeper->Sleeps().size(), 5u);
+    EXPECT_EQ(root.sleeper->Sleeps().size(), static_cast<std::size_t>(MAX_DELETE_TRIES));
     EXPECT_FALSE(Encryption::EncryptFile(Wx(File("plain")), Wx(File("busy"))));
     EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
 }
@@ -182,6 +183,26 @@ TEST_F(AgentCipherTest, DecipherPassword) {
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Unable to decipher the password").size(), 1u);
     for (const auto& line : Korvel::Testing::ReadLogLines(root.LogFile()))
         EXPECT_EQ(line.find("ss w0rd"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AgentEncryptFilePart, TargetAppearsOnlyWhenComplete) {
+    Korvel::Testing::TestRoot root;
+    const auto plain = root.Root() / "doc";
+    const auto target = root.Root() / "doc.crypted";
+    Korvel::Testing::WriteFile(plain, std::string(5000, 'd'));
+    ASSERT_TRUE(AgentEncryptFile(plain, target));
+    EXPECT_EQ(std::filesystem::file_size(target), 5008u);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+
+    // The part file cannot be written (a folder is in its place): no target, nothing half done.
+    const auto blocked = root.Root() / "blocked.crypted";
+    Korvel::Testing::WriteFile(blocked.string() + ".part/inside", "x");
+    EXPECT_FALSE(AgentEncryptFile(plain, blocked));
+    EXPECT_FALSE(std::filesystem::exists(blocked));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
 #include "Base/Common/Util/Paths.h"
 
 #include <boost/format.hpp>
@@ -51,23 +52,6 @@ void KeepBackupCopy(const fs::path& file, const std::string& name) {
     }
 }
 
-/// How often an old archive or target is deleted again before the step gives up.
-constexpr int MAX_DELETE_TRIES = 10;
-
-/// Deletes an old target, waiting a second between tries; false when it is still there.
-bool RemoveOldTarget(const fs::path& target, const std::string& what) {
-    std::error_code error;
-    for (int attempt = 0; attempt < MAX_DELETE_TRIES; ++attempt) {
-        if (!fs::exists(target, error)) return true;
-        KLOG_WRN(what + target.string() + ": " + error.message());
-        fs::remove(target, error);
-        Korvel::Common::Platform::Sleeper().SleepFor(std::chrono::seconds(1));
-    }
-    if (!fs::exists(target, error)) return true;
-    KLOG_ERR("Unable to delete " + target.string() + " after " + std::to_string(MAX_DELETE_TRIES) + " tries");
-    return false;
-}
-
 }  // namespace
 
 bool CompressFile(const fs::path& source, const fs::path& archive) {
@@ -76,7 +60,7 @@ bool CompressFile(const fs::path& source, const fs::path& archive) {
         KLOG_ERR("Unable to compress file, the input file doesn't exist " + source.string());
         return false;
     }
-    if (!RemoveOldTarget(archive, "Compress file, about to delete file  ")) return false;
+    if (!Korvel::Common::RemoveOldTarget(archive, "Compress file, about to delete file  ")) return false;
 
     zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
     zip_fileinfo info{};  // all zero: the entry records no file time (DOS date 1980-01-00)
