@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     using namespace Korvel::Probe;
     VerbTable verbs;
     RegisterFoundationVerbs(verbs);
+    RegisterOutboxVerbs(verbs);
     RegisterSchemaVerbs(verbs);
     RegisterSecurityVerbs(verbs);
     RegisterDataAccessVerbs(verbs);

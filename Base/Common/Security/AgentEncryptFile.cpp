@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t BLOCK = 1024;
+// Larger than a cipher block by far: the per-call overhead of the cipher dominates small reads.
+constexpr std::size_t BLOCK = 64 * 1024;
 
 using Korvel::Common::SymmetricAlgorithm;
 
