@@ -17,5 +17,6 @@ int UsageError(const std::string& usage);
 
 /// Each area registers its verbs here; main calls every function below.
 void RegisterFoundationVerbs(VerbTable& verbs);
+void RegisterConfigVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe
