@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -54,6 +56,19 @@ TEST(CloseOtherAgentProcess, NoOtherAgentNoSignal) {
     root.commandRunner->Answer("pgrep Korvel.Agent", "", 1);
     CloseOtherAgentProcess();
     EXPECT_TRUE(root.processTable->Signals().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExitCurrentProcessDeathTest, EndsWithTheStatusAndRunsExitHandlers) {
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fputs("exit handler ran", stderr); });
+            ExitCurrentProcess(3);
+        },
+        ::testing::ExitedWithCode(3), "exit handler ran");
 }
 
 }  // namespace
