@@ -14,6 +14,9 @@ public:
     void push(const T& value) {
         if (!Contains(value)) std::queue<T, Container>::push(value);
     }
+    /// Not offered: it would bypass the uniqueness check.
+    template <typename... Arguments>
+    void emplace(Arguments&&...) = delete;
     /// Whether an equal value is queued (searched front to back).
     bool Contains(const T& value) const { return std::find(this->c.begin(), this->c.end(), value) != this->c.end(); }
     /// The queued values, front first.
