@@ -217,22 +217,24 @@ TEST(HttpServerTls, CertificateMaterialAndProtocolPolicy) {
     EXPECT_THROW(unpinned.SendRequest("/ping", http::verb::get, "", JSON), boost::system::system_error);
 
     const std::string port = "127.0.0.1:" + std::to_string(first.Port());
-    std::string output;
-    const auto sClient = [&](std::vector<std::string> extra) {
-        std::vector<std::string> argv = {"/usr/bin/timeout", "10", "/usr/bin/openssl", "s_client", "-connect", port,
-                                         "-CAfile", (root.Root() / "first.pem").string(), "-verify_return_error"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return RunProgram({"/bin/sh", "-c", "echo | " + [&] {
-                               std::string line;
-                               for (const auto& a : argv) line += "'" + a + "' ";
-                               return line;
-                           }()},
-                          &output);
+    // openssl s_client sends one request; "pong" in its output means the handshake was accepted.
+    const auto sClient = [&](const std::string& options) {
+        std::string output;
+        RunProgram({"/bin/sh", "-c",
+                    "printf 'GET /ping HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n' | timeout 10 openssl s_client -connect " +
+                        port + " -CAfile '" + (root.Root() / "first.pem").string() + "' -verify_return_error -ign_eof " +
+                        options + " 2>&1"},
+                   &output);
+        return output;
     };
-    EXPECT_EQ(sClient({"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}), 0) << output;
-    EXPECT_NE(sClient({"-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"}), 0) << output;
-    EXPECT_NE(sClient({"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"}), 0) << output;
-    EXPECT_NE(sClient({"-tls1", "-cipher", "DEFAULT:@SECLEVEL=0"}), 0) << output;
+    EXPECT_NE(sClient("-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256").find("pong"), std::string::npos);
+    EXPECT_NE(sClient("-tls1_3").find("pong"), std::string::npos);
+    for (const char* refused : {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", "-tls1_2 -cipher AES128-GCM-SHA256",
+                                "-tls1_1 -cipher DEFAULT:@SECLEVEL=0", "-tls1 -cipher DEFAULT:@SECLEVEL=0"}) {
+        const auto output = sClient(refused);
+        EXPECT_EQ(output.find("pong"), std::string::npos) << refused;
+        EXPECT_NE(output.find("Cipher is (NONE)"), std::string::npos) << refused << output;
+    }
     // Garbage on the TLS port: handshake fails, the server closes without a word.
     EXPECT_EQ(RawExchange(first.Port(), "GET / HTTP/1.1\r\n\r\n"), "");
 }
