@@ -44,9 +44,14 @@ public:
     /// Largest text body kept in memory and largest response header accepted.
     static constexpr std::uint64_t TEXT_BODY_LIMIT = 64ull * 1024 * 1024;
     static constexpr std::uint32_t HEADER_LIMIT = 1024 * 1024;
+    /// Capacity of the read buffer.
+    static constexpr std::size_t READ_BUFFER_SIZE = 256 * 1024;
 
     BaseHttpClient(std::string host, std::string port, std::chrono::milliseconds phaseLimit)
-        : _host(std::move(host)), _port(std::move(port)), _phaseLimit(phaseLimit) {}
+        : _host(std::move(host)), _port(std::move(port)), _phaseLimit(phaseLimit) {
+        // Reads are sized by the buffer's free capacity: keep it large so bodies come in big pieces.
+        _buffer.reserve(READ_BUFFER_SIZE);
+    }
 
     /// Any verb; the whole response kept in memory; throws unless 200 and the sizes agree.
     http::response<http::string_body> SendStringRequest(http::verb verb, const std::string& target,

@@ -34,7 +34,8 @@ public:
     static constexpr std::chrono::milliseconds DEFAULT_CALL_LIMIT{300000};
 
     /// Resolves host and port now; throws boost::system::system_error when that fails. A loopback
-    /// caller names the certificate file its server wrote in `trustedCertificate` to pin it.
+    /// caller names the certificate file its server wrote in `trustedCertificate` to pin it (then
+    /// that certificate is the only trust anchor).
     HttpClient(const std::string& host, unsigned short port, std::chrono::milliseconds callLimit = DEFAULT_CALL_LIMIT,
                std::string trustedCertificate = {})
         : _host(host), _callLimit(callLimit), _trustedCertificate(std::move(trustedCertificate)) {
@@ -51,8 +52,9 @@ public:
         asio::io_context context;
         if constexpr (Secure) {
             asio::ssl::context tls(asio::ssl::context::tls_client);
-            tls.set_default_verify_paths();
-            if (!_trustedCertificate.empty()) tls.load_verify_file(_trustedCertificate);
+            // A pinned certificate is the only anchor; otherwise the default trust store.
+            if (_trustedCertificate.empty()) tls.set_default_verify_paths();
+            else tls.load_verify_file(_trustedCertificate);
             tls.set_options(asio::ssl::context::default_workarounds);
             SSL_CTX_set_cipher_list(tls.native_handle(), TLS_CIPHER_LIST);
             asio::ssl::stream<asio::ip::tcp::socket> stream(context, tls);
