@@ -265,6 +265,7 @@ TEST(SSLCertificateGenerator, KeepsExistingPairAndReplacesAHalfOne) {
 }
 
 TEST(HttpSerializer, JsonAndXmlBodies) {
+    TestRoot root;
     boost::property_tree::ptree tree;
     tree.put("id", 7);
     tree.put("status", "ok");

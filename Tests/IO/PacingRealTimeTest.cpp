@@ -31,3 +31,38 @@ TEST(PacingLockRealTime, TwoThreadsReachThePeerFifteenSecondsApart) {
     // The first call of the process did not wait.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
+
+#include "Base/Common/IO/HTTP/HttpServerController.h"
+#include "Base/Common/IO/HTTP/HttpUnSecureClient.h"
+
+#include <boost/asio/read.hpp>
+
+// Real time: the synchronous clients' default 30 s phase limit.
+TEST(PhaseLimitRealTime, StalledBodyEndsAfterThirtySeconds) {
+    TestRoot root;
+    TestPeer peer({false, "server", {}, root.Root() / "peer.log"});
+    Korvel::Common::IO::HTTP::HttpUnSecureClient client("127.0.0.1", std::to_string(peer.Port()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.GetStringResponse("/body=0123456789/stall=40/x", {}), boost::system::system_error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(30));
+    EXPECT_LT(took, std::chrono::seconds(35));
+}
+
+// Real time: the local server's 60 s connection deadline.
+TEST(ServerDeadlineRealTime, SilentClientIsDroppedAfterSixtySeconds) {
+    TestRoot root;
+    Korvel::Common::IO::HTTP::HttpServerController server(0, false, true);
+    server.RunAsync();
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.Port()});
+    const auto start = std::chrono::steady_clock::now();
+    char byte;
+    boost::system::error_code error;
+    socket.read_some(boost::asio::buffer(&byte, 1), error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(error);
+    EXPECT_GE(took, std::chrono::seconds(59));
+    EXPECT_LT(took, std::chrono::seconds(65));
+}

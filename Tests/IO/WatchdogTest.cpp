@@ -31,6 +31,7 @@ bool ThrowsTimedOut(const std::function<void()>& check) {
 }  // namespace
 
 TEST(IOTimeOut, FiresAfterItsTicksAndCheckThrows) {
+    TestRoot root;
     std::atomic<bool> fired{false};
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point firedAt;
@@ -43,6 +44,7 @@ TEST(IOTimeOut, FiresAfterItsTicksAndCheckThrows) {
 }
 
 TEST(IOTimeOut, ShortDurationsFireAtOnceAndNonPositiveNever) {
+    TestRoot root;
     for (int ms : {1, 5, 9}) {
         std::atomic<bool> fired{false};
         IOTimeOut watchdog(std::chrono::milliseconds(ms), [&] { fired = true; });
@@ -59,6 +61,7 @@ TEST(IOTimeOut, ShortDurationsFireAtOnceAndNonPositiveNever) {
 }
 
 TEST(IOTimeOut, DestructionBeforeTheTimeIsQuickAndSilent) {
+    TestRoot root;
     std::atomic<bool> fired{false};
     std::chrono::steady_clock::duration took;
     {
