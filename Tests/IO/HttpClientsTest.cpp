@@ -102,6 +102,8 @@ TEST_P(HttpClients, TextExchangeFailures) {
               "File size is not the same");
     EXPECT_EQ(CountLog(root, "Download content size 10 and header size 12 are different"), 1u);
     EXPECT_EQ(Text("/body=0123456789/chunked=1/x"), "0123456789");
+    // Text bodies are kept in memory: an announced body over the cap fails before it is read.
+    EXPECT_EQ(ErrorOf([&] { Text("/body=x/len=70000000/send=0/x"); }), "body limit exceeded");
 }
 
 TEST_P(HttpClients, StalledPhaseTimesOut) {
