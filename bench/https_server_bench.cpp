@@ -42,7 +42,39 @@ BENCHMARK(BM_HttpsRequest)->Unit(benchmark::kMicrosecond)->Iterations(500)->UseR
 
 }  // namespace
 
+// A minimal synchronous Beast TLS server with the same key and certificate, for comparison.
+int ServeMinimal(int seconds) {
+    namespace asio = boost::asio;
+    const auto folder = Korvel::Common::Paths::ExecutablePath();
+    asio::io_context context;
+    asio::ssl::context tls(asio::ssl::context::tls_server);
+    tls.use_certificate_chain_file((folder / CERTIFICATE_SSL_FILE).string());
+    tls.use_private_key_file((folder / PRIVATE_SSL_FILE).string(), asio::ssl::context::pem);
+    asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address("127.0.0.1"), 0});
+    std::cout << acceptor.local_endpoint().port() << std::endl;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        asio::ssl::stream<asio::ip::tcp::socket> stream(acceptor.accept(), tls);
+        boost::beast::error_code error;
+        stream.handshake(asio::ssl::stream_base::server, error);
+        if (error) continue;
+        boost::beast::flat_buffer buffer;
+        HttpRequest request;
+        http::read(stream, buffer, request, error);
+        if (error) continue;
+        HttpResponse response{http::status::ok, request.version()};
+        response.set(http::field::server, "Beast");
+        response.keep_alive(false);
+        response.body() = "pong";
+        response.prepare_payload();
+        http::write(stream, response, error);
+        stream.next_layer().shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--serve-minimal") == 0) return ServeMinimal(argc > 2 ? std::atoi(argv[2]) : 60);
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) {
         auto server = StartServer();
         std::cout << server->Port() << std::endl;
