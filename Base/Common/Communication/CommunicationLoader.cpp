@@ -49,6 +49,25 @@ void CommunicationLoader::SetServerAddress(const std::string& serverAddressInUse
     _state.configuredServerAddress = serverAddressInUse;
 }
 
+void CommunicationLoader::Set(const CommunicationsInfo& info) {
+    {
+        std::lock_guard lock(_mutex);
+        _info = info;
+    }
+    SetServerAddress(info.serverAddressInUse);
+}
+
+CommunicationsInfo CommunicationLoader::GetCurrentInfo() {
+    const NodeState state = GetCurrentState();
+    std::lock_guard lock(_mutex);
+    CommunicationsInfo info = _info;
+    info.serverAddressInUse = state.serverAddressInUse;
+    info.tenantAlias = state.tenantAlias;
+    info.communicationNodeAddress = state.communicationNodeAddress;
+    info.configuredServerAddress = state.configuredServerAddress;
+    return info;
+}
+
 CommunicationLoader::NodeState CommunicationLoader::GetCurrentState() {
     KLOG_ENTER();
     std::lock_guard lock(_mutex);

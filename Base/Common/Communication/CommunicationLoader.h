@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Common/Communication/ICommunicationLoader.h"
 #include "Base/Common/Communication/IServerNodeTable.h"
 #include "Base/Common/Communication/TimedMutexInfo.h"
 
@@ -12,7 +13,7 @@ namespace Korvel::Common {
 
 /// The communication node in use: the server address with the node URL and tenant the database
 /// records for it, the node liveness test and the routing steps.
-class CommunicationLoader {
+class CommunicationLoader : public ICommunicationLoader {
 public:
     /// The node texts kept beside the settings.
     struct NodeState {
@@ -28,6 +29,13 @@ public:
     explicit CommunicationLoader(std::shared_ptr<IServerNodeTable> nodes = nullptr,
                                  std::shared_ptr<TimedMutexInfo> pacing = TimedMutexInfoStorage::GetHttpMutex(),
                                  std::chrono::milliseconds phaseLimit = std::chrono::milliseconds(30000));
+
+    /// Keeps a copy of the settings; their address in use becomes the configured address, with
+    /// the node URL and tenant stored for it.
+    void Set(const CommunicationsInfo& info) override;
+    /// A copy of the settings carrying the current node state (the node URL as the address in use
+    /// when one is known).
+    CommunicationsInfo GetCurrentInfo() override;
 
     /// The table the lookups read.
     void SetServerNodeTable(std::shared_ptr<IServerNodeTable> nodes);
@@ -51,6 +59,7 @@ public:
     bool SaveServerInfo(const std::string& tenant, const std::string& nodeUrl, const std::string& address);
 
 private:
+    CommunicationsInfo _info;
     NodeState _state;
     std::string _routedTenant;
     std::string _routedUrl;
