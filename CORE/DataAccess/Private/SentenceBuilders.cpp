@@ -112,7 +112,7 @@ std::optional<std::string> GetOrderSubsentence(const IDataBase::Ordering& orderi
 }
 
 std::string GetLimitSubsentence(std::uint64_t limit) {
-    return limit == 0 ? std::string(" ") : " LIMIT  " + std::to_string(limit);
+    return limit == 0 ? std::string(" ") : "  LIMIT  " + std::to_string(limit);
 }
 
 std::optional<std::string> GetColumnListCreation(const std::vector<IDataBase::ColumnDefinition>& columns) {
