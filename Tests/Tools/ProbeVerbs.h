@@ -17,5 +17,7 @@ int UsageError(const std::string& usage);
 
 /// Each area registers its verbs here; main calls every function below.
 void RegisterFoundationVerbs(VerbTable& verbs);
+void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterCommandVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     using namespace Korvel::Probe;
     VerbTable verbs;
     RegisterFoundationVerbs(verbs);
+    RegisterDataAccessVerbs(verbs);
+    RegisterCommandVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
