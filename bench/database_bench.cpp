@@ -50,10 +50,15 @@ void BM_SqliteAutocommitInsert(benchmark::State& state) {
                  nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO T (name, value) VALUES (?1, ?2)", -1, &statement, nullptr);
-    state.counters["synchronous"] = sqlite3_exec(db, "PRAGMA synchronous", [](void* out, int, char** values, char**) {
-        *static_cast<double*>(out) = std::stod(values[0]);
-        return 0;
-    }, &g_synchronous, nullptr) == SQLITE_OK ? g_synchronous : -1;
+    state.counters["synchronous"] = sqlite3_exec(
+                                        db, "PRAGMA synchronous",
+                                        [](void* out, int, char** values, char**) {
+                                            *static_cast<double*>(out) = std::stod(values[0]);
+                                            return 0;
+                                        },
+                                        &g_synchronous, nullptr) == SQLITE_OK
+                                        ? g_synchronous
+                                        : -1;
     long i = 0;
     for (auto _ : state) {
         const std::string name = "k" + std::to_string(i++);

@@ -109,7 +109,8 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
         if (first) {
             if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement)) != values.size()) {
                 sqlite3_finalize(statement);
-                KLOG_ERR("Error " + std::to_string(values.size()) + " values for the parameters in sentence = " + sentence);
+                KLOG_ERR("Error " + std::to_string(values.size()) +
+                         " values for the parameters in sentence = " + sentence);
                 return false;
             }
             for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i) {
@@ -118,7 +119,8 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
                 if (const auto* number = std::get_if<std::uint64_t>(&value))
                     rc = sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*number));
                 else if (const auto* text = std::get_if<std::string>(&value))
-                    rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                           SQLITE_TRANSIENT);
                 else if (std::holds_alternative<DbNull_t>(value))
                     rc = sqlite3_bind_null(statement, index);
                 else
@@ -137,8 +139,11 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
             row.reserve(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                if (text == nullptr) row.emplace_back(std::nullopt);
-                else row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+                if (text == nullptr)
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(
+                        std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
             }
             if (!handler(row)) {
                 sqlite3_finalize(statement);
@@ -226,13 +231,13 @@ std::uint64_t DataBase::LastInsertRowId() const {
     return _connection != nullptr ? static_cast<std::uint64_t>(sqlite3_last_insert_rowid(_connection)) : 0;
 }
 
-#define KORVEL_STATEMENT_SCOPE(failure)                                   \
-    std::optional<StatementScope> scope;                                  \
-    try {                                                                 \
-        scope.emplace(_statementMutex);                                   \
-    } catch (const std::exception& error) {                               \
+#define KORVEL_STATEMENT_SCOPE(failure)                                        \
+    std::optional<StatementScope> scope;                                       \
+    try {                                                                      \
+        scope.emplace(_statementMutex);                                        \
+    } catch (const std::exception& error) {                                    \
         KLOG_ERR(std::string("Unable to lock the database: ") + error.what()); \
-        return failure;                                                   \
+        return failure;                                                        \
     }
 
 bool DataBase::CreateTable(const TableDefinition& definition) {

@@ -107,7 +107,8 @@ TEST_F(AgentDataTest, ASecondSetLeavesOneRowWithANewId) {
 
 TEST_F(AgentDataTest, NumbersAreReadUpToTheFirstNonDigit) {
     AgentData data(database, "DATA");
-    const std::vector<std::pair<std::string, std::int64_t>> good{{"12abc", 12}, {"  7", 7}, {"+3", 3}, {"18446744073709551615", -1}};
+    const std::vector<std::pair<std::string, std::int64_t>> good{
+        {"12abc", 12}, {"  7", 7}, {"+3", 3}, {"18446744073709551615", -1}};
     for (const auto& [text, value] : good) {
         ASSERT_TRUE(data.SetString("n", text));
         EXPECT_EQ(data.GetOptionalInt64("n"), value) << text;

@@ -13,8 +13,8 @@ class CoreDataBaseTest : public ::testing::Test {
 protected:
     CoreDataBaseTest() {
         DB::TableDefinition data("DATA");
-        data.columns = {{"id", DB::DbType::Integer, false}, {"name", DB::DbType::Text, false},
-                        {"value", DB::DbType::Text, false}};
+        data.columns = {
+            {"id", DB::DbType::Integer, false}, {"name", DB::DbType::Text, false}, {"value", DB::DbType::Text, false}};
         data.constraints = {{"id", DB::ConstraintType::PrimaryKey, "", {"id"}, {}},
                             {"name", DB::ConstraintType::Unique, "", {"name"}, {}}};
         EXPECT_TRUE(db().CreateTable(data));
@@ -54,7 +54,8 @@ TEST_F(CoreDataBaseTest, HostileTextIsStoredVerbatimAndTheTableSurvives) {
 }
 
 TEST_F(CoreDataBaseTest, CellsFollowTheCachedColumnTypes) {
-    Sqlite3(file(), "CREATE TABLE CELLS (n INTEGER, t TEXT); INSERT INTO CELLS VALUES ('-5', 'x'), ('1.5', NULL), (NULL, '7')");
+    Sqlite3(file(),
+            "CREATE TABLE CELLS (n INTEGER, t TEXT); INSERT INTO CELLS VALUES ('-5', 'x'), ('1.5', NULL), (NULL, '7')");
     const auto result = db().Get("CELLS", std::nullopt, std::nullopt, 0);
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(result->rows.size(), 3u);
@@ -81,9 +82,12 @@ TEST_F(CoreDataBaseTest, ATableUsedBeforeItExistsKeepsAnEmptyColumnList) {
 TEST_F(CoreDataBaseTest, TransactionalSetReusesRowsAndRollsBackOnFailure) {
     ASSERT_TRUE(db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr));
     std::vector<DB::TransactionItem> items;
-    items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(DB::DbValueMap{{"name", std::string("b")}, {"value", std::string("2")}}));
-    items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(DB::DbValueMap{{"name", std::string("a")}, {"value", std::string("1")}}));
-    items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(DB::DbValueMap{{"name", std::string("c")}}));  // value NOT NULL
+    items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(
+                                   DB::DbValueMap{{"name", std::string("b")}, {"value", std::string("2")}}));
+    items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(
+                                   DB::DbValueMap{{"name", std::string("a")}, {"value", std::string("1")}}));
+    items.emplace_back("DATA",
+                       std::make_unique<DB::DbValueMap>(DB::DbValueMap{{"name", std::string("c")}}));  // value NOT NULL
     EXPECT_FALSE(db().Set(items));
     EXPECT_EQ(Sqlite3(file(), "SELECT group_concat(name) FROM DATA"), "a");
     EXPECT_EQ(LogCount("Unable to complete db transaction, last action has failed"), 1u);
@@ -91,8 +95,9 @@ TEST_F(CoreDataBaseTest, TransactionalSetReusesRowsAndRollsBackOnFailure) {
 }
 
 TEST_F(CoreDataBaseTest, AFailingCommitReportsFailure) {
-    Sqlite3(file(), "CREATE TABLE P (id INTEGER PRIMARY KEY);"
-                    "CREATE TABLE C (id INTEGER PRIMARY KEY, p INTEGER REFERENCES P(id) DEFERRABLE INITIALLY DEFERRED)");
+    Sqlite3(file(),
+            "CREATE TABLE P (id INTEGER PRIMARY KEY);"
+            "CREATE TABLE C (id INTEGER PRIMARY KEY, p INTEGER REFERENCES P(id) DEFERRABLE INITIALLY DEFERRED)");
     std::vector<DB::TransactionItem> items;
     items.emplace_back("C", std::make_unique<DB::DbValueMap>(DB::DbValueMap{{"p", std::uint64_t{42}}}));
     EXPECT_FALSE(db().Set(items));
@@ -108,8 +113,8 @@ TEST_F(CoreDataBaseTest, SingleSetGivesTheConnectionsLastInsertId) {
     ASSERT_TRUE(db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, &inserted));
     ASSERT_TRUE(db().Set("DATA", {{"name", std::string("b")}, {"value", std::string("2")}}, std::nullopt, &inserted));
     std::uint64_t updated = 0;
-    ASSERT_TRUE(db().Set("DATA", {{"value", std::string("x")}}, DB::DbCondition{"name", DB::DbCondition::Equal, std::string("a")},
-                         &updated));
+    ASSERT_TRUE(db().Set("DATA", {{"value", std::string("x")}},
+                         DB::DbCondition{"name", DB::DbCondition::Equal, std::string("a")}, &updated));
     EXPECT_EQ(updated, inserted);
 }
 

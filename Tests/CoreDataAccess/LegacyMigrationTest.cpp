@@ -31,7 +31,8 @@ TEST_F(LegacyMigrationTest, TheNewestVersionByNumberIsMigratedAndEveryLegacyFile
 
     factory.core->MigrateLegacyData();
 
-    EXPECT_EQ(Current("SELECT group_concat(name || '=' || value) FROM METERIX_DATA"), "LAST_SEND=1700000000,origin=9.24");
+    EXPECT_EQ(Current("SELECT group_concat(name || '=' || value) FROM METERIX_DATA"),
+              "LAST_SEND=1700000000,origin=9.24");
     EXPECT_EQ(Current("SELECT group_concat(user) FROM METERIX_USER"), "alice,bob");
     EXPECT_EQ(Current("SELECT count(*) FROM METERIX_USAGE"), "2");
     EXPECT_EQ(Current("SELECT count(*) FROM METERIX_PROCESS"), "1");

@@ -35,7 +35,10 @@ TEST(HostCommandRunnerTest, ReportsExitStatusAndSignals) {
         std::string line;
         int status;
     };
-    for (const auto& test : std::vector<Case>{{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", 137},
+    for (const auto& test : std::vector<Case>{{"exit 0", 0},
+                                              {"exit 3", 3},
+                                              {"exit 255", 255},
+                                              {"kill -9 $$", 137},
                                               {"no-such-program-here 2>/dev/null", 127}}) {
         const auto result = runner.RunShell(test.line);
         EXPECT_EQ(result.status, test.status) << test.line;

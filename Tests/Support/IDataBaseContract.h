@@ -17,15 +17,16 @@ protected:
 
     IDataBaseContract() {
         DB::TableDefinition definition("NAMES");
-        definition.columns = {{"id", DB::DbType::Integer, false}, {"name", DB::DbType::Text, false},
-                              {"value", DB::DbType::Text, true}};
+        definition.columns = {
+            {"id", DB::DbType::Integer, false}, {"name", DB::DbType::Text, false}, {"value", DB::DbType::Text, true}};
         DB::ConstraintDefinition primary{"id", DB::ConstraintType::PrimaryKey, "", {"id"}, {}};
         DB::ConstraintDefinition unique{"name", DB::ConstraintType::Unique, "", {"name"}, {}};
         definition.constraints = {primary, unique};
         EXPECT_TRUE(db().CreateTable(definition));
 
         DB::TableDefinition child("ITEMS");
-        child.columns = {{"id", DB::DbType::Integer, false}, {"owner", DB::DbType::Integer, false},
+        child.columns = {{"id", DB::DbType::Integer, false},
+                         {"owner", DB::DbType::Integer, false},
                          {"label", DB::DbType::Text, false}};
         child.constraints = {{"id", DB::ConstraintType::PrimaryKey, "", {"id"}, {}},
                              {"FK_ITEMS_owner", DB::ConstraintType::ForeignKey, "NAMES", {"owner"}, {"id"}}};
@@ -88,9 +89,9 @@ TYPED_TEST_P(IDataBaseContract, GetGivesNullForNoRowAndHonoursLimitAndOrder) {
     ASSERT_EQ(either->rows.size(), 2u);
     EXPECT_EQ(either->rows[0][1], DB::DbValue(std::string("a")));
     EXPECT_EQ(either->rows[1][1], DB::DbValue(std::string("b")));
-    EXPECT_EQ(this->db().Get("NAMES", {this->NameIs("a"), this->NameIs("b")}, DB::DbLogicalExpresion::And,
-                             std::nullopt, 0),
-              nullptr);
+    EXPECT_EQ(
+        this->db().Get("NAMES", {this->NameIs("a"), this->NameIs("b")}, DB::DbLogicalExpresion::And, std::nullopt, 0),
+        nullptr);
 
     EXPECT_EQ(this->db().Count("NAMES", std::nullopt, std::nullopt, 0), 3u);
     EXPECT_EQ(this->db().Count("NAMES", this->NameIs("a"), std::nullopt, 0), 1u);
@@ -174,8 +175,9 @@ TYPED_TEST_P(IDataBaseContract, EmptyNamesAreRefused) {
 
 TYPED_TEST_P(IDataBaseContract, TransactionalSetResolvesRowIdsOfEarlierItems) {
     using DB = Korvel::Common::IDataBase;
-    auto items = this->Items({{"NAMES", {{"name", std::string("owner")}, {"value", std::string("v")}}},
-                              {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"NAMES"}}, {"label", std::string("x")}}}});
+    auto items =
+        this->Items({{"NAMES", {{"name", std::string("owner")}, {"value", std::string("v")}}},
+                     {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"NAMES"}}, {"label", std::string("x")}}}});
     ASSERT_TRUE(this->db().Set(items));
     const std::uint64_t owner = this->IdOf("owner");
     ASSERT_NE(owner, 0u);
@@ -186,8 +188,9 @@ TYPED_TEST_P(IDataBaseContract, TransactionalSetResolvesRowIdsOfEarlierItems) {
 
     // An item equal to an existing row writes nothing and lends that row's id.
     ASSERT_TRUE(this->Put("later", "w"));
-    items = this->Items({{"NAMES", {{"name", std::string("owner")}, {"value", std::string("v")}}},
-                         {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"NAMES"}}, {"label", std::string("y")}}}});
+    items =
+        this->Items({{"NAMES", {{"name", std::string("owner")}, {"value", std::string("v")}}},
+                     {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"NAMES"}}, {"label", std::string("y")}}}});
     ASSERT_TRUE(this->db().Set(items));
     EXPECT_EQ(this->IdOf("owner"), owner);
     EXPECT_EQ(this->db().Count("ITEMS", DB::DbCondition{"owner", DB::DbCondition::Equal, owner}, std::nullopt, 0), 2u);
@@ -195,8 +198,9 @@ TYPED_TEST_P(IDataBaseContract, TransactionalSetResolvesRowIdsOfEarlierItems) {
 
 TYPED_TEST_P(IDataBaseContract, AFailingItemRollsBackTheWholeCall) {
     using DB = Korvel::Common::IDataBase;
-    auto items = this->Items({{"NAMES", {{"name", std::string("first")}, {"value", std::string("v")}}},
-                              {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"OTHER"}}, {"label", std::string("x")}}}});
+    auto items =
+        this->Items({{"NAMES", {{"name", std::string("first")}, {"value", std::string("v")}}},
+                     {"ITEMS", {{"owner", DB::DbLastInsertedOnTransaction{"OTHER"}}, {"label", std::string("x")}}}});
     EXPECT_FALSE(this->db().Set(items));
     items = this->Items({{"NAMES", {{"name", std::string("second")}, {"value", std::string("v")}}},
                          {"NO_SUCH_TABLE", {{"x", std::string("y")}}}});

@@ -40,11 +40,15 @@ int DbInit(const Arguments& arguments) {
         DataBase::OpenDataBase(path);
         core->Open();
     }
-    if (core->ChangeJournalMode()) KLOG_INF("Database journal mode set to WAL");
-    else KLOG_ERR("Unable to set Database Journal Mode to WAL");
+    if (core->ChangeJournalMode())
+        KLOG_INF("Database journal mode set to WAL");
+    else
+        KLOG_ERR("Unable to set Database Journal Mode to WAL");
     const bool wal = DataBase::ChangeJournalMode();
-    if (wal) KLOG_INF("Database V2 journal mode set to WAL");
-    else KLOG_ERR("Unable to set Database Journal Mode to WAL");
+    if (wal)
+        KLOG_INF("Database V2 journal mode set to WAL");
+    else
+        KLOG_ERR("Unable to set Database Journal Mode to WAL");
     std::cout << "journal_mode " << (wal ? "wal" : "other") << std::endl;
     if (arguments.size() == 2) {
         std::cout << "holding" << std::endl;

@@ -44,8 +44,8 @@ int Execute::RunAs(const wxString& user, wxString, const wxString&, wxString) {
     }
     const std::string command = _commandLine.utf8_string();
     KLOG_INF("About to run: " + _displayText.value_or(command) + " as " + name);
-    const auto result =
-        Platform::CommandRunner().Run(Platform::CommandLine{"/bin/sh", {"-c", command}, *entry, std::nullopt}, TIME_LIMIT);
+    const auto result = Platform::CommandRunner().Run(
+        Platform::CommandLine{"/bin/sh", {"-c", command}, *entry, std::nullopt}, TIME_LIMIT);
     if (result.runAsError == EINVAL)
         throw std::runtime_error("Target user" + name + "has an invalid ID for this user namespace");
     if (result.runAsError == EPERM) throw std::runtime_error("This process has not enough privileges to do a seteuid");
