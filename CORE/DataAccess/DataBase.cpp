@@ -195,7 +195,9 @@ bool DataBase::ValidateTable(const std::string& name) {
         KLOG_ERR("Error getting information for table " + name);
         return false;
     }
-    _columnCache.emplace(name, std::move(*columns));
+    // A table that does not exist yet has no columns: read them again on its next use, so that
+    // rows written after its creation read back with their types.
+    if (!columns->empty()) _columnCache.emplace(name, std::move(*columns));
     return true;
 }
 
@@ -231,14 +233,14 @@ std::uint64_t DataBase::LastInsertRowId() const {
     return _connection != nullptr ? static_cast<std::uint64_t>(sqlite3_last_insert_rowid(_connection)) : 0;
 }
 
-#define KORVEL_STATEMENT_SCOPE(failure)                                        \
-    std::optional<StatementScope> scope;                                       \
-    try {                                                                      \
-        scope.emplace(_statementMutex);                                        \
-    } catch (const std::exception& error) {                                    \
-        KLOG_ERR(std::string("Unable to lock the database: ") + error.what()); \
-        return failure;                                                        \
+std::unique_ptr<DataBase::StatementScope> DataBase::Scope() {
+    try {
+        return std::make_unique<StatementScope>(_statementMutex);
+    } catch (const std::exception& error) {
+        KLOG_ERR(std::string("Unable to lock the database: ") + error.what());
+        return nullptr;
     }
+}
 
 bool DataBase::CreateTable(const TableDefinition& definition) {
     const auto sentence = GetTableCreationSentence(definition);
@@ -246,7 +248,8 @@ bool DataBase::CreateTable(const TableDefinition& definition) {
         KLOG_ERR("Invalid sentence in table definition");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
@@ -263,7 +266,8 @@ bool DataBase::CreateView(const std::string& name, const std::string& query) {
         KLOG_ERR("Invalid identifier in sentence: " + name);
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence("CREATE VIEW IF NOT EXISTS " + name + " AS " + query, {});
 }
 
@@ -274,7 +278,8 @@ bool DataBase::Delete(const std::string& table, const Condition& condition) {
         KLOG_ERR("Invalid sentence in delete");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
@@ -288,7 +293,8 @@ std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& tab
     }
     auto result = std::make_unique<DbResponseTable>();
     result->columns = CachedColumns(table);
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         result->rows.push_back(ToCells(result->columns, row));
         return true;
@@ -309,7 +315,8 @@ std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& tab
     }
     auto result = std::make_unique<DbResponseTable>();
     result->columns = CachedColumns(table);
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         result->rows.push_back(ToCells(result->columns, row));
         return true;
@@ -326,7 +333,8 @@ bool DataBase::Set(const std::string& table, const DbValueMap& values, const Con
         KLOG_ERR("Invalid sentence in set of table " + table);
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     const bool ran = ExecuteSentence(sentence->text, sentence->values);
     if (rowId != nullptr) *rowId = LastInsertRowId();
     return ran;
@@ -373,7 +381,8 @@ bool DataBase::EndTransaction(bool success) {
 }
 
 bool DataBase::Set(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     if (!ExecuteSentence("BEGIN", {})) return false;
     std::map<std::string, std::uint64_t> recorded;
     bool success = true;
@@ -406,7 +415,8 @@ bool DataBase::Set(std::vector<TransactionItem>& items) {
 }
 
 std::unique_ptr<std::vector<std::uint64_t>> DataBase::InsertOnly(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     if (!ExecuteSentence("BEGIN", {})) return nullptr;
     auto rowIds = std::make_unique<std::vector<std::uint64_t>>();
     rowIds->reserve(items.size());
@@ -432,7 +442,8 @@ std::unique_ptr<std::vector<std::uint64_t>> DataBase::InsertOnly(std::vector<Tra
 }
 
 bool DataBase::Delete(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     if (!ExecuteSentence("BEGIN", {})) return false;
     bool success = true;
     for (auto& item : items) {
@@ -456,7 +467,8 @@ std::uint64_t DataBase::Count(const std::string& table, const Condition& conditi
         return 0;
     }
     std::uint64_t count = 0;
-    KORVEL_STATEMENT_SCOPE(0);
+    const auto scope = Scope();
+    if (!scope) return 0;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         if (row.empty()) return false;
         const std::string text = row[0].value_or("0");
@@ -472,7 +484,8 @@ bool DataBase::VerifyIfExistsTable(const std::string& name) {
         return false;
     }
     bool found = false;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("SELECT name FROM sqlite_master WHERE type='table' AND name=?", {name}, [&](const auto& row) {
         if (!row.empty()) found = true;
         return true;
@@ -487,13 +500,15 @@ bool DataBase::TruncateTable(const std::string& name) {
         KLOG_ERR("Invalid sentence in truncate");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
 bool DataBase::ChangeJournalMode() {
     std::string mode;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("pragma journal_mode=WAL;", {}, [&](const auto& row) {
         if (!row.empty() && mode.empty()) mode = row[0].value_or("");
         return true;
@@ -503,7 +518,8 @@ bool DataBase::ChangeJournalMode() {
 
 bool DataBase::CheckIntegrity() {
     std::optional<std::string> answer;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("pragma integrity_check;", {}, [&](const auto& row) {
         if (!row.empty() && !answer) answer = row[0].value_or("");
         return true;
@@ -532,7 +548,5 @@ bool DataBase::ResetDbFile() {
     std::filesystem::remove(_path + "-shm", error);
     return true;
 }
-
-#undef KORVEL_STATEMENT_SCOPE
 
 }  // namespace Korvel::CORE

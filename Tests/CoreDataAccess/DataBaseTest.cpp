@@ -68,15 +68,17 @@ TEST_F(CoreDataBaseTest, CellsFollowTheCachedColumnTypes) {
     EXPECT_EQ(LogCount("Error unable to cast string in db, using default 0, string value = 1.5"), 1u);
 }
 
-TEST_F(CoreDataBaseTest, ATableUsedBeforeItExistsKeepsAnEmptyColumnList) {
+TEST_F(CoreDataBaseTest, ATableUsedBeforeItExistsReadsItsTypesOnceCreated) {
     EXPECT_EQ(db().Get("LATER", std::nullopt, std::nullopt, 0), nullptr);
-    Sqlite3(file(), "CREATE TABLE LATER (n INTEGER); INSERT INTO LATER VALUES (3), (NULL)");
+    EXPECT_EQ(db().Count("LATER", std::nullopt, std::nullopt, 0), 0u);
+    Sqlite3(file(), "CREATE TABLE LATER (n INTEGER, t TEXT); INSERT INTO LATER VALUES (3, 'x'), (NULL, NULL)");
     const auto result = db().Get("LATER", std::nullopt, std::nullopt, 0);
     ASSERT_NE(result, nullptr);
-    EXPECT_TRUE(result->columns.empty());
-    EXPECT_EQ(result->rows[0][0], DB::DbValue(std::uint64_t{0}));
+    ASSERT_EQ(result->columns.size(), 2u);
+    EXPECT_EQ(result->rows[0][0], DB::DbValue(std::uint64_t{3}));
+    EXPECT_EQ(result->rows[0][1], DB::DbValue(std::string("x")));
     EXPECT_EQ(result->rows[1][0], DB::DbValue(DB::DbNull_t{}));
-    EXPECT_EQ(LogCount("Invalid column"), 1u);
+    EXPECT_EQ(LogCount("Invalid column"), 0u);
 }
 
 TEST_F(CoreDataBaseTest, TransactionalSetReusesRowsAndRollsBackOnFailure) {
