@@ -166,16 +166,24 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
 
 std::optional<std::vector<IDataBase::ColumnDefinition>> DataBase::GetColumsDefinition(const std::string& name) {
     std::vector<ColumnDefinition> columns;
-    const bool ran = ExecuteSentence(" PRAGMA table_info(" + name + ");", {}, [&](const auto& row) {
-        if (row.size() < 6) return false;
-        ColumnDefinition column;
-        column.name = row[1].value_or("");
-        column.type = row[2].value_or("") == "INTEGER" ? DbType::Integer : DbType::Text;
-        column.nullable = row[3].value_or("") != "1";
-        columns.push_back(std::move(column));
-        return true;
-    });
-    if (!ran) return std::nullopt;
+    const auto read = [&] {
+        return ExecuteSentence(" PRAGMA table_info(" + name + ");", {}, [&](const auto& row) {
+            if (row.size() < 6) return false;
+            ColumnDefinition column;
+            column.name = row[1].value_or("");
+            column.type = row[2].value_or("") == "INTEGER" ? DbType::Integer : DbType::Text;
+            column.nullable = row[3].value_or("") != "1";
+            columns.push_back(std::move(column));
+            return true;
+        });
+    };
+    if (!read()) return std::nullopt;
+    if (columns.empty()) {
+        // The pragma answers from this connection's schema copy, which may predate a table created
+        // by another connection; a read of the file brings the copy up to date.
+        ExecuteSentence("SELECT count(*) FROM sqlite_master;", {});
+        if (!read()) return std::nullopt;
+    }
     return columns;
 }
 
