@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
 namespace {
 
 using namespace Korvel::Testing;
@@ -136,6 +140,27 @@ TEST_F(CoreDataBaseTest, AThreadHoldingAUnitOfWorkGetsAFailureNotAHang) {
     EXPECT_FALSE(db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr));
     EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 0u);
     EXPECT_GE(LogCount("Unable to lock the database: "), 2u);
+}
+
+TEST_F(CoreDataBaseTest, OperationsWaitForAUnitOfWorkOfAnotherThread) {
+    std::atomic<bool> released{false};
+    std::atomic<bool> setSawRelease{false};
+    auto unit = std::make_unique<Korvel::Common::V2::DataBase>();
+    std::thread writer([&] {
+        EXPECT_TRUE(db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr));
+        setSawRelease = released.load();
+    });
+    std::mutex mutex;
+    std::condition_variable never;
+    {
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, std::chrono::milliseconds(100), [] { return false; });
+    }
+    released = true;
+    unit.reset();
+    writer.join();
+    EXPECT_TRUE(setSawRelease);
+    EXPECT_EQ(Sqlite3(file(), "SELECT value FROM DATA"), "1");
 }
 
 TEST_F(CoreDataBaseTest, ResetDeletesTheFileAndItsCompanions) {
