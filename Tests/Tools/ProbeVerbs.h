@@ -20,8 +20,10 @@ void RegisterFoundationVerbs(VerbTable& verbs);
 void RegisterOutboxVerbs(VerbTable& verbs);
 void RegisterSchemaVerbs(VerbTable& verbs);
 void RegisterSecurityVerbs(VerbTable& verbs);
-void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterJsonVerbs(VerbTable& verbs);
 void RegisterEntitiesVerbs(VerbTable& verbs);
 void RegisterConfigVerbs(VerbTable& verbs);
+void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterCommandVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

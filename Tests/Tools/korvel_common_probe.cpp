@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
     RegisterOutboxVerbs(verbs);
     RegisterSchemaVerbs(verbs);
     RegisterSecurityVerbs(verbs);
-    RegisterDataAccessVerbs(verbs);
+    RegisterJsonVerbs(verbs);
     RegisterEntitiesVerbs(verbs);
     RegisterConfigVerbs(verbs);
+    RegisterDataAccessVerbs(verbs);
+    RegisterCommandVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
