@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tests/Support/FakeCipherMaterial.h"
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 
@@ -37,6 +38,8 @@ public:
     std::shared_ptr<FakeUserDirectory> userDirectory;
     std::shared_ptr<FakeConsoleSession> consoleSession;
     std::shared_ptr<FakeCommandRunner> commandRunner;
+    /// Test-only key material of the agent cipher (Tests/Fixtures/cipher).
+    std::shared_ptr<FakeCipherMaterial> cipherMaterial;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

@@ -1,5 +1,6 @@
 #include "Base/Common/Platform/Platform.h"
 
+#include "Base/Common/Platform/Host/HostCipherMaterial.h"
 #include "Base/Common/Platform/Host/HostClock.h"
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
@@ -34,6 +35,7 @@ Services HostServices() {
     services.consoleSession = std::make_shared<Host::HostConsoleSession>();
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
+    services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
     return services;
 }
 
@@ -49,6 +51,7 @@ Services Replace(Services services) {
     FillMissing(services.consoleSession, host.consoleSession);
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
+    FillMissing(services.cipherMaterial, host.cipherMaterial);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Common/Platform/ICipherMaterial.h"
 #include "Base/Common/Platform/IClock.h"
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
@@ -22,6 +23,7 @@ struct Services {
     std::shared_ptr<IConsoleSession> consoleSession;
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
     std::shared_ptr<ICommandRunner> commandRunner;
+    std::shared_ptr<ICipherMaterial> cipherMaterial;
 };
 
 /// The bundle of this machine's own implementations.
@@ -42,6 +44,7 @@ inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
 inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
+inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {
