@@ -1,5 +1,6 @@
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 #include "Base/Common/Util/Logger.h"
+#include "Tests/Support/FakeCommunicationSystem.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/MockActionSystem.h"
 #include "Tests/Support/MockModule.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace Korvel::Common;
+using Korvel::Testing::FakeCommunicationSystem;
 using Korvel::Testing::FindLogLines;
 using Korvel::Testing::MockActionSystem;
 using Korvel::Testing::MockModule;
@@ -62,7 +64,7 @@ protected:
         Logger::GetInstance()->SetLogLevel(std::string("7"));
         dependencies = std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(),
                                                             std::weak_ptr<IDataBase>(),
-                                                            std::weak_ptr<ICommunicationSystem>(), coreModule,
+                                                            communication, coreModule,
                                                             std::weak_ptr<IIdentificationSystem>(), SERVICE_MODE);
         module = std::make_unique<FakeModule>(dependencies);
     }
@@ -72,6 +74,7 @@ protected:
     TestRoot root;
     std::shared_ptr<StrictMock<MockActionSystem>> actionSystem = std::make_shared<StrictMock<MockActionSystem>>();
     std::shared_ptr<StrictMock<MockModule>> coreModule = std::make_shared<StrictMock<MockModule>>();
+    std::shared_ptr<FakeCommunicationSystem> communication = std::make_shared<FakeCommunicationSystem>();
     std::shared_ptr<ModuleDependencies> dependencies;
     std::unique_ptr<FakeModule> module;
 };
@@ -217,7 +220,12 @@ TEST_F(PerformerTest, VanishedCollaboratorsEndTheOperationWithBadWeakPtr) {
     EXPECT_THROW(FakeModule{expired}, std::bad_weak_ptr);
 
     ActionParameters parameters;
+    parameters.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
+    communication.reset();
     EXPECT_THROW(module->BroadcastIpc(IPCMessage()), std::bad_weak_ptr);
+    EXPECT_THROW(module->SendStatusForProgrammedTask(parameters, TaskResponseInfo::SUCCESS, "x"), std::bad_weak_ptr);
+    EXPECT_THROW(module->SendTaskStatusMessage(parameters, TaskResponseInfo::SUCCESS, "x"), std::bad_weak_ptr);
+    parameters = ActionParameters();
     actionSystem.reset();
     EXPECT_THROW(module->RunOneShotAction(INVENTORY, seconds(5), &parameters), std::bad_weak_ptr);
     EXPECT_FALSE(parameters.Exist("ActionCodeDelay"));
@@ -235,6 +243,59 @@ TEST_F(PerformerTest, LaterChangesToTheDependenciesAreNotSeen) {
     FakeModule built(early);
     early->coreModule = lateCore;
     EXPECT_THROW(built.RiseNewFileOnOutbox(), std::bad_weak_ptr);
+}
+
+TEST_F(PerformerTest, BroadcastIpcReachesEverySessionInAscendingOrder) {
+    const IPCMessage message(0, 32024, "Configuration", "{}");
+    module->BroadcastIpc(message);
+    EXPECT_TRUE(communication->IpcSent().empty());
+    communication->SetUsers({{503, {}}, {7, {}}, {18446744073709551615ULL, {}}});
+    module->BroadcastIpc(message);
+    const auto sent = communication->IpcSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].second, 7u);
+    EXPECT_EQ(sent[1].second, 503u);
+    EXPECT_EQ(sent[2].second, 18446744073709551615ULL);
+    EXPECT_EQ(sent[2].first, message);
+}
+
+TEST_F(PerformerTest, TaskStatusIsQueuedAsProcessMessage2) {
+    ActionParameters parameters;
+    parameters.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 42);
+    module->SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, "abc");
+    module->SendStatusForProgrammedTask(parameters, TaskResponseInfo::IN_PROGRESS, nullptr);
+    module->SendStatusForProgrammedTask(parameters, TaskResponseInfo::SUCCESS, "caf\xc3\xa9");
+    const auto queued = communication->Queued();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].actionCode, 2u);
+    EXPECT_EQ(queued[0].applicationCode, static_cast<std::uint32_t>(TABULO));
+    EXPECT_FALSE(queued[0].guid);
+    EXPECT_EQ(queued[0].message, R"({"id":"42","status":"8","response":"YWJj"})");
+    EXPECT_EQ(queued[1].message, R"({"id":"42","status":"7","response":""})");
+    EXPECT_EQ(queued[2].message, R"({"id":"42","status":"2","response":"Y2Fmw6k="})");
+    EXPECT_EQ(FindLogLines(root.LogFile(), "There is not message to send").size(), 1u);
+}
+
+TEST_F(PerformerTest, StatusWithoutRequestIdSendsNothing) {
+    ActionParameters parameters;
+    module->SendStatusForProgrammedTask(parameters, TaskResponseInfo::SUCCESS, "x");
+    module->SendTaskStatusMessage(parameters, TaskResponseInfo::SUCCESS, "x");
+    EXPECT_TRUE(communication->Queued().empty());
+    EXPECT_EQ(FindLogLines(root.LogFile(), "id doesn't exist").size(), 2u);
+}
+
+TEST_F(PerformerTest, LogTaskResultIsQueuedAsProcessMessage4) {
+    ActionParameters parameters;
+    parameters.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 7);
+    module->SendTaskStatusMessage(parameters, TaskResponseInfo::SUCCESS, nullptr);
+    parameters.Set<wxString>("RequestId", wxString::FromUTF8("r1"));
+    module->SendTaskStatusMessage(parameters, TaskResponseInfo::FAILED, "no logs");
+    const auto queued = communication->Queued();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].actionCode, 4u);
+    EXPECT_EQ(queued[0].applicationCode, 0u);
+    EXPECT_EQ(queued[0].message, R"({"taskid":"7","status":"2","response":"","requestid":""})");
+    EXPECT_EQ(queued[1].message.utf8_string(), R"({"taskid":"7","status":"8","response":"no logs","requestid":"r1"})");
 }
 
 TEST_F(PerformerTest, BuildPtreeNestsDottedNames) {

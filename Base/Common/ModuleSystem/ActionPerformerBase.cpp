@@ -1,13 +1,17 @@
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 
 #include "Base/Common/ActionSystem/Schedule.h"
+#include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/Entities/SendLogsTaskResult.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/WxStringFromStdString.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <sstream>
 #include <stdexcept>
 
 namespace Korvel::Common {
@@ -135,6 +139,57 @@ void ActionPerformerBase::RiseNewFileOnOutbox() {
     const ModuleAction action = coreModule->GetAction(SEND_FILES_ACTION, ActionParameters());
     const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
     actionSystem->RunActionAsync(action);
+    KLOG_EXIT();
+}
+
+void ActionPerformerBase::SendStatusForProgrammedTask(ActionParameters& parameters,
+                                                      const TaskResponseInfo::ResponseStatusTypes& status,
+                                                      const char* message) {
+    KLOG_ENTER();
+    if (!parameters.Exist(COMMON_PARAMETER_REQUEST_ID)) {
+        KLOG_DBG("id doesn't exist");
+        return;
+    }
+    TaskResponseInfo info(parameters.Get<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID), status, wxString());
+    if (message) info.message = WxStringFromStdString(message);
+    else KLOG_DET("There is not message to send");
+    const std::shared_ptr<ICommunicationSystem> communication(_communicationSystem);
+    std::ostringstream text;
+    text << info;
+    ProcessMessageRequest request;
+    request.actionCode = 2;
+    request.applicationCode = static_cast<std::uint32_t>(_productCode);
+    request.message = WxStringFromStdString(text.str());
+    communication->SendAsyncProcessMessage(request);
+    KLOG_EXIT();
+}
+
+void ActionPerformerBase::SendTaskStatusMessage(ActionParameters& parameters,
+                                                const TaskResponseInfo::ResponseStatusTypes& status,
+                                                const char* message) {
+    KLOG_ENTER();
+    if (!parameters.Exist(COMMON_PARAMETER_REQUEST_ID)) {
+        KLOG_DBG("id doesn't exist");
+        return;
+    }
+    std::string requestText;
+    if (parameters.Exist(PARAMETER_REQUEST_ID)) {
+        const wxString requestId = parameters.Get<wxString>(PARAMETER_REQUEST_ID);
+        requestText = requestId.utf8_string();
+    }
+    SendLogsTaskResult result;
+    result.taskId = parameters.Get<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID);
+    result.status = static_cast<std::uint32_t>(status);
+    result.response = message ? message : "";
+    result.requestId = requestText;
+    const std::shared_ptr<ICommunicationSystem> communication(_communicationSystem);
+    std::ostringstream text;
+    text << result;
+    ProcessMessageRequest request;
+    request.actionCode = 4;
+    request.applicationCode = 0;
+    request.message = WxStringFromStdString(text.str());
+    communication->SendAsyncProcessMessage(request);
     KLOG_EXIT();
 }
 

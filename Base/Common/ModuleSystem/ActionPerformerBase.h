@@ -4,6 +4,7 @@
 #include "Base/Common/ActionSystem/ActionResponse.h"
 #include "Base/Common/ActionSystem/ModuleAction.h"
 #include "Base/Common/ActionSystem/ProductCodes.h"
+#include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
 
 #include <boost/property_tree/ptree_fwd.hpp>
@@ -36,6 +37,8 @@ public:
     static constexpr const char* PARAMETER_ACTION_CODE = "action_code";
     /// Code the core's broadcast action runs on every module (unsigned 32-bit).
     static constexpr const char* PARAMETER_BROADCAST_ACTION_CODE = "BroadCastActionCode";
+    /// Request id of a log-collection task (wide text).
+    static constexpr const char* PARAMETER_REQUEST_ID = "RequestId";
     /// The core's broadcast action.
     static constexpr unsigned int BROADCAST_ACTION = 32010;
     /// The core's action that uploads the out folder.
@@ -79,6 +82,14 @@ public:
     void BroadcastIpc(const IPCMessage& message);
     /// Tells the core a new file waits in the out folder (runs its action 32015).
     void RiseNewFileOnOutbox();
+    /// Queues the task's status for the server (process message 2) when the parameters carry
+    /// "ParameterRequestId"; the message may be null.
+    void SendStatusForProgrammedTask(ActionParameters& parameters,
+                                     const TaskResponseInfo::ResponseStatusTypes& status, const char* message);
+    /// Queues the result of a log-collection task (process message 4) when the parameters carry
+    /// "ParameterRequestId"; the message may be null.
+    void SendTaskStatusMessage(ActionParameters& parameters, const TaskResponseInfo::ResponseStatusTypes& status,
+                               const char* message);
     /// One entry per parameter (names are dotted paths), valued with their text forms.
     boost::property_tree::ptree BuildPtree(const ActionParameters& parameters) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Common/Entities/RemoteFileStatus.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +15,6 @@ class AgentInstallerRequestInfo;
 class AgentInstallerInfo;
 class DownloadFileRequestInfo;
 class DownloadFileResponseInfo;
-enum RemoteFileStatus : std::uint32_t;
 
 /// The file operations of the server communication: file information, downloads and uploads.
 class IFileProvider {
