@@ -19,6 +19,10 @@ class FakeCommunicationSystem : public Korvel::Common::ICommunicationSystem {
 public:
     /// One scripted answer of SendProcessMessage.
     struct Reply {
+        Reply() = default;
+        Reply(bool answered, std::optional<std::string> message = std::nullopt,
+              std::optional<std::string> error = std::nullopt)
+            : answered(answered), message(std::move(message)), error(std::move(error)) {}
         /// What SendProcessMessage returns.
         bool answered = true;
         /// The reply message (UTF-8); none leaves the response's message empty.
