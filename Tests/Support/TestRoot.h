@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tests/Support/FakeCipherMaterial.h"
+#include "Tests/Support/FakePhysicalMemory.h"
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 
@@ -40,6 +41,7 @@ public:
     std::shared_ptr<FakeCommandRunner> commandRunner;
     /// Test-only key material of the agent cipher (Tests/Fixtures/cipher).
     std::shared_ptr<FakeCipherMaterial> cipherMaterial;
+    std::shared_ptr<FakePhysicalMemory> physicalMemory;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

@@ -5,6 +5,7 @@
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
@@ -36,6 +37,7 @@ Services HostServices() {
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
     services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
+    services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
     return services;
 }
 
@@ -52,6 +54,7 @@ Services Replace(Services services) {
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
     FillMissing(services.cipherMaterial, host.cipherMaterial);
+    FillMissing(services.physicalMemory, host.physicalMemory);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -6,6 +6,7 @@
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/IPhysicalMemory.h"
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IUserDirectory.h"
 
@@ -24,6 +25,7 @@ struct Services {
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
     std::shared_ptr<ICommandRunner> commandRunner;
     std::shared_ptr<ICipherMaterial> cipherMaterial;
+    std::shared_ptr<IPhysicalMemory> physicalMemory;
 };
 
 /// The bundle of this machine's own implementations.
@@ -44,6 +46,7 @@ inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
 inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
+inline IPhysicalMemory& PhysicalMemory() { return *Current().physicalMemory; }
 inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
