@@ -1,6 +1,8 @@
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 
 #include "Base/Common/ActionSystem/Schedule.h"
+#include "Base/Common/DataAccess/AgentData.h"
+#include "Base/Common/Entities/Configuration/ScheduleInfo.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Entities/SendLogsTaskResult.h"
 #include "Base/Common/Platform/Platform.h"
@@ -12,9 +14,41 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <sstream>
+#include <type_traits>
 #include <stdexcept>
 
 namespace Korvel::Common {
+
+namespace {
+
+/// Runs the attempt until it succeeds, at most PERIODIC_ATTEMPTS times, sleeping the attempt
+/// number times 333 ms after each failure; then logs the give-up line and rethrows.
+template <typename Attempt>
+auto Retry(const char* giveUp, Attempt&& attempt) -> decltype(attempt()) {
+    for (int number = 0;; ++number) {
+        try {
+            if constexpr (std::is_void_v<decltype(attempt())>) {
+                attempt();
+                if (number >= 2) KLOG_DBG(boost::format("Try [%1%]: Success") % number);
+                return;
+            } else {
+                auto result = attempt();
+                if (number >= 2) KLOG_DBG(boost::format("Try [%1%]: Success") % number);
+                return result;
+            }
+        } catch (const std::exception& error) {
+            KLOG_DBG(boost::format("Try [%1%]") % number);
+            KLOG_DET(boost::format("Unable execute query: %1%") % error.what());
+            Platform::Sleeper().SleepFor(ActionPerformerBase::PERIODIC_RETRY_STEP * number);
+            if (number + 1 >= ActionPerformerBase::PERIODIC_ATTEMPTS) {
+                KLOG_ERR(boost::format(giveUp) % error.what());
+                throw;
+            }
+        }
+    }
+}
+
+}  // namespace
 
 ActionPerformerBase::ActionPerformerBase(const ProductCodes& productCode, const ActionMapper& mapper,
                                          std::weak_ptr<ModuleDependencies> dependencies)
@@ -139,6 +173,127 @@ void ActionPerformerBase::RiseNewFileOnOutbox() {
     const ModuleAction action = coreModule->GetAction(SEND_FILES_ACTION, ActionParameters());
     const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
     actionSystem->RunActionAsync(action);
+    KLOG_EXIT();
+}
+
+std::string ActionPerformerBase::ScheduleKey(unsigned int actionCode, const std::string& suffix) const {
+    return _moduleName + "_ACTIONCODE_" + std::to_string(actionCode) + suffix;
+}
+
+Schedule ActionPerformerBase::MapSchedule(unsigned int actionCode, ActionTimePoint nextExecution,
+                                          std::int64_t periodSeconds) const {
+    ModuleAction action = _actionMapper(actionCode, ActionParameters());
+    action.SetActionCode(actionCode);
+    return Schedule(action, nextExecution, 0, periodSeconds);
+}
+
+void ActionPerformerBase::CreatePeriodicAction(unsigned int actionCode, AgentData& data,
+                                               const std::chrono::seconds& period,
+                                               const std::chrono::seconds& firstDelay) {
+    KLOG_ENTER();
+    CreatePeriodicAction("", MapSchedule(actionCode, Now() + firstDelay, period.count()), data);
+    KLOG_EXIT();
+}
+
+void ActionPerformerBase::CreatePeriodicAction(unsigned int actionCode, const ScheduleInfo& scheduleInfo,
+                                               AgentData& data) {
+    KLOG_ENTER();
+    const std::string key = ScheduleKey(actionCode);
+    if (data.GetOptionalInt64(key)) {
+        KLOG_WRN(boost::format("Unable to create requested action %1%, it was already created") % key);
+        return;
+    }
+    CreatePeriodicAction("", MapSchedule(actionCode, scheduleInfo.startTime, scheduleInfo.period.count()), data);
+    KLOG_EXIT();
+}
+
+std::uint32_t ActionPerformerBase::CreatePeriodicAction(const std::string& suffix, const Schedule& schedule,
+                                                        AgentData& data) {
+    KLOG_ENTER();
+    const std::string key = ScheduleKey(schedule.GetActionCode(), suffix);
+    if (data.GetOptionalInt64(key)) {
+        KLOG_DBG(boost::format("Action %1% already created") % key);
+        return 0;
+    }
+    const std::uint32_t id = Retry("Unable to create scheduler action: %1%", [&]() -> std::uint32_t {
+        const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
+        const std::uint32_t added = actionSystem->AddScheduledAction(schedule);
+        if (added == 0) {
+            // Storing 0 would block this schedule for good; without a key the next start tries again.
+            KLOG_ERR(boost::format("%1% was refused by the action system, not stored") % key);
+            return 0;
+        }
+        if (!data.SetInt64(key, added)) KLOG_ERR(boost::format("Unable to store %1% = %2%") % key % added);
+        KLOG_INF(boost::format("%1% = SchedulerId = %2% was created successfully") % key % added);
+        return added;
+    });
+    KLOG_EXIT();
+    return id;
+}
+
+void ActionPerformerBase::ReplacePeriodicAction(unsigned int actionCode, AgentData& data,
+                                                const std::chrono::seconds& period,
+                                                const std::chrono::seconds& firstDelay) {
+    KLOG_ENTER();
+    Retry("Unable to delete scheduler: %1%", [&] {
+        const std::string key = ScheduleKey(actionCode);
+        const std::optional<std::int64_t> stored = data.GetOptionalInt64(key);
+        const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
+        if (stored) {
+            KLOG_DBG(boost::format("%1% = %2% deleted") % key % *stored);
+            actionSystem->DeleteScheduledAction(static_cast<unsigned int>(*stored));
+        } else {
+            KLOG_DBG(boost::format("%1% doesn't exist in DB") % key);
+        }
+        const std::uint32_t added =
+            actionSystem->AddScheduledAction(MapSchedule(actionCode, Now() + firstDelay, period.count()));
+        if (added == 0) {
+            KLOG_ERR(boost::format("%1% was refused by the action system, not stored") % key);
+            if (stored) data.DeleteRegistry(key);
+            return;
+        }
+        if (!data.SetInt64(key, added)) KLOG_ERR(boost::format("Unable to store %1% = %2%") % key % added);
+    });
+    KLOG_EXIT();
+}
+
+void ActionPerformerBase::ReplacePeriodicAction(unsigned int actionCode, AgentData& data,
+                                                const ScheduleInfo* scheduleInfo) {
+    KLOG_ENTER();
+    const std::string key = ScheduleKey(actionCode);
+    if (!scheduleInfo) {
+        KLOG_DBG(boost::format("Cannot create %1%, scheduleInfo is null") % key);
+        return;
+    }
+    const std::optional<std::int64_t> stored = data.GetOptionalInt64(key);
+    const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
+    if (stored) {
+        Retry("Unable to delete scheduler: %1%", [&] {
+            KLOG_DBG(boost::format("%1% = %2% deleted") % key % *stored);
+            actionSystem->DeleteScheduledAction(static_cast<unsigned int>(*stored));
+            data.DeleteRegistry(key);
+            KLOG_DBG(boost::format("%1% deleted") % key);
+        });
+    } else {
+        KLOG_DBG(boost::format("%1% doesn't exist in DB") % key);
+    }
+    CreatePeriodicAction(actionCode, *scheduleInfo, data);
+    KLOG_EXIT();
+}
+
+void ActionPerformerBase::DeleteAction(unsigned int actionCode, AgentData& data) {
+    KLOG_ENTER();
+    const std::string key = ScheduleKey(actionCode);
+    const std::optional<std::int64_t> stored = data.GetOptionalInt64(key);
+    const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
+    if (stored) {
+        Retry("Unable to delete scheduler action: %1%", [&] {
+            actionSystem->DeleteScheduledAction(static_cast<unsigned int>(*stored));
+            KLOG_DBG(boost::format("%1% = %2% deleted") % key % *stored);
+            data.DeleteRegistry(key);
+            KLOG_DBG(boost::format("%1% deleted") % key);
+        });
+    }
     KLOG_EXIT();
 }
 

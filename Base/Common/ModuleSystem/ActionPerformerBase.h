@@ -4,6 +4,7 @@
 #include "Base/Common/ActionSystem/ActionResponse.h"
 #include "Base/Common/ActionSystem/ModuleAction.h"
 #include "Base/Common/ActionSystem/ProductCodes.h"
+#include "Base/Common/ActionSystem/Schedule.h"
 #include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
 
@@ -22,6 +23,9 @@ namespace Korvel::Common {
 /// Base of every class that owns action handlers (modules, the core's and the plug-ins' action
 /// groups): product code, action mapper, weak references to the core interfaces, and the helpers
 /// every handler needs. Runs no thread; the owner must outlive every delayed action it queued.
+class AgentData;
+class ScheduleInfo;
+
 class ActionPerformerBase {
 public:
     /// Turns an action code and a parameter set into an action (usually the owner's GetAction).
@@ -43,6 +47,10 @@ public:
     static constexpr unsigned int BROADCAST_ACTION = 32010;
     /// The core's action that uploads the out folder.
     static constexpr unsigned int SEND_FILES_ACTION = 32015;
+    /// Attempts of the periodic-action operations before they give up.
+    static constexpr int PERIODIC_ATTEMPTS = 21;
+    /// Sleep after a failed attempt, times the attempt number.
+    static constexpr std::chrono::milliseconds PERIODIC_RETRY_STEP{333};
     /// Delays from this on become schedules instead of sleeping actions.
     static constexpr std::chrono::seconds SCHEDULED_DELAY_THRESHOLD{120};
 
@@ -82,6 +90,22 @@ public:
     void BroadcastIpc(const IPCMessage& message);
     /// Tells the core a new file waits in the out folder (runs its action 32015).
     void RiseNewFileOnOutbox();
+    /// Adds the schedule of the code (first run now + firstDelay, repeated every period) unless
+    /// one is stored under the module's key; its id is kept in `data`.
+    void CreatePeriodicAction(unsigned int actionCode, AgentData& data, const std::chrono::seconds& period,
+                              const std::chrono::seconds& firstDelay);
+    /// The same with the start time and period of the section.
+    void CreatePeriodicAction(unsigned int actionCode, const ScheduleInfo& scheduleInfo, AgentData& data);
+    /// Adds the schedule unless its key (module, "_ACTIONCODE_", code, suffix) holds an id; the new
+    /// id, or 0 when nothing was created. Retries 21 times, then rethrows.
+    std::uint32_t CreatePeriodicAction(const std::string& suffix, const Schedule& schedule, AgentData& data);
+    /// Deletes the stored schedule of the code (if any) and adds it anew.
+    void ReplacePeriodicAction(unsigned int actionCode, AgentData& data, const std::chrono::seconds& period,
+                               const std::chrono::seconds& firstDelay);
+    /// Deletes the stored schedule and its key, then creates it from the section; null changes nothing.
+    void ReplacePeriodicAction(unsigned int actionCode, AgentData& data, const ScheduleInfo* scheduleInfo);
+    /// Deletes the stored schedule of the code and its key.
+    void DeleteAction(unsigned int actionCode, AgentData& data);
     /// Queues the task's status for the server (process message 2) when the parameters carry
     /// "ParameterRequestId"; the message may be null.
     void SendStatusForProgrammedTask(ActionParameters& parameters,
@@ -108,6 +132,10 @@ protected:
     /// Set by the owner once its first initialisation has run.
     std::atomic<bool> _initialized{false};
 
+    /// The name a schedule id is stored under: module name, "_ACTIONCODE_", code, suffix.
+    std::string ScheduleKey(unsigned int actionCode, const std::string& suffix = "") const;
+    /// The mapped action of the code with an empty parameter set, as a schedule.
+    Schedule MapSchedule(unsigned int actionCode, ActionTimePoint nextExecution, std::int64_t periodSeconds) const;
     /// Current time in the action system's resolution.
     static ActionTimePoint Now();
 };
