@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace Korvel::Common {
 
@@ -63,9 +64,10 @@ public:
 
     /// Stores under the code a handler that calls the member function on the object (replacing an
     /// earlier entry).
-    template <typename T>
+    template <typename T, typename Object>
     static void CreateActionRunner(ActionMap& map, unsigned int actionCode,
-                                   ActionResponse (T::*handler)(ActionParameters&), T* object) {
+                                   ActionResponse (T::*handler)(ActionParameters&), Object* object) {
+        static_assert(std::is_base_of_v<T, Object>, "the handler must be a member of the object's class");
         map[actionCode] = [object, handler](ActionParameters& parameters) { return (object->*handler)(parameters); };
     }
 
