@@ -198,6 +198,18 @@ TEST_F(SmBiosTest, WithoutAnyFirmwareSourceTheObjectIsEmpty) {
               "WRN");
 }
 
+TEST_F(SmBiosTest, DumpFixtureGivesTheSameTable) {
+    // A "dmidecode --dump-bin" file: entry point at offset 0, structure table at 0x20.
+    const std::string dump = Korvel::Testing::ReadFixture("smbios/typical-2.7.dump.bin");
+    const Bytes bytes(dump.begin(), dump.end());
+    ASSERT_GT(bytes.size(), 0x20u);
+    const Bytes buffer = SmBios::BuildBuffer(std::span(bytes).first(31), std::span(bytes).subspan(0x20));
+    SmBios fromDump(Base64Encode(Text(buffer)));
+    fromDump.EncodeBinaryData();
+    EXPECT_TRUE(fromDump == SmBios(SmbiosBuilder::Typical().Base64()));
+    EXPECT_EQ(OfType(fromDump, 1).front()->GetString(1), "Maker Inc.");
+}
+
 TEST_F(SmBiosTest, DmidecodeSeesTheSameStructuresInADump) {
     if (!std::filesystem::exists("/usr/sbin/dmidecode")) GTEST_SKIP() << "dmidecode is not installed";
     root.UseHostCommandRunner();
