@@ -2,6 +2,7 @@
 
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
+#include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/StringConverter.h"
 
@@ -253,7 +254,7 @@ void Logger::WriteInternal(Level level, const std::string& message, const char* 
     text += ' ';
     text += GetModuleName(line, function);
     text += ' ';
-    text += message;
+    text += LogSanitizer::MaskConnectionString(message);
     text += AddDetailedInformation(line, file, text.size());
     WriteToFile(level, text);
 }
