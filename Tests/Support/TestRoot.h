@@ -2,6 +2,7 @@
 
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
+#include "Tests/Support/FakeRegistry.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     std::shared_ptr<FakeUserDirectory> userDirectory;
     std::shared_ptr<FakeConsoleSession> consoleSession;
     std::shared_ptr<FakeCommandRunner> commandRunner;
+    /// An empty registry; tests load a fixture tree into it.
+    std::shared_ptr<FakeRegistry> registry;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

@@ -5,7 +5,9 @@
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostRegistry.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
+#include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 
 namespace Korvel::Common::Platform {
@@ -34,6 +36,8 @@ Services HostServices() {
     services.consoleSession = std::make_shared<Host::HostConsoleSession>();
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
+    services.registry = std::make_shared<Host::HostRegistry>();
+    services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     return services;
 }
 
@@ -49,6 +53,8 @@ Services Replace(Services services) {
     FillMissing(services.consoleSession, host.consoleSession);
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
+    FillMissing(services.registry, host.registry);
+    FillMissing(services.propertyListStore, host.propertyListStore);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

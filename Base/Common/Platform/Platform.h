@@ -6,6 +6,8 @@
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
 #include "Base/Common/Platform/IProcessTable.h"
+#include "Base/Common/Platform/IPropertyListStore.h"
+#include "Base/Common/Platform/IRegistry.h"
 #include "Base/Common/Platform/IUserDirectory.h"
 
 #include <memory>
@@ -22,6 +24,8 @@ struct Services {
     std::shared_ptr<IConsoleSession> consoleSession;
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
     std::shared_ptr<ICommandRunner> commandRunner;
+    std::shared_ptr<IRegistry> registry;
+    std::shared_ptr<IPropertyListStore> propertyListStore;
 };
 
 /// The bundle of this machine's own implementations.
@@ -42,6 +46,8 @@ inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
 inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
+inline IRegistry& Registry() { return *Current().registry; }
+inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {
