@@ -54,6 +54,12 @@ std::optional<std::uint64_t> FakeHostFacts::FreeSpace(const std::filesystem::pat
     return answer;
 }
 
+std::optional<Platform::DiskSpace> FakeHostFacts::DiskSpaceOf(const std::filesystem::path& path) const {
+    const auto available = FreeSpace(path);
+    if (!available) return std::nullopt;
+    return Platform::DiskSpace{*available, totalSpace};
+}
+
 std::optional<std::filesystem::path> FakeProcessTable::ExecutablePath(std::uint64_t pid) const {
     for (const auto& process : processes)
         if (process.pid == pid && !process.exe.empty()) return process.exe;

@@ -48,13 +48,17 @@ public:
     std::uint32_t threadNumber = 0x1a2b;
     std::string nodeName = "testhost";
     unsigned hardwareThreads = 8;
+    /// Available bytes per folder; the longest folder that holds a path answers for it.
     std::map<std::filesystem::path, std::uint64_t> freeSpace;
+    /// Total bytes reported beside every available figure.
+    std::uint64_t totalSpace = 1ULL << 40;
 
     std::optional<std::filesystem::path> ExecutablePath() const override { return executablePath; }
     std::uint32_t CurrentThreadNumber() const override { return threadNumber; }
     std::string NodeName() const override { return nodeName; }
     unsigned HardwareThreads() const override { return hardwareThreads; }
     std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const override;
+    std::optional<Platform::DiskSpace> DiskSpaceOf(const std::filesystem::path& path) const override;
 };
 
 /// A process list set by the test; records every signal sent.

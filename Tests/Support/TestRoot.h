@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tests/Support/FakeCipherMaterial.h"
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 #include "Tests/Support/FakeRegistry.h"
@@ -38,6 +39,8 @@ public:
     std::shared_ptr<FakeUserDirectory> userDirectory;
     std::shared_ptr<FakeConsoleSession> consoleSession;
     std::shared_ptr<FakeCommandRunner> commandRunner;
+    /// Test-only key material of the agent cipher (Tests/Fixtures/cipher).
+    std::shared_ptr<FakeCipherMaterial> cipherMaterial;
     /// An empty registry; tests load a fixture tree into it.
     std::shared_ptr<FakeRegistry> registry;
 

@@ -1,1 +1,240 @@
+#include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/ProgramExit.h"
+#include "Tests/Support/Fixtures.h"
+#include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestRoot.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using Korvel::Common::Logger;
+using Korvel::Testing::FindLogLines;
+using Korvel::Testing::ParseLogLine;
+using Korvel::Testing::ReadFile;
+using Korvel::Testing::ReadLogLines;
+using Korvel::Testing::TestRoot;
+using Korvel::Testing::WriteFile;
+using testing::HasSubstr;
+
+class LoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        logger = Logger::GetInstance();
+        logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
+        logger->SetLogNameAndLevel();
+    }
+
+    void SetLevelFile(const std::string& content) {
+        WriteFile(root.ServiceDir("logs") / "LogLevel.log", content);
+        logger->ResetLogLevel();
+    }
+
+    std::vector<std::string> Lines() const { return ReadLogLines(root.LogFile()); }
+
+    TestRoot root;
+    Logger* logger = nullptr;
+};
+
+TEST_F(LoggerTest, LineCarriesTheAgentFormat) {
+    // 2024-03-05 14:07:09 UTC
+    root.clock->Set(std::chrono::system_clock::time_point{std::chrono::seconds(1709647629)});
+    Logger::Write(Logger::INF, "Log level set to: 4", "file.cpp", 176, "FirstMessage");
+
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[2024-03-05 02:07:09 PM] INF  TH:MAIN                   FirstMessage@176 Log level set to: 4");
+    EXPECT_TRUE(ParseLogLine(lines[0]).has_value());
+}
+
+TEST_F(LoggerTest, FirstStartWritesTheLevelFile) {
+    EXPECT_EQ(ReadFile(root.ServiceDir("logs") / "LogLevel.log"), "4\n");
+    EXPECT_EQ(logger->GetLogLevel(), 4);
+}
+
+TEST_F(LoggerTest, MessagesAboveTheConfiguredLevelAreDropped) {
+    KLOG_DBG("hidden");
+    KLOG_INF("shown");
+    SetLevelFile("0\n");
+    KLOG_FAT("silenced");
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("shown"));
+}
+
+struct LevelFileCase {
+    std::string content;
+    int level;
+    std::string message;  // expected ERR message, empty for none
+};
+
+class LevelFileTest : public LoggerTest, public testing::WithParamInterface<LevelFileCase> {};
+
+TEST_P(LevelFileTest, AppliesOrReportsTheLevelText) {
+    const auto& param = GetParam();
+    SetLevelFile(param.content);
+    EXPECT_EQ(logger->GetLogLevel(), param.level);
+    const auto errors = FindLogLines(root.LogFile(), "og level value");
+    if (param.message.empty()) {
+        EXPECT_TRUE(errors.empty());
+    } else {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].level, "ERR");
+        EXPECT_THAT(errors[0].message, HasSubstr(param.message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LevelFileTest,
+    testing::Values(LevelFileCase{" 6 \n", 6, ""}, LevelFileCase{"8", 8, ""}, LevelFileCase{"0\n", 0, ""},
+                    LevelFileCase{"9", 4, "Log level value out of range: 9"},
+                    LevelFileCase{"-1", 4, "Log level value out of range: -1"},
+                    LevelFileCase{"6x", 4, "Invalid log level value: 6x. Error: ExtraCharacters. Using default level: (4)"},
+                    LevelFileCase{"abc\n", 4, "Invalid log level value: abc. Error: InvalidFormat. Using default level: (4)"},
+                    LevelFileCase{"", 4, "Invalid log level value: . Error: InvalidFormat. Using default level: (4)"}));
+
+TEST_F(LoggerTest, DebugLevelPadsTo150AndDetailLevelAddsTheSourceFirst) {
+    SetLevelFile("5");
+    Logger::Write(Logger::DBG, "short", "src/A.cpp", 7, "F");
+    Logger::Write(Logger::DBG, std::string(200, 'x'), "src/A.cpp", 8, "F");
+    SetLevelFile("7");
+    Logger::Write(Logger::DET, "detail", "src/A.cpp", 9, "F");
+
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), 150u);
+    EXPECT_EQ(lines[0].back(), ' ');
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 10), std::string(10, 'x'));  // long line: no padding
+    const auto detail = lines[2].find("detail in src/A.cpp@9");
+    ASSERT_NE(detail, std::string::npos);
+    EXPECT_EQ(lines[2].size(), 150u + std::string(" in src/A.cpp@9").size());
+}
+
+TEST_F(LoggerTest, FunctionTextDropsTopNamespaceAndCutsLambdas) {
+    Logger::Write(Logger::INF, "m", "f", 3, "Korvel::Common::Korvel::Run");
+    Logger::Write(Logger::INF, "m", "f", 4, "Outer()::<lambda(int)>::operator()");
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(ParseLogLine(lines[0])->function, "Common::Run@3");
+    EXPECT_EQ(ParseLogLine(lines[1])->function, "Outer()::<lambda@4");
+}
+
+TEST_F(LoggerTest, ThreadFieldWidensForLongNamesAndAlignsLaterLines) {
+    std::thread([] { KLOG_INF("unregistered"); }).join();
+    std::thread([this] {
+        logger->RegisterThreadName(std::this_thread::get_id(), "A-VERY-LONG-THREAD-NAME-1");
+        KLOG_INF("long");
+    }).join();
+    KLOG_INF("after");
+
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(ParseLogLine(lines[0])->thread, "TH:1A2Bh" + std::string(17, ' '));
+    EXPECT_EQ(ParseLogLine(lines[1])->thread, "TH:A-VERY-LONG-THREAD-NAME-1");
+    EXPECT_EQ(ParseLogLine(lines[2])->thread, "TH:MAIN" + std::string(21, ' '));
+}
+
+TEST_F(LoggerTest, WideAndFormattedValuesAreWrittenAsText) {
+    KLOG_INF(std::wstring(L"caf\u00e9"));
+    KLOG_INF(42);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], testing::EndsWith(" caf\xc3\xa9"));
+    EXPECT_THAT(lines[1], testing::EndsWith(" 42"));
+}
+
+TEST_F(LoggerTest, UnopenableFileQueuesLinesUntilItOpensAgain) {
+    std::filesystem::remove(root.LogFile());
+    std::filesystem::create_directory(root.LogFile());  // a folder where the file must be
+    for (std::size_t i = 0; i < Logger::MAX_REMAINING_MESSAGES; ++i) KLOG_INF("queued " + std::to_string(i));
+    KLOG_INF("dropped");
+    std::filesystem::remove(root.LogFile());
+    KLOG_INF("fresh");
+
+    // The flushed queue is larger than the size limit: it was rotated to ".0" at once.
+    auto lines = ReadLogLines(root.LogFile().string() + ".0");
+    const auto current = Lines();
+    lines.insert(lines.end(), current.begin(), current.end());
+    ASSERT_EQ(lines.size(), Logger::MAX_REMAINING_MESSAGES + 2);
+    EXPECT_THAT(lines.front(), HasSubstr("queued 0"));
+    EXPECT_THAT(lines[Logger::MAX_REMAINING_MESSAGES - 1], HasSubstr("queued 49999"));
+    EXPECT_EQ(lines[Logger::MAX_REMAINING_MESSAGES], Logger::LOSING_MESSAGES_MARKER);
+    EXPECT_THAT(lines.back(), HasSubstr("fresh"));
+}
+
+TEST(LoggerWithoutPath, WriteBeforeThePathIsSetLandsLater) {
+    TestRoot root;
+    KLOG_INF("too early");
+    Logger::GetInstance()->SetLogNameAndLevel();
+    KLOG_INF("on time");
+    const auto lines = ReadLogLines(root.LogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr("too early"));
+}
+
+TEST_F(LoggerTest, SetModeTwiceThrowsAndDeleteLoggerStartsAFreshInstance) {
+    logger->SetMode(false);
+    EXPECT_THROW(
+        {
+            try {
+                logger->SetMode(false);
+            } catch (const std::logic_error& error) {
+                EXPECT_STREQ(error.what(), "Already set Logger mode");
+                throw;
+            }
+        },
+        std::logic_error);
+
+    SetLevelFile("6");
+    DeleteLogger();
+    Logger* fresh = Logger::GetInstance();
+    EXPECT_EQ(fresh->GetLogLevel(), 4);
+    EXPECT_EQ(fresh->GetCurrentLogFile(), root.LogFile());
+    EXPECT_NO_THROW(fresh->SetMode(false));
+}
+
+TEST_F(LoggerTest, FinallyWritesTheLastMessage) {
+    Finally("Normal exit");
+    const auto content = ReadFile(root.LogFile());
+    EXPECT_THAT(content, HasSubstr("Normal exit. Last message.\n" + std::string(150, '-') + "\n"));
+}
+
+TEST_F(LoggerTest, UserModeLogsUnderHome) {
+    DeleteLogger();
+    Logger::ResetProcessState();
+    Logger* user = Logger::GetInstance();
+    user->SetMode(true);
+    user->SetLogNameAndLevel();
+    EXPECT_EQ(user->GetCurrentLogFile(), root.Home() / "Korvel" / "Korvel AGENT 9" / "logs" / "Korvel.Agent.log");
+}
+
+TEST_F(LoggerTest, ResetLogLevelFileRestoresFourAndRemovesUserLevelFiles) {
+    SetLevelFile("7");
+    const auto userLevel = root.Root() / "home" / "bob" / "Korvel" / "Korvel AGENT 9" / "logs" / "LogLevel.log";
+    WriteFile(userLevel, "6\n");
+    logger->ResetLogLevelFile();
+    EXPECT_EQ(logger->GetLogLevel(), 4);
+    EXPECT_EQ(ReadFile(root.ServiceDir("logs") / "LogLevel.log"), "4\n");
+    EXPECT_FALSE(std::filesystem::exists(userLevel));
+}
+
+TEST_F(LoggerTest, InformationBlockDumpsTheConfigurationFile) {
+    WriteFile(root.Bin() / "agent.config", "<Configuration>\n<profile id=\"7\"/>\n</Configuration>\n");
+    const std::string info = logger->GetLogInfo();
+    EXPECT_THAT(info, HasSubstr("\r\n INFO_PRODUCT \t\t Korvel Agent 9.25.2.2"));
+    EXPECT_THAT(info, HasSubstr("\r\n MAX_LOG_FILE_SIZE \t\t 1000 [Kbytes]"));
+    EXPECT_THAT(info, HasSubstr("\r\n MAX_LOG_FILES \t\t\t 10"));
+    EXPECT_THAT(info, HasSubstr(" CONFIGURATION DUMP <Configuration> <profile id=\"7\"/> </Configuration> \r\n"));
+}
+
+TEST(LoggerBanner, CentresTheText) {
+    const std::string rule(150, '=');
+    EXPECT_EQ(Logger::CenteredMessage(std::string(20, 'a')),
+              "\n" + rule + "\n" + std::string(65, ' ') + std::string(20, 'a') + std::string(65, ' ') + "\n" + rule);
+    EXPECT_EQ(Logger::CenteredMessage(std::string(151, 'b')), "\n" + rule + "\n" + std::string(151, 'b') + "\n" + rule);
+}
+
+}  // namespace

@@ -7,6 +7,13 @@
 
 namespace Korvel::Common::Platform {
 
+/// Size of a file system, in bytes.
+struct DiskSpace {
+    /// Bytes unprivileged users may still use.
+    std::uint64_t available = 0;
+    std::uint64_t total = 0;
+};
+
 /// Facts about the running program and its machine.
 class IHostFacts {
 public:
@@ -21,6 +28,8 @@ public:
     virtual unsigned HardwareThreads() const = 0;
     /// Bytes available to the process on the file system holding the path; empty when unknown.
     virtual std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const = 0;
+    /// Available and total bytes of the file system holding the path (statfs); empty on failure.
+    virtual std::optional<DiskSpace> DiskSpaceOf(const std::filesystem::path& path) const = 0;
 };
 
 }  // namespace Korvel::Common::Platform

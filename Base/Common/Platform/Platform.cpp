@@ -1,5 +1,6 @@
 #include "Base/Common/Platform/Platform.h"
 
+#include "Base/Common/Platform/Host/HostCipherMaterial.h"
 #include "Base/Common/Platform/Host/HostClock.h"
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
@@ -36,6 +37,7 @@ Services HostServices() {
     services.consoleSession = std::make_shared<Host::HostConsoleSession>();
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
+    services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     return services;
@@ -53,6 +55,7 @@ Services Replace(Services services) {
     FillMissing(services.consoleSession, host.consoleSession);
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
+    FillMissing(services.cipherMaterial, host.cipherMaterial);
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
     Services previous = std::move(Installed());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Common/Platform/ICipherMaterial.h"
 #include "Base/Common/Platform/IClock.h"
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
@@ -24,6 +25,7 @@ struct Services {
     std::shared_ptr<IConsoleSession> consoleSession;
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
     std::shared_ptr<ICommandRunner> commandRunner;
+    std::shared_ptr<ICipherMaterial> cipherMaterial;
     std::shared_ptr<IRegistry> registry;
     std::shared_ptr<IPropertyListStore> propertyListStore;
 };
@@ -46,6 +48,7 @@ inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
 inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
+inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 inline IRegistry& Registry() { return *Current().registry; }
 inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
 

@@ -1,5 +1,9 @@
 #include "Base/Common/Util/StringConverter.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 namespace Korvel::Common::Conversions {
 
 namespace {
@@ -22,6 +26,29 @@ std::string IntegerConversionErrorSerializer::Serialize(IntegerConversionErrors 
         case IntegerConversionErrors::OutOfRange: return "OutOfRange";
     }
     return "UnknownError";
+}
+
+std::string FloatConversionErrorSerializer::Serialize(FloatConversionErrors error) {
+    switch (error) {
+        case FloatConversionErrors::None: return "None";
+        case FloatConversionErrors::InvalidFormat: return "InvalidFormat";
+        case FloatConversionErrors::OutOfRange: return "OutOfRange";
+        case FloatConversionErrors::ExtraCharacters: return "ExtraCharacters";
+        case FloatConversionErrors::InfiniteOrNaN: return "InfiniteOrNaN";
+    }
+    return "UnknownError";
+}
+
+FloatConversionErrors StringConverter::ParseLongDouble(std::string_view text, long double& value) {
+    const std::string trimmed(Trim(text));
+    if (trimmed.empty()) return FloatConversionErrors::InvalidFormat;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtold(trimmed.c_str(), &end);
+    if (end == trimmed.c_str() || errno == ERANGE) return FloatConversionErrors::InvalidFormat;
+    if (end != trimmed.c_str() + trimmed.size()) return FloatConversionErrors::ExtraCharacters;
+    if (!std::isfinite(value)) return FloatConversionErrors::InfiniteOrNaN;
+    return FloatConversionErrors::None;
 }
 
 std::expected<StringConverter::Wide, IntegerConversionErrors> StringConverter::ParseWide(std::string_view text,

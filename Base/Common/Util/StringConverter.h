@@ -12,10 +12,19 @@ namespace Korvel::Common::Conversions {
 /// Why a text did not convert to an integer.
 enum class IntegerConversionErrors { None = 0, ExtraCharacters = 1, InvalidFormat = 2, OutOfRange = 3 };
 
+/// Why a text did not convert to a floating-point number.
+enum class FloatConversionErrors { None = 0, InvalidFormat = 1, OutOfRange = 2, ExtraCharacters = 3, InfiniteOrNaN = 4 };
+
 /// Names of the integer conversion errors, for log messages.
 struct IntegerConversionErrorSerializer {
     /// "None", "ExtraCharacters", "InvalidFormat", "OutOfRange"; "UnknownError" for any other value.
     static std::string Serialize(IntegerConversionErrors error);
+};
+
+/// Names of the floating-point conversion errors, for log messages.
+struct FloatConversionErrorSerializer {
+    /// "None", "InvalidFormat", "OutOfRange", "ExtraCharacters", "InfiniteOrNaN"; "UnknownError" otherwise.
+    static std::string Serialize(FloatConversionErrors error);
 };
 
 /// Checked conversions of texts to numbers.
@@ -27,7 +36,16 @@ public:
     template <typename T>
     static std::expected<T, IntegerConversionErrors> ParseInteger(const std::string& text);
 
+    /// Trims white space and parses a float or double as std::stold does (decimal or hexadecimal,
+    /// "inf", "nan"): InvalidFormat when nothing converts or the value is beyond long double,
+    /// ExtraCharacters when text follows, InfiniteOrNaN, OutOfRange beyond T's finite range.
+    template <typename T>
+    static std::expected<T, FloatConversionErrors> ParseFloat(const std::string& text);
+
 private:
+    /// The long double of the trimmed text, checked in the order above except the range of T.
+    static FloatConversionErrors ParseLongDouble(std::string_view text, long double& value);
+
     struct Wide {
         bool negative = false;
         std::uint64_t magnitude = 0;
@@ -62,6 +80,18 @@ std::expected<T, IntegerConversionErrors> StringConverter::ParseInteger(const st
             return std::unexpected(IntegerConversionErrors::OutOfRange);
         return static_cast<T>(wide->magnitude);
     }
+}
+
+template <typename T>
+std::expected<T, FloatConversionErrors> StringConverter::ParseFloat(const std::string& text) {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>, "ParseFloat needs float or double");
+    long double value = 0;
+    const auto error = ParseLongDouble(text, value);
+    if (error != FloatConversionErrors::None) return std::unexpected(error);
+    if (value < static_cast<long double>(std::numeric_limits<T>::lowest()) ||
+        value > static_cast<long double>(std::numeric_limits<T>::max()))
+        return std::unexpected(FloatConversionErrors::OutOfRange);
+    return static_cast<T>(value);
 }
 
 }  // namespace Korvel::Common::Conversions

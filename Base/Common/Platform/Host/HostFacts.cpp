@@ -27,9 +27,16 @@ std::string HostFacts::NodeName() const {
 unsigned HostFacts::HardwareThreads() const { return std::thread::hardware_concurrency(); }
 
 std::optional<std::uint64_t> HostFacts::FreeSpace(const std::filesystem::path& path) const {
+    const auto space = DiskSpaceOf(path);
+    if (!space) return std::nullopt;
+    return space->available;
+}
+
+std::optional<DiskSpace> HostFacts::DiskSpaceOf(const std::filesystem::path& path) const {
     struct statvfs info{};
     if (statvfs(path.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
+                     static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize};
 }
 
 }  // namespace Korvel::Common::Platform::Host

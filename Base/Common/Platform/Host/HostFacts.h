@@ -12,6 +12,7 @@ public:
     std::string NodeName() const override;
     unsigned HardwareThreads() const override;
     std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const override;
+    std::optional<DiskSpace> DiskSpaceOf(const std::filesystem::path& path) const override;
 };
 
 }  // namespace Korvel::Common::Platform::Host

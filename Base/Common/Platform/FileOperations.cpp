@@ -1,0 +1,16 @@
+#include "Base/Common/Platform/FileOperations.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+
+namespace Korvel::Common::Platform {
+
+void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+    error.clear();
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        error = std::error_code(errno, std::generic_category());
+}
+
+}  // namespace Korvel::Common::Platform
