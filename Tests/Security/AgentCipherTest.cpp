@@ -1,4 +1,5 @@
 #include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/CryptoInputStream.h"
 #include "Base/Common/Security/Encryption.h"
@@ -136,6 +137,16 @@ TEST_F(AgentCipherTest, MissingSourceLeavesNoTarget) {
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Missing file to encrypt").size(), 1u);
 }
 
+TEST_F(AgentCipherTest, ATargetThatStaysInTheWayEndsAfterBoundedRetries) {
+    WriteFile(File("plain"), "document");
+    WriteFile(File("busy") / "inside", "x");  // a non-empty folder cannot be removed
+    EXPECT_FALSE(AgentEncryptFile(File("plain"), File("busy")));
+    EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
+    EXPECT_EQ(root.sleeper->Sleeps().size(), static_cast<std::size_t>(MAX_DELETE_TRIES));
+    EXPECT_FALSE(Encryption::EncryptFile(Wx(File("plain")), Wx(File("busy"))));
+    EXPECT_TRUE(std::filesystem::exists(File("busy") / "inside"));
+}
+
 TEST_F(AgentCipherTest, NoMaterialMeansNoCipherAndNoOutput) {
     root.cipherMaterial->material.reset();
     WriteFile(File("plain"), "document");
@@ -160,12 +171,38 @@ TEST_F(AgentCipherTest, DecipherPassword) {
     EXPECT_EQ(DecipherPassword(encoded), secret);
     EXPECT_EQ(DecipherPassword(wxString::FromUTF8(encoded)), secret);
 
+    // Plain text that is not UTF-8 gives nothing.
+    input.SetDataLen(0);
+    input.AppendData("\xff\xfe", 2);
+    ASSERT_TRUE(Encryption::EncryptBytes(input, output));
+    EXPECT_EQ(DecipherPassword(Base64Encode(std::string(static_cast<const char*>(output.GetData()), output.GetDataLen()))), "");
+
     // A damaged credential gives nothing, never a partly deciphered text.
     encoded[encoded.size() - 4] = encoded[encoded.size() - 4] == 'A' ? 'B' : 'A';
     EXPECT_EQ(DecipherPassword(encoded), "");
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Unable to decipher the password").size(), 1u);
     for (const auto& line : Korvel::Testing::ReadLogLines(root.LogFile()))
         EXPECT_EQ(line.find("ss w0rd"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AgentEncryptFilePart, TargetAppearsOnlyWhenComplete) {
+    Korvel::Testing::TestRoot root;
+    const auto plain = root.Root() / "doc";
+    const auto target = root.Root() / "doc.crypted";
+    Korvel::Testing::WriteFile(plain, std::string(5000, 'd'));
+    ASSERT_TRUE(AgentEncryptFile(plain, target));
+    EXPECT_EQ(std::filesystem::file_size(target), 5008u);
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+
+    // The part file cannot be written (a folder is in its place): no target, nothing half done.
+    const auto blocked = root.Root() / "blocked.crypted";
+    Korvel::Testing::WriteFile(blocked.string() + ".part/inside", "x");
+    EXPECT_FALSE(AgentEncryptFile(plain, blocked));
+    EXPECT_FALSE(std::filesystem::exists(blocked));
 }
 
 }  // namespace

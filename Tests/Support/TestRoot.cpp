@@ -38,6 +38,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     commandRunner = std::make_shared<FakeCommandRunner>();
     cipherMaterial = std::make_shared<FakeCipherMaterial>();
     physicalMemory = std::make_shared<FakePhysicalMemory>();
+    registry = std::make_shared<FakeRegistry>();
 
     Platform::Services services;
     services.clock = clock;
@@ -49,6 +50,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.commandRunner = commandRunner;
     services.cipherMaterial = cipherMaterial;
     services.physicalMemory = physicalMemory;
+    services.registry = registry;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

@@ -17,5 +17,10 @@ int UsageError(const std::string& usage);
 
 /// Each area registers its verbs here; main calls every function below.
 void RegisterFoundationVerbs(VerbTable& verbs);
+void RegisterOutboxVerbs(VerbTable& verbs);
+void RegisterSchemaVerbs(VerbTable& verbs);
+void RegisterSecurityVerbs(VerbTable& verbs);
+void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterEntitiesVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

@@ -13,8 +13,8 @@ const std::map<std::string, JSON>& EmptyMap() {
     return empty;
 }
 
-const std::deque<JSON>& EmptyList() {
-    static const std::deque<JSON> empty;
+const JSON::List& EmptyList() {
+    static const JSON::List empty;
     return empty;
 }
 
@@ -44,7 +44,6 @@ std::size_t SequenceLength(const std::string& text, std::size_t i) {
 }  // namespace
 
 void AppendEscaped(std::string& out, const std::string& text) {
-    out.reserve(out.size() + text.size() * 2);
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
@@ -82,6 +81,13 @@ void AppendEscaped(std::string& out, const std::string& text) {
         }
         ++i;
     }
+}
+
+std::string json_escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    AppendEscaped(out, text);
+    return out;
 }
 
 JSON::JSON(const JSON& other) { CopyFrom(other); }
@@ -125,7 +131,7 @@ JSON& JSON::operator=(const std::string& text) {
 void JSON::CopyFrom(const JSON& other) {
     switch (other.kind) {
         case Class::Object: data.Map = new std::map<std::string, JSON>(*other.data.Map); break;
-        case Class::Array: data.List = new std::deque<JSON>(*other.data.List); break;
+        case Class::Array: data.List = new List(*other.data.List); break;
         case Class::String: data.String = new std::string(*other.data.String); break;
         default: data = other.data;
     }
@@ -155,7 +161,7 @@ void JSON::SetType(Class newKind) {
     ClearInternal();
     switch (newKind) {
         case Class::Object: data.Map = new std::map<std::string, JSON>(); break;
-        case Class::Array: data.List = new std::deque<JSON>(); break;
+        case Class::Array: data.List = new List(); break;
         case Class::String: data.String = new std::string(); break;
         case Class::Floating: data.Float = 0.0; break;
         case Class::Integral: data.Int = 0; break;
@@ -193,13 +199,11 @@ const std::map<std::string, JSON>& JSON::ObjectRange() const {
     return kind == Class::Object ? *data.Map : EmptyMap();
 }
 
-const std::deque<JSON>& JSON::ArrayRange() const { return kind == Class::Array ? *data.List : EmptyList(); }
+const JSON::List& JSON::ArrayRange() const { return kind == Class::Array ? *data.List : EmptyList(); }
 
 std::string JSON::ToString(bool& ok) const {
     ok = kind == Class::String;
-    std::string out;
-    if (ok) AppendEscaped(out, *data.String);
-    return out;
+    return ok ? json_escape(*data.String) : std::string();
 }
 
 std::string JSON::ToString() const {

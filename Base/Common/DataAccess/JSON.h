@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -18,6 +18,9 @@ public:
     /// Nesting deeper than this in parsed text gives Null (and a message on stderr).
     static constexpr int MAX_PARSE_DEPTH = 512;
 
+    /// The elements of an Array.
+    using List = std::vector<JSON>;
+
     /// The content of a value; the pointers are owned and never null for their kinds.
     union BackingData {
         BackingData() : Int(0) {}
@@ -26,7 +29,7 @@ public:
         BackingData(bool value) : Bool(value) {}
         BackingData(std::string value) : String(new std::string(std::move(value))) {}
 
-        std::deque<JSON>* List;
+        std::vector<JSON>* List;
         std::map<std::string, JSON>* Map;
         std::string* String;
         double Float;
@@ -80,6 +83,7 @@ public:
     /// Makes the value an Object (other content is dropped) and gives the member, inserted as Null.
     JSON& operator[](const std::string& key);
     /// Makes the value an Array (other content is dropped), grows it with Null to index + 1.
+    /// Growing moves the elements: references to them do not survive it.
     JSON& operator[](std::uint32_t index);
     /// Makes the value an Array and appends the element.
     void append(JSON value);
@@ -97,7 +101,7 @@ public:
     /// The members of an Object (empty for other kinds).
     const std::map<std::string, JSON>& ObjectRange() const;
     /// The elements of an Array (empty for other kinds).
-    const std::deque<JSON>& ArrayRange() const;
+    const std::vector<JSON>& ArrayRange() const;
 
     /// A String's text escaped as for output; empty (ok false) for other kinds.
     std::string ToString(bool& ok) const;
@@ -130,8 +134,10 @@ private:
     Class kind = Class::Null;
 };
 
-/// The escaped form of a text as the writer puts it between quotes.
+/// Appends the escaped form of a text as the writer puts it between quotes.
 void AppendEscaped(std::string& out, const std::string& text);
+/// The escaped form of a text, without the surrounding quotes.
+std::string json_escape(const std::string& text);
 
 template <typename T, std::enable_if_t<std::is_arithmetic_v<T>, int>>
 JSON& JSON::operator=(T value) {

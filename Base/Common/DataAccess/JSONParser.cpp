@@ -85,7 +85,9 @@ JSON JSONParser::ParseObject(int depth) {
         ++_offset;
         SkipWhitespace();
         JSON value = ParseNext(depth);
-        object[key.ToString()] = std::move(value);
+        std::string name;
+        if (key.kind == JSON::Class::String) AppendEscaped(name, *key.data.String);
+        object.data.Map->insert_or_assign(std::move(name), std::move(value));
         if (_tooDeep) return object;
         SkipWhitespace();
         if (!AtEnd() && Peek() == ',') {
@@ -155,7 +157,7 @@ JSON JSONParser::ParseString() {
             case 'u': {
                 value += "\\u";
                 for (int i = 0; i < 4; ++i) {
-                    if (AtEnd()) return JSON(value);  // the end of the text ends the sequence
+                    if (AtEnd()) return TakeString(std::move(value));  // the end of the text ends the sequence
                     const char digit = _text[_offset];
                     if (!IsHex(digit)) {
                         Report("ERROR: String: Expected hex character in unicode escape, found '",
@@ -170,7 +172,14 @@ JSON JSONParser::ParseString() {
             default: value += '\\'; break;
         }
     }
-    return JSON(value);
+    return TakeString(std::move(value));
+}
+
+JSON JSONParser::TakeString(std::string&& text) {
+    JSON value;
+    value.data.String = new std::string(std::move(text));
+    value.kind = JSON::Class::String;
+    return value;
 }
 
 JSON JSONParser::ParseNumber() {

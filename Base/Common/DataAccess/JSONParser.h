@@ -27,6 +27,7 @@ private:
     char Peek() const { return AtEnd() ? '\0' : _text[_offset]; }
     /// Up to `count` characters from the current offset.
     std::string_view Next(std::size_t count) const;
+    static JSON TakeString(std::string&& text);
     static void Report(const char* message, std::string_view found);
 
     std::string_view _text;

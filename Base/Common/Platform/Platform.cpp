@@ -7,7 +7,9 @@
 #include "Base/Common/Platform/Host/HostFacts.h"
 #include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostRegistry.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
+#include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 
 namespace Korvel::Common::Platform {
@@ -38,6 +40,8 @@ Services HostServices() {
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
     services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
     services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
+    services.registry = std::make_shared<Host::HostRegistry>();
+    services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     return services;
 }
 
@@ -55,6 +59,8 @@ Services Replace(Services services) {
     FillMissing(services.commandRunner, host.commandRunner);
     FillMissing(services.cipherMaterial, host.cipherMaterial);
     FillMissing(services.physicalMemory, host.physicalMemory);
+    FillMissing(services.registry, host.registry);
+    FillMissing(services.propertyListStore, host.propertyListStore);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -3,29 +3,17 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Encryption.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
 
 #include <fstream>
 #include <vector>
 
 namespace {
 
-constexpr int REMOVE_ATTEMPTS = 5;
-constexpr std::size_t BLOCK = 1024;
+// Larger than a cipher block by far: the per-call overhead of the cipher dominates small reads.
+constexpr std::size_t BLOCK = 64 * 1024;
 
 using Korvel::Common::SymmetricAlgorithm;
-
-bool RemoveExistingTarget(const std::filesystem::path& target) {
-    for (int attempt = 0; attempt < REMOVE_ATTEMPTS; ++attempt) {
-        std::error_code error;
-        if (!std::filesystem::exists(target, error) && !std::filesystem::is_symlink(target, error)) return true;
-        std::filesystem::remove(target, error);
-        KLOG_WRN("Encrypt file, about to delete file " + target.string() + ": " + error.message());
-        if (!error) continue;
-        Korvel::Common::Platform::Sleeper().SleepFor(std::chrono::seconds(1));
-    }
-    std::error_code error;
-    return !std::filesystem::exists(target, error);
-}
 
 bool Encrypt(std::ifstream& input, std::ofstream& output, SymmetricAlgorithm& cipher) {
     std::vector<unsigned char> plain(BLOCK);
@@ -57,10 +45,9 @@ bool AgentEncryptFile(const std::filesystem::path& source, const std::filesystem
     }
     auto cipher = Korvel::Common::Encryption::CreateCipher();
     if (!cipher || !cipher->Initialize(SymmetricAlgorithm::Encrypt, false)) return false;
-    if (!RemoveExistingTarget(target)) {
-        KLOG_ERR("Unable to remove the old encrypted file " + target.string());
-        return false;
-    }
+    if (!Korvel::Common::RemoveOldTarget(target, "Encrypt file, about to delete file ")) return false;
+    // The cipher text goes to a part file that replaces the target only once it is complete.
+    const std::filesystem::path part = target.string() + ".part";
     bool ok = false;
     {
         std::ifstream input(source, std::ios::binary);
@@ -68,18 +55,19 @@ bool AgentEncryptFile(const std::filesystem::path& source, const std::filesystem
             KLOG_ERR("Unable to open the file to encrypt " + source.string());
             return false;
         }
-        std::ofstream output(target, std::ios::binary | std::ios::trunc);
+        std::ofstream output(part, std::ios::binary | std::ios::trunc);
         if (!output) {
-            KLOG_ERR("Unable to create the encrypted file " + target.string());
+            KLOG_ERR("Unable to create the encrypted file " + part.string());
             return false;
         }
         ok = Encrypt(input, output, *cipher);
         output.close();
         ok = ok && !output.fail();
     }
-    if (!ok) {
+    if (ok) std::filesystem::rename(part, target, error);
+    if (!ok || error) {
         KLOG_ERR("Unable to encrypt " + source.string());
-        std::filesystem::remove(target, error);
+        std::filesystem::remove(part, error);
         return false;
     }
     KLOG_EXIT();

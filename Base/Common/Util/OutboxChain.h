@@ -8,5 +8,9 @@
 /// Never replaces a file already there: on a collision the next free second is used.
 bool MoveToOutbox(std::filesystem::path&& file, std::optional<bool> incremental = std::nullopt);
 
+/// Writes a new zip archive holding the source as its one deflated entry (named after the file,
+/// no file time, no extras, no ZIP64). An old archive is removed first; false when it cannot be.
+bool CompressFile(const std::filesystem::path& source, const std::filesystem::path& archive);
+
 /// Copies a file, replacing the target; false (and an error line) on failure.
 bool CopyFileToDestination(const std::filesystem::path& source, const std::filesystem::path& target);
