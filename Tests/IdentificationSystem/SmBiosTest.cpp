@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -26,11 +27,67 @@ std::list<SmBios::CStruct*> OfType(const SmBios& smbios, unsigned char type) {
     return out;
 }
 
+std::string Hex(const Bytes& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (const auto byte : bytes) text += {digits[byte >> 4], digits[byte & 15]};
+    return text;
+}
+
 class SmBiosTest : public testing::Test {
 protected:
     void SetUp() override { Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel(); }
+
+    /// Serves an "AppleSMBIOS" service with the given properties from the fake registry.
+    void ServeRegistry(const std::optional<Bytes>& entryPoint, const std::optional<Bytes>& table) {
+        std::string properties;
+        if (entryPoint) properties += R"(["SMBIOS-EPS", {"data": ")" + Hex(*entryPoint) + R"("}])";
+        if (table) properties += std::string(properties.empty() ? "" : ",") + R"(["SMBIOS", {"data": ")" + Hex(*table) + R"("}])";
+        const auto file = root.Root() / "ioreg.json";
+        Korvel::Testing::WriteFile(file, R"({"name": "Root", "class": "IORegistryEntry", "children": [
+            {"name": "AppleSMBIOS", "class": "AppleSMBIOS", "properties": [)" + properties + "]}]}");
+        root.registry->Load(file);
+    }
+
     Korvel::Testing::TestRoot root;
 };
+
+TEST_F(SmBiosTest, RegistryServiceGivesTheTable) {
+    const SmbiosBuilder typical = SmbiosBuilder::Typical();
+    ServeRegistry(typical.EntryPoint(), typical.Table());
+    const SmBios smbios;
+    ASSERT_TRUE(smbios.IsValid());
+    EXPECT_EQ(smbios.Buffer().size(), 16 + typical.Table().size());
+    EXPECT_EQ(smbios.Version(), 519u);
+    EXPECT_EQ(smbios.Base64(), typical.Base64());
+    const auto memory = OfType(smbios, 17);
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_EQ(memory.front()->GetString(1), "DIMM0");
+    EXPECT_EQ(memory.back()->GetString(1), "DIMM1");
+    EXPECT_TRUE(root.registry->Outstanding().empty() ||
+                std::all_of(root.registry->Outstanding().begin(), root.registry->Outstanding().end(),
+                            [](const auto& entry) { return entry.second == 0; }));
+    EXPECT_TRUE(root.registry->Problems().empty());
+}
+
+TEST_F(SmBiosTest, RegistryPropertiesThatDoNotFitGiveNoTableOrAShortOne) {
+    const SmbiosBuilder typical = SmbiosBuilder::Typical();
+    const Bytes eps = typical.EntryPoint();
+    ServeRegistry(Bytes(eps.begin(), eps.begin() + 30), typical.Table());
+    EXPECT_FALSE(SmBios().IsValid());
+    ServeRegistry(eps, std::nullopt);
+    EXPECT_FALSE(SmBios().IsValid());
+    ServeRegistry(std::nullopt, typical.Table());
+    EXPECT_FALSE(SmBios().IsValid());
+
+    const Bytes table = typical.Table();
+    ServeRegistry(eps, Bytes(table.begin(), table.begin() + 140));
+    const SmBios shortTable;
+    ASSERT_TRUE(shortTable.IsValid());
+    EXPECT_EQ(shortTable.Buffer().size(), 156u);
+    EXPECT_EQ(OfType(shortTable, 1).size(), 1u);
+    EXPECT_TRUE(OfType(shortTable, 17).empty());
+}
 
 TEST_F(SmBiosTest, EntryPointAndTableGiveTheBufferAndTheIndexes) {
     const SmbiosBuilder typical = SmbiosBuilder::Typical();

@@ -21,6 +21,21 @@ std::uint32_t TableLengthOf(const std::vector<std::uint8_t>& buffer) {
            static_cast<std::uint32_t>(buffer[6]) << 16 | static_cast<std::uint32_t>(buffer[7]) << 24;
 }
 
+/// The data value of the first string key equal to `key`, or null.
+const Platform::CfValue* DataProperty(const Platform::CfValuePtr& properties, const char* key) {
+    if (!properties || properties->kind != Platform::CfValue::Kind::Dictionary) return nullptr;
+    for (const auto& [name, value] : properties->dictionary) {
+        if (name.kind == Platform::CfValue::Kind::String && name.text == key) {
+            return value.kind == Platform::CfValue::Kind::Data ? &value : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
 }  // namespace
 
 std::string SmBios::CStruct::GetString(std::size_t index) const {
@@ -86,9 +101,22 @@ void SmBios::LoadFromFirmware() {
 }
 
 void SmBios::ReadFromRegistry() {
-    // No registry service offers "AppleSMBIOS" on this platform.
-    KLOG_WRN("No \"AppleSMBIOS\" IOService in IORegistry");
-    _valid = false;
+    Platform::IRegistry& registry = Platform::Registry();
+    const Platform::RegistryObject service = registry.MatchingService("AppleSMBIOS");
+    if (service == 0) {
+        KLOG_WRN("No \"AppleSMBIOS\" IOService in IORegistry");
+        _valid = false;
+        return;
+    }
+    const Platform::CfValuePtr properties = registry.Properties(service);
+    const Platform::CfValue* entryPoint = DataProperty(properties, "SMBIOS-EPS");
+    if (entryPoint && entryPoint->text.size() >= ENTRY_POINT_SIZE) {
+        if (const Platform::CfValue* table = DataProperty(properties, "SMBIOS")) {
+            _buffer = BuildBuffer(Bytes(entryPoint->text), Bytes(table->text));
+            Map();
+        }
+    }
+    registry.Release(service);
 }
 
 void SmBios::Map() {
