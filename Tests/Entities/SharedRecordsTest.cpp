@@ -2,10 +2,10 @@
 #include "Tests/Support/MockCommunicationIPC.h"
 #include "Tests/Support/MockDataBase.h"
 
+#include <gtest/gtest.h>
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/string.hpp>
-#include <gtest/gtest.h>
 
 #include <sstream>
 

@@ -42,10 +42,13 @@ protected:
     void ServeRegistry(const std::optional<Bytes>& entryPoint, const std::optional<Bytes>& table) {
         std::string properties;
         if (entryPoint) properties += R"(["SMBIOS-EPS", {"data": ")" + Hex(*entryPoint) + R"("}])";
-        if (table) properties += std::string(properties.empty() ? "" : ",") + R"(["SMBIOS", {"data": ")" + Hex(*table) + R"("}])";
+        if (table)
+            properties +=
+                std::string(properties.empty() ? "" : ",") + R"(["SMBIOS", {"data": ")" + Hex(*table) + R"("}])";
         const auto file = root.Root() / "ioreg.json";
         Korvel::Testing::WriteFile(file, R"({"name": "Root", "class": "IORegistryEntry", "children": [
-            {"name": "AppleSMBIOS", "class": "AppleSMBIOS", "properties": [)" + properties + "]}]}");
+            {"name": "AppleSMBIOS", "class": "AppleSMBIOS", "properties": [)" +
+                                             properties + "]}]}");
         root.registry->Load(file);
     }
 
@@ -127,11 +130,17 @@ TEST_F(SmBiosTest, StringsAreCleanedAndCounted) {
     EXPECT_EQ(system->GetString(4), "SER 123");
 
     SmbiosBuilder builder;
-    builder.Add(11, 1, {}, {" A\tB ", "\x7f" "x", "\x01\x02", std::string("\xe9t\xe9")});
+    builder.Add(11, 1, {},
+                {" A\tB ",
+                 "\x7f"
+                 "x",
+                 "\x01\x02", std::string("\xe9t\xe9")});
     const SmBios other(builder.Base64());
     const SmBios::CStruct* oem = OfType(other, 11).front();
     EXPECT_EQ(oem->GetString(1), "A B");
-    EXPECT_EQ(oem->GetString(2), "\x7f" "x");
+    EXPECT_EQ(oem->GetString(2),
+              "\x7f"
+              "x");
     EXPECT_EQ(oem->GetString(3), "");
     EXPECT_EQ(oem->GetString(4), "t");
 }

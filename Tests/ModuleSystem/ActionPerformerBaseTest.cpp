@@ -6,8 +6,8 @@
 #include "Tests/Support/MockModule.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/ptree.hpp>
 
 namespace {
 
@@ -17,11 +17,11 @@ using Korvel::Testing::FindLogLines;
 using Korvel::Testing::MockActionSystem;
 using Korvel::Testing::MockModule;
 using Korvel::Testing::TestRoot;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testing::_;
 using testing::SaveArg;
 using testing::StrictMock;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 constexpr unsigned INVENTORY = 1036;
 
@@ -63,8 +63,7 @@ protected:
         Logger::GetInstance()->SetLogNameAndLevel();
         Logger::GetInstance()->SetLogLevel(std::string("7"));
         dependencies = std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(),
-                                                            std::weak_ptr<IDataBase>(),
-                                                            communication, coreModule,
+                                                            std::weak_ptr<IDataBase>(), communication, coreModule,
                                                             std::weak_ptr<IIdentificationSystem>(), SERVICE_MODE);
         module = std::make_unique<FakeModule>(dependencies);
     }
@@ -151,7 +150,8 @@ TEST_F(PerformerTest, CallersSetReceivesTheDelayAndTheSleepIsTaken) {
 
 TEST_F(PerformerTest, DelayOf120SecondsBecomesAOneShotSchedule) {
     Schedule schedule;
-    EXPECT_CALL(*actionSystem, AddScheduledAction(_)).WillOnce(testing::DoAll(SaveArg<0>(&schedule), testing::Return(9)));
+    EXPECT_CALL(*actionSystem, AddScheduledAction(_))
+        .WillOnce(testing::DoAll(SaveArg<0>(&schedule), testing::Return(9)));
     ActionParameters parameters;
     module->RunOneShotAction(INVENTORY, seconds(120), &parameters);
     EXPECT_EQ(schedule.GetActionCode(), INVENTORY);
@@ -236,10 +236,9 @@ TEST_F(PerformerTest, VanishedCollaboratorsEndTheOperationWithBadWeakPtr) {
 
 TEST_F(PerformerTest, LaterChangesToTheDependenciesAreNotSeen) {
     auto lateCore = std::make_shared<StrictMock<MockModule>>();
-    auto early = std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(),
-                                                      std::weak_ptr<IDataBase>(), std::weak_ptr<ICommunicationSystem>(),
-                                                      std::weak_ptr<IModule>(), std::weak_ptr<IIdentificationSystem>(),
-                                                      USER_MODE);
+    auto early = std::make_shared<ModuleDependencies>(
+        actionSystem, AgentConfigurationInfo(), std::weak_ptr<IDataBase>(), std::weak_ptr<ICommunicationSystem>(),
+        std::weak_ptr<IModule>(), std::weak_ptr<IIdentificationSystem>(), USER_MODE);
     FakeModule built(early);
     early->coreModule = lateCore;
     EXPECT_THROW(built.RiseNewFileOnOutbox(), std::bad_weak_ptr);

@@ -17,12 +17,12 @@ using Korvel::Testing::FindLogLines;
 using Korvel::Testing::MockActionSystem;
 using Korvel::Testing::Sqlite3;
 using Korvel::Testing::TestRoot;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testing::_;
 using testing::Return;
 using testing::SaveArg;
 using testing::StrictMock;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 constexpr unsigned INVENTORY = 1036;
 constexpr const char* KEY = "TABULO_ACTIONCODE_1036";
@@ -32,7 +32,9 @@ public:
     explicit Performer(std::weak_ptr<ModuleDependencies> dependencies)
         : ActionPerformerBase(
               TABULO,
-              [this](unsigned code, const ActionParameters& p) { return ActionPerformerBase::GetAction(code, p, _map); },
+              [this](unsigned code, const ActionParameters& p) {
+                  return ActionPerformerBase::GetAction(code, p, _map);
+              },
               std::move(dependencies)) {
         _map[INVENTORY] = [](ActionParameters&) { return ActionResponse(); };
     }
@@ -45,10 +47,9 @@ class PeriodicActionsTest : public testing::Test {
 protected:
     PeriodicActionsTest()
         : factory(root),
-          dependencies(std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(), factory.database,
-                                                            std::weak_ptr<ICommunicationSystem>(),
-                                                            std::weak_ptr<IModule>(),
-                                                            std::weak_ptr<IIdentificationSystem>(), SERVICE_MODE)),
+          dependencies(std::make_shared<ModuleDependencies>(
+              actionSystem, AgentConfigurationInfo(), factory.database, std::weak_ptr<ICommunicationSystem>(),
+              std::weak_ptr<IModule>(), std::weak_ptr<IIdentificationSystem>(), SERVICE_MODE)),
           performer(dependencies),
           data(factory.database, "DATA") {}
 
@@ -98,7 +99,9 @@ TEST_F(PeriodicActionsTest, TwoFailuresThenSuccessAtAttemptTwo) {
 }
 
 TEST_F(PeriodicActionsTest, AlwaysFailingGivesUpAfter21Attempts) {
-    EXPECT_CALL(*actionSystem, AddScheduledAction(_)).Times(21).WillRepeatedly(testing::Throw(std::runtime_error("locked")));
+    EXPECT_CALL(*actionSystem, AddScheduledAction(_))
+        .Times(21)
+        .WillRepeatedly(testing::Throw(std::runtime_error("locked")));
     EXPECT_THROW(performer.CreatePeriodicAction(INVENTORY, data, seconds(60), seconds(0)), std::runtime_error);
     EXPECT_EQ(root.sleeper->Sleeps().size(), 21u);
     EXPECT_EQ(SleptInAll(), milliseconds(69930));
@@ -125,9 +128,10 @@ TEST_F(PeriodicActionsTest, ScheduleInfoFormUsesStartTimeAndPeriod) {
     performer.CreatePeriodicAction(INVENTORY, info, data);
     EXPECT_EQ(added.GetNextExecution().time_since_epoch(), seconds(1700000000));
     EXPECT_EQ(added.GetPeriodSeconds(), 86400);
-    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to create requested action TABULO_ACTIONCODE_1036, it was already created")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        FindLogLines(root.LogFile(), "Unable to create requested action TABULO_ACTIONCODE_1036, it was already created")
+            .size(),
+        1u);
 }
 
 TEST_F(PeriodicActionsTest, ReplaceWithAPeriodDeletesTheStoredOneAndAddsItAnew) {

@@ -7,8 +7,8 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/json_parser.hpp>
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST_F(DownloaderTest, EmptyFirstReplyMeansOneRequestAndNoSchedules) {
 }
 
 TEST_F(DownloaderTest, TasksOfAReplyBecomeSchedulesInOrder) {
-    const auto schedules =
-        Run({{true, "[" + Task(5, 1036, R"({"delay":30})") + "," + Task(6, 1040, R"({"delay":"30","date":"1700000000999"})") + "]"},
-             {true, "[]"}});
+    const auto schedules = Run({{true, "[" + Task(5, 1036, R"({"delay":30})") + "," +
+                                           Task(6, 1040, R"({"delay":"30","date":"1700000000999"})") + "]"},
+                                {true, "[]"}});
     EXPECT_EQ(communication->Sent().size(), 2u);
     ASSERT_EQ(schedules.size(), 2u);
 
@@ -88,20 +88,22 @@ TEST_F(DownloaderTest, TasksOfAReplyBecomeSchedulesInOrder) {
 
 TEST_F(DownloaderTest, TaskParametersArriveAsWideTextAndTaskFactsWin) {
     const std::string parameters = R"({"path":")" + Base64Encode("/Users/b\xc3\xa9") + R"(","ParameterTaskName":")" +
-                                   Base64Encode("spoof") + R"(","bad":")" + Base64Encode("\xff\xfe") +
-                                   R"(","cut":")" + Base64Encode(std::string("ab\0cd", 5)) + R"("})";
+                                   Base64Encode("spoof") + R"(","bad":")" + Base64Encode("\xff\xfe") + R"(","cut":")" +
+                                   Base64Encode(std::string("ab\0cd", 5)) + R"("})";
     ActionParameters extra;
     extra.Set<std::string>("extra", "yes");
-    const auto schedules = Run({{true, "[" + Task(9, 7, R"({"delay":0})", parameters, R"(,"creationDate":5000,"timestamp":6000)") +
-                                           "," + Task(10, 7, R"({"delay":0})") + "]"}},
-                               &extra);
+    const auto schedules =
+        Run({{true, "[" + Task(9, 7, R"({"delay":0})", parameters, R"(,"creationDate":5000,"timestamp":6000)") + "," +
+                        Task(10, 7, R"({"delay":0})") + "]"}},
+            &extra);
     ASSERT_EQ(schedules.size(), 2u);
     ActionParameters first = schedules[0].GetParameters();
     EXPECT_EQ(first.Get<wxString>("path"), wxString::FromUTF8("/Users/b\xc3\xa9"));
     EXPECT_EQ(first.Get<wxString>("bad"), wxString());
     EXPECT_EQ(first.Get<wxString>("cut"), wxString("ab"));
     EXPECT_EQ(first.Get<std::string>(COMMON_PARAMETER_TASK_NAME), "T9");
-    EXPECT_EQ(first.Get<ActionTimePoint>(COMMON_PARAMETER_TASK_CREATION_DATE).time_since_epoch(), std::chrono::seconds(5));
+    EXPECT_EQ(first.Get<ActionTimePoint>(COMMON_PARAMETER_TASK_CREATION_DATE).time_since_epoch(),
+              std::chrono::seconds(5));
     EXPECT_EQ(first.Get<ActionTimePoint>(COMMON_PARAMETER_TASK_TIME_STAMP).time_since_epoch(), std::chrono::seconds(6));
     EXPECT_EQ(first.Get<std::string>("extra"), "yes");
     EXPECT_FALSE(schedules[1].GetParameters().Exist("extra"));
@@ -123,9 +125,10 @@ TEST_F(DownloaderTest, UnreadableTaskIsSkippedWithoutLoggingItsText) {
 }
 
 TEST_F(DownloaderTest, EveryReplyIsParsedOnItsOwn) {
-    const auto schedules = Run({{true, "[" + Task(1, 1, R"({"delay":0})") + "]"},
-                                {true, "{\"a\":" + Task(2, 2, R"({"delay":0})") + ",\"b\":" + Task(3, 3, R"({"delay":0})") + "}"},
-                                {true, "[]"}});
+    const auto schedules =
+        Run({{true, "[" + Task(1, 1, R"({"delay":0})") + "]"},
+             {true, "{\"a\":" + Task(2, 2, R"({"delay":0})") + ",\"b\":" + Task(3, 3, R"({"delay":0})") + "}"},
+             {true, "[]"}});
     ASSERT_EQ(schedules.size(), 3u);
     EXPECT_EQ(schedules[0].GetActionCode(), 1u);
     EXPECT_EQ(schedules[1].GetActionCode(), 2u);
@@ -157,8 +160,8 @@ TEST_F(DownloaderTest, ReplyThatIsNotJsonThrows) {
 TEST_F(DownloaderTest, EmptyMapperOrNoCommunicationGivesNothing) {
     mapper = nullptr;
     EXPECT_TRUE(Run({{true, "[" + Task(1, 1, R"({"delay":0})") + "]"}}).empty());
-    RemoteTaskDownloader none(nullptr, TABULO, [](unsigned, const ActionParameters&) { return ModuleAction(); }, "",
-                              nullptr);
+    RemoteTaskDownloader none(
+        nullptr, TABULO, [](unsigned, const ActionParameters&) { return ModuleAction(); }, "", nullptr);
     EXPECT_TRUE(none.GetSchedules().empty());
 }
 

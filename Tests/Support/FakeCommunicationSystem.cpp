@@ -50,7 +50,7 @@ std::unique_ptr<FileInformationResponseInfo> FakeCommunicationSystem::GetRemoteF
 }
 
 std::unique_ptr<AgentInstallerInfo> FakeCommunicationSystem::GetAgentInstallerInfo(const AgentInstallerRequestInfo&,
-                                                                                    bool) {
+                                                                                   bool) {
     return nullptr;
 }
 

@@ -45,7 +45,8 @@ public:
     Korvel::Common::RemoteFileStatus GetRemoteFileInformationStatus(
         const Korvel::Common::FileVersionInformationRequest&) override;
     Korvel::Common::RemoteFileStatus GetRemoteFileInformationStatus(
-        const Korvel::Common::FileInformationResponseInfo&, const Korvel::Common::FileVersionInformationRequest&) override;
+        const Korvel::Common::FileInformationResponseInfo&,
+        const Korvel::Common::FileVersionInformationRequest&) override;
     std::unique_ptr<Korvel::Common::FileInformationResponseInfo> GetRemoteFileInformation(
         const Korvel::Common::FileVersionInformationRequest&) override;
     std::unique_ptr<Korvel::Common::AgentInstallerInfo> GetAgentInstallerInfo(

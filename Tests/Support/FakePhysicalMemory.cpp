@@ -22,7 +22,7 @@ int FakePhysicalMemory::Open() {
 }
 
 std::optional<std::vector<std::uint8_t>> FakePhysicalMemory::Read(int descriptor, std::uint64_t address,
-                                                                 std::size_t length) {
+                                                                  std::size_t length) {
     std::lock_guard lock(_mutex);
     ++_reads;
     if (descriptor < 0 || address + length > limit || address + length < address) return std::nullopt;

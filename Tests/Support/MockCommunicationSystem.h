@@ -35,8 +35,7 @@ public:
     MOCK_METHOD(void, SetFileExtensionListToUpload, (std::vector<std::string>), (override));
     MOCK_METHOD(std::unique_ptr<std::string>, DownloadConfigurationString, (unsigned int), (override));
     MOCK_METHOD(std::unique_ptr<std::string>, DownloadGatewaysString, (unsigned int), (override));
-    MOCK_METHOD(std::unique_ptr<Korvel::Common::DownloadFileResponseInfo>, DownloadPolicy, (unsigned int),
-                (override));
+    MOCK_METHOD(std::unique_ptr<Korvel::Common::DownloadFileResponseInfo>, DownloadPolicy, (unsigned int), (override));
     MOCK_METHOD(void, SendAsyncProcessMessage, (Korvel::Common::ProcessMessageRequest&), (override));
     MOCK_METHOD(bool, SendProcessMessage,
                 (const Korvel::Common::ProcessMessageRequest&, Korvel::Common::ProcessMessageResponse&), (override));

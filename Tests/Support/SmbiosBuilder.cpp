@@ -89,20 +89,22 @@ SmbiosBuilder::Bytes SmbiosBuilder::DumpBin() const {
 SmbiosBuilder SmbiosBuilder::Typical() {
     SmbiosBuilder builder(2, 7);
     // BIOS: vendor, version, segment, date, ROM size, characteristics, extensions, releases.
-    builder.Add(0, 0x0000,
-                {1, 2, 0x00, 0xE8, 3, 0x0F, 0x80, 0x98, 0x8B, 0x3F, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 1, 0, 0xFF,
-                 0xFF},
+    builder.Add(0, 0x0000, {1,    2,    0x00, 0xE8, 3,    0x0F, 0x80, 0x98, 0x8B, 0x3F,
+                            0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 1,    0,    0xFF, 0xFF},
                 {"Korvel Firmware", "1.0.4", "01/02/2024"});
     // System: strings 1-4, UUID, wake-up type, SKU, family.
     SmbiosBuilder::Bytes system{1, 2, 3, 4};
     for (std::uint8_t i = 0; i < 16; ++i) system.push_back(static_cast<std::uint8_t>(0x10 + i));
     system.insert(system.end(), {0x06, 5, 6});
-    builder.Add(1, 0x0001, system, {"Maker Inc.", " Model\tX ", "1.0", "SER\xC3" "123", "SKU-1", "Desktop"});
+    builder.Add(1, 0x0001, system,
+                {"Maker Inc.", " Model\tX ", "1.0",
+                 "SER\xC3"
+                 "123",
+                 "SKU-1", "Desktop"});
     // Two memory devices of 8192 MB (2.7 layout, 0x22 bytes).
     for (std::uint16_t handle : {0x0011, 0x0012}) {
-        builder.Add(17, handle,
-                    {0x10, 0x00, 0xFE, 0xFF, 64, 0, 64, 0, 0x00, 0x20, 0x09, 0x00, 1, 2, 0x1A, 0x80, 0x00, 0x40,
-                     0x06, 3, 4, 5, 6, 0x02, 0, 0, 0, 0, 0x40, 0x06},
+        builder.Add(17, handle, {0x10, 0x00, 0xFE, 0xFF, 64, 0, 64, 0, 0x00, 0x20, 0x09, 0x00, 1, 2,    0x1A,
+                                 0x80, 0x00, 0x40, 0x06, 3,  4, 5,  6, 0x02, 0,    0,    0,    0, 0x40, 0x06},
                     {handle == 0x0011 ? "DIMM0" : "DIMM1", "BANK 0", "Maker", "0001", "Tag", "PN-1"});
     }
     builder.Add(127, 0x00FF, {});

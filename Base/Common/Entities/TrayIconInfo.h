@@ -21,11 +21,11 @@ struct TrayIconInfo {
     /// Boost serialization, in archive order (needs <boost/serialization/string.hpp> where archived).
     template <typename Archive>
     void serialize(Archive& archive, const unsigned int /*version*/) {
-        archive & show;
-        archive & type;
-        archive & firstIcon;
-        archive & secondIcon;
-        archive & tooltip;
+        archive& show;
+        archive& type;
+        archive& firstIcon;
+        archive& secondIcon;
+        archive& tooltip;
     }
 };
 

@@ -14,8 +14,8 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <sstream>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Korvel::Common {
 
@@ -306,8 +306,10 @@ void ActionPerformerBase::SendStatusForProgrammedTask(ActionParameters& paramete
         return;
     }
     TaskResponseInfo info(parameters.Get<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID), status, wxString());
-    if (message) info.message = WxStringFromStdString(message);
-    else KLOG_DET("There is not message to send");
+    if (message)
+        info.message = WxStringFromStdString(message);
+    else
+        KLOG_DET("There is not message to send");
     const std::shared_ptr<ICommunicationSystem> communication(_communicationSystem);
     std::ostringstream text;
     text << info;

@@ -110,8 +110,8 @@ public:
     void DeleteAction(unsigned int actionCode, AgentData& data);
     /// Queues the task's status for the server (process message 2) when the parameters carry
     /// "ParameterRequestId"; the message may be null.
-    void SendStatusForProgrammedTask(ActionParameters& parameters,
-                                     const TaskResponseInfo::ResponseStatusTypes& status, const char* message);
+    void SendStatusForProgrammedTask(ActionParameters& parameters, const TaskResponseInfo::ResponseStatusTypes& status,
+                                     const char* message);
     /// Queues the result of a log-collection task (process message 4) when the parameters carry
     /// "ParameterRequestId"; the message may be null.
     void SendTaskStatusMessage(ActionParameters& parameters, const TaskResponseInfo::ResponseStatusTypes& status,

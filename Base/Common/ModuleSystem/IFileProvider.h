@@ -30,7 +30,7 @@ public:
         const FileVersionInformationRequest& request) = 0;
     /// The current agent installer; null on failure.
     virtual std::unique_ptr<AgentInstallerInfo> GetAgentInstallerInfo(const AgentInstallerRequestInfo& request,
-                                                                       bool fromUpdateServer) = 0;
+                                                                      bool fromUpdateServer) = 0;
     /// Downloads a file; null on failure.
     virtual std::unique_ptr<DownloadFileResponseInfo> DownloadFile(const DownloadFileRequestInfo& request) = 0;
     /// Uploads the documents waiting in the out folder.

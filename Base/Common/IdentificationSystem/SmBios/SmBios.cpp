@@ -147,7 +147,8 @@ void SmBios::Map() {
             while (place < end && _buffer[place] != 0) {
                 const std::size_t start = place;
                 while (place < end && _buffer[place] != 0) ++place;
-                record->AddString(std::string_view(reinterpret_cast<const char*>(_buffer.data() + start), place - start));
+                record->AddString(
+                    std::string_view(reinterpret_cast<const char*>(_buffer.data() + start), place - start));
                 if (place < end) ++place;  // the string's terminator
             }
             complete = place < end;  // the closing zero of the string set

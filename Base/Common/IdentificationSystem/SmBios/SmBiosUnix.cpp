@@ -50,9 +50,12 @@ std::optional<std::uint64_t> SmBiosUnix::ParseTableAddress(const std::string& te
     for (std::size_t i = prefix + 2; i < text.size(); ++i) {
         const char c = text[i];
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         if (value >> 60) return std::nullopt;
         value = value << 4 | static_cast<std::uint64_t>(digit);
@@ -111,10 +114,9 @@ std::optional<std::vector<std::uint8_t>> SmBiosUnix::GetSystemFirmwareTable() {
         if (!StartsWith(*probe, "_DMI_") || !checksum(probe->data(), 15)) continue;
 
         const std::uint16_t length = static_cast<std::uint16_t>((*probe)[6] | (*probe)[7] << 8);
-        const std::uint32_t tableAddress = static_cast<std::uint32_t>((*probe)[8]) |
-                                           static_cast<std::uint32_t>((*probe)[9]) << 8 |
-                                           static_cast<std::uint32_t>((*probe)[10]) << 16 |
-                                           static_cast<std::uint32_t>((*probe)[11]) << 24;
+        const std::uint32_t tableAddress =
+            static_cast<std::uint32_t>((*probe)[8]) | static_cast<std::uint32_t>((*probe)[9]) << 8 |
+            static_cast<std::uint32_t>((*probe)[10]) << 16 | static_cast<std::uint32_t>((*probe)[11]) << 24;
         const std::uint8_t revision = (*probe)[14];
         if (revision != 0) {
             _major = revision >> 4;

@@ -19,7 +19,7 @@ bool HostPhysicalMemory::Exists() const {
 int HostPhysicalMemory::Open() { return ::open(SystemPath("/dev/mem").c_str(), O_RDONLY | O_CLOEXEC); }
 
 std::optional<std::vector<std::uint8_t>> HostPhysicalMemory::Read(int descriptor, std::uint64_t address,
-                                                                 std::size_t length) {
+                                                                  std::size_t length) {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize <= 0 || length == 0) return std::nullopt;
     const std::uint64_t base = address - address % static_cast<std::uint64_t>(pageSize);
