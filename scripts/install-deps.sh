@@ -13,6 +13,7 @@ packages=(
   # tools the tests run
   sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick
   curl iproute2
+  dmidecode
 )
 
 missing=()

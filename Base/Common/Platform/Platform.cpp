@@ -5,8 +5,11 @@
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostRegistry.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
+#include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 
 namespace Korvel::Common::Platform {
@@ -36,6 +39,9 @@ Services HostServices() {
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
     services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
+    services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
+    services.registry = std::make_shared<Host::HostRegistry>();
+    services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     return services;
 }
 
@@ -52,6 +58,9 @@ Services Replace(Services services) {
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
     FillMissing(services.cipherMaterial, host.cipherMaterial);
+    FillMissing(services.physicalMemory, host.physicalMemory);
+    FillMissing(services.registry, host.registry);
+    FillMissing(services.propertyListStore, host.propertyListStore);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;
