@@ -22,5 +22,6 @@ void RegisterSchemaVerbs(VerbTable& verbs);
 void RegisterSecurityVerbs(VerbTable& verbs);
 void RegisterDataAccessVerbs(VerbTable& verbs);
 void RegisterEntitiesVerbs(VerbTable& verbs);
+void RegisterConverterVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

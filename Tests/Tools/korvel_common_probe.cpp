@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     RegisterSecurityVerbs(verbs);
     RegisterDataAccessVerbs(verbs);
     RegisterEntitiesVerbs(verbs);
+    RegisterConverterVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
