@@ -23,5 +23,6 @@ void RegisterSecurityVerbs(VerbTable& verbs);
 void RegisterDataAccessVerbs(VerbTable& verbs);
 void RegisterEntitiesVerbs(VerbTable& verbs);
 void RegisterConverterVerbs(VerbTable& verbs);
+void RegisterSignalVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

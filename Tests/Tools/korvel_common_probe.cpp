@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     RegisterDataAccessVerbs(verbs);
     RegisterEntitiesVerbs(verbs);
     RegisterConverterVerbs(verbs);
+    RegisterSignalVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
