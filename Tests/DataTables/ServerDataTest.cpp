@@ -56,3 +56,31 @@ TEST_F(ServerDataTest, CreatingTheTableAgainKeepsTheRows) {
 }
 
 }  // namespace
+
+#include "Base/Common/Communication/CommunicationLoader.h"
+
+namespace {
+
+TEST_F(ServerDataTest, CommunicationLoaderFillsTheSettingsFromTheNodeTable) {
+    ASSERT_TRUE(ServerData().SaveServerData("https://conserver.example", "https://node-7.example", "acme"));
+    Korvel::Common::CommunicationLoader loader(std::make_shared<ServerData>());
+
+    Korvel::Common::CommunicationsInfo settings;
+    settings.serverAddressInUse = "https://conserver.example";
+    loader.Set(settings);
+    const auto current = loader.GetCurrentInfo();
+    EXPECT_EQ(current.configuredServerAddress, "https://conserver.example");
+    EXPECT_EQ(current.communicationNodeAddress, "https://node-7.example");
+    EXPECT_EQ(current.tenantAlias, "acme");
+    EXPECT_EQ(current.serverAddressInUse, "https://node-7.example");
+
+    // An address without a stored node keeps itself in use, with no tenant.
+    settings.serverAddressInUse = "https://other.example";
+    loader.Set(settings);
+    const auto other = loader.GetCurrentInfo();
+    EXPECT_EQ(other.serverAddressInUse, "https://other.example");
+    EXPECT_EQ(other.communicationNodeAddress, "");
+    EXPECT_EQ(other.tenantAlias, "");
+}
+
+}  // namespace

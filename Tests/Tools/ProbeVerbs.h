@@ -20,8 +20,11 @@ void RegisterFoundationVerbs(VerbTable& verbs);
 void RegisterOutboxVerbs(VerbTable& verbs);
 void RegisterSchemaVerbs(VerbTable& verbs);
 void RegisterSecurityVerbs(VerbTable& verbs);
-void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterJsonVerbs(VerbTable& verbs);
 void RegisterEntitiesVerbs(VerbTable& verbs);
+void RegisterConfigVerbs(VerbTable& verbs);
+void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterCommandVerbs(VerbTable& verbs);
 void RegisterConverterVerbs(VerbTable& verbs);
 void RegisterSignalVerbs(VerbTable& verbs);
 

@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
     RegisterOutboxVerbs(verbs);
     RegisterSchemaVerbs(verbs);
     RegisterSecurityVerbs(verbs);
-    RegisterDataAccessVerbs(verbs);
+    RegisterJsonVerbs(verbs);
     RegisterEntitiesVerbs(verbs);
+    RegisterConfigVerbs(verbs);
+    RegisterDataAccessVerbs(verbs);
+    RegisterCommandVerbs(verbs);
     RegisterConverterVerbs(verbs);
     RegisterSignalVerbs(verbs);
 

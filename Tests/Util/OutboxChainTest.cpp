@@ -2,6 +2,9 @@
 #include "Base/Common/Util/OutboxChain.h"
 #include "Base/Common/Security/AgentEncryptFile.h"
 #include "Base/Common/Security/Encryption.h"
+#include "Base/Common/Util/InventoryBase.h"
+
+#include <boost/property_tree/ptree.hpp>
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
@@ -182,6 +185,60 @@ TEST_F(CompressFileTest, TheWholeChainCanBeUndoneByOutsideTools) {
     ASSERT_EQ(decrypt.status, 0);
     EXPECT_EQ(Tool("unzip -Z1 '" + archive + "'"), "HOST.jsontabulo\n");
     EXPECT_EQ(Tool("unzip -p '" + archive + "'"), R"({"inventory":true})");
+}
+
+}  // namespace
+
+namespace {
+
+std::string DecryptedArchiveEntry(const fs::path& encrypted, const fs::path& work) {
+    const auto archive = work / "decrypted.zip";
+    EXPECT_TRUE(Korvel::Common::Encryption::DecryptFile(wxString::FromUTF8(encrypted.string()),
+                                                         wxString::FromUTF8(archive.string())));
+    return Korvel::Common::Platform::CommandRunner().RunShell("unzip -Z1 '" + archive.string() + "' && unzip -p '" +
+                                                               archive.string() + "'").output;
+}
+
+TEST_F(CompressFileTest, WriteInventoryFileLeavesTheEncryptedArchiveOfTheXml) {
+    boost::property_tree::ptree tree;
+    tree.put("inventory.host", "mac-1");
+    const std::string target = (root.Root() / "reports" / "inv.xml").string();
+    ASSERT_TRUE(WriteInventoryFile(std::string(target), tree));
+    EXPECT_EQ(DecryptedArchiveEntry(target, root.Root()),
+              "inv.xml\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<inventory><host>mac-1</host></inventory>");
+    EXPECT_FALSE(fs::exists(target + ".zip"));
+    EXPECT_FALSE(fs::exists(target + ".zip.korvelsecure"));
+}
+
+class JsonInventory : public Korvel::Common::InventoryBase {
+public:
+    using InventoryBase::InventoryBase;
+
+protected:
+    void Prepare() override {}
+    void WriteDocument(std::ostream& out, boost::property_tree::ptree&& tree) override {
+        out << R"({"host":")" << tree.get<std::string>("host") << R"("})";
+    }
+};
+
+TEST_F(CompressFileTest, InventoryBaseRunsTheChainAndAnnouncesTheOutFile) {
+    root.UseHostCommandRunner();
+    std::vector<fs::path> announced;
+    {
+        JsonInventory inventory(ProductCodes::TABULO, [&](fs::path&& file) { announced.push_back(file); });
+        boost::property_tree::ptree tree;
+        tree.put("host", "mac-1");
+        ASSERT_TRUE(inventory.Write(std::move(tree)));
+        EXPECT_EQ(inventory.OutFile().extension(), ".tabulo");
+        EXPECT_EQ(inventory.OutFile().parent_path(), root.ServiceDir("out"));
+    }
+    ASSERT_EQ(announced.size(), 1u);
+    const std::string entry = DecryptedArchiveEntry(announced[0], root.Root());
+    EXPECT_NE(entry.find(R"({"host":"mac-1"})"), std::string::npos);
+    EXPECT_NE(entry.find("1700000000.tabulo\n"), std::string::npos);
+    // Only the out file is left; the temporary document, archive and cipher text are gone.
+    EXPECT_TRUE(fs::is_empty(root.ServiceDir("temp")));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Inventory temp files have been deleted").size(), 1u);
 }
 
 }  // namespace

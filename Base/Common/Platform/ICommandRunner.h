@@ -17,6 +17,8 @@ struct CommandResult {
     int status = -1;
     /// True when the time limit ended it (its whole process group was killed).
     bool timedOut = false;
+    /// The errno of a refused switch to the run-as user (the program did not start); 0 otherwise.
+    int runAsError = 0;
 };
 
 /// A child process to start without a shell: the program (looked up in PATH) and its arguments.

@@ -3,10 +3,14 @@
 #include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Security/AgentEncryptFile.h"
 #include "Base/Common/Util/OldTargetRemoval.h"
+#include "Base/Common/Util/RemoveFilesManager.h"
 #include "Base/Common/Util/Paths.h"
 
 #include <boost/format.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <zip.h>
 
@@ -130,5 +134,50 @@ bool CopyFileToDestination(const fs::path& source, const fs::path& target) {
         return false;
     }
     KLOG_DBG("File copied successfully!");
+    return true;
+}
+
+namespace {
+
+bool RemoveStep(const fs::path& file) {
+    if (Korvel::Common::RemoveFilesManager::RemoveFile(file.parent_path().string(), file.filename().string()))
+        return true;
+    KLOG_ERR(" error removing the file: " + file.filename().string());
+    return false;
+}
+
+}  // namespace
+
+bool WriteInventoryFile(std::string&& target, boost::property_tree::ptree& tree) {
+    const fs::path document = target;
+    std::error_code error;
+    if (document.has_parent_path() && !fs::exists(document.parent_path(), error)) {
+        KLOG_ERR("Output path doesn't exist, about to create path " + target);
+        fs::create_directories(document.parent_path(), error);
+    }
+    try {
+        boost::property_tree::write_xml(target, tree, std::locale(),
+                                        boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
+    } catch (const std::exception& exception) {
+        KLOG_ERR(std::string("unable to write ") + target + ": " + exception.what());
+        return false;
+    }
+    const fs::path archive = target + ".zip";
+    if (!CompressFile(document, archive)) {
+        KLOG_ERR("unable to compress" + target + " with boost::ptree " + target);
+        return false;
+    }
+    if (!RemoveStep(document)) return false;
+    const fs::path encrypted = archive.string() + ".korvelsecure";
+    if (!AgentEncryptFile(archive, encrypted)) {
+        KLOG_ERR("unable to encrypt " + target + "with boost::ptree " + target);
+        return false;
+    }
+    if (!RemoveStep(archive)) return false;
+    fs::rename(encrypted, document, error);
+    if (error) {
+        KLOG_ERR(" error moving the file: " + encrypted.filename().string() + " the error was: " + error.message());
+        return false;
+    }
     return true;
 }

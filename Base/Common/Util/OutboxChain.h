@@ -1,7 +1,10 @@
 #pragma once
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 #include <filesystem>
 #include <optional>
+#include <string>
 
 /// Moves a finished (zipped, encrypted) document into the out folder as
 /// "<name>-<unix time>[-incremental]<extension>", keeping a diagnosis copy of inventory documents.
@@ -14,3 +17,7 @@ bool CompressFile(const std::filesystem::path& source, const std::filesystem::pa
 
 /// Copies a file, replacing the target; false (and an error line) on failure.
 bool CopyFileToDestination(const std::filesystem::path& source, const std::filesystem::path& target);
+
+/// Writes the tree as an XML document at `target` and runs the whole chain on it, so that the
+/// target ends up holding the encrypted zip of the document.
+bool WriteInventoryFile(std::string&& target, boost::property_tree::ptree& tree);
