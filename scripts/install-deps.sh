@@ -4,14 +4,14 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # libraries
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-serialization-dev
   libwxgtk3.2-dev libsoci-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
   libpaho-mqttpp-dev libpaho-mqtt-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests run
-  sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick
+  sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick libxml2-utils
   curl iproute2
   dmidecode
 )

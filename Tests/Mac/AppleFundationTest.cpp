@@ -139,6 +139,13 @@ TEST_F(RegistryTest, PropertyListFromFile) {
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(plist, "Blob"), "hi");
     EXPECT_EQ(AppleFundation::GetCFDictionaryIntergerProperty(plist, "Count"), -5);
     EXPECT_FALSE(AppleFundation::CreateMyPropertyListFromFile(root.Root() / "missing.plist"));
+    // A data element whose last group is partial decodes its whole bytes and no more.
+    Korvel::Testing::WriteFile(root.Root() / "partial.plist",
+                               "<plist><dict><key>d</key><data>aGVsbG8</data><key>e</key><data>aGk</data></dict></plist>");
+    const auto partial = AppleFundation::CreateMyPropertyListFromFile(root.Root() / "partial.plist");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(partial, "d"), "hello");
+    EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(partial, "e"), "hi");
     Korvel::Testing::WriteFile(root.Root() / "broken.plist", "<plist><dict><key>a</key></dict></plist>");
     EXPECT_FALSE(AppleFundation::CreateMyPropertyListFromFile(root.Root() / "broken.plist"));
 }

@@ -14,7 +14,7 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {
 
 std::optional<LogLine> ParseLogLine(const std::string& text) {
     static const std::regex format(
-        R"(^\[(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}) (AM|PM)\] (FAT|ERR|WRN|INF|DBG|VER|DET|SYS)  (TH:\S+ *) (\S+@\d+) (.*)$)");
+        R"(^\[(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}) (AM|PM)\] (FAT|ERR|WRN|INF|DBG|VER|DET|SYS)  (TH: *\S+ *) (\S+@\d+) (.*)$)");
     std::smatch match;
     if (!std::regex_match(text, match, format)) return std::nullopt;
     LogLine line;

@@ -25,5 +25,7 @@ void RegisterEntitiesVerbs(VerbTable& verbs);
 void RegisterConfigVerbs(VerbTable& verbs);
 void RegisterDataAccessVerbs(VerbTable& verbs);
 void RegisterCommandVerbs(VerbTable& verbs);
+void RegisterConverterVerbs(VerbTable& verbs);
+void RegisterSignalVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

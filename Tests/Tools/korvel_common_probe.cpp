@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     RegisterConfigVerbs(verbs);
     RegisterDataAccessVerbs(verbs);
     RegisterCommandVerbs(verbs);
+    RegisterConverterVerbs(verbs);
+    RegisterSignalVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

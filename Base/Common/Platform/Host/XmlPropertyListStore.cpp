@@ -20,7 +20,8 @@ std::string DecodeBase64(const std::string& text) {
     std::string compact;
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
-    std::string bytes(boost::beast::detail::base64::decoded_size(compact.size()), '\0');
+    // decoded_size rounds down, but the decoder writes the bytes of a trailing partial group too.
+    std::string bytes((compact.size() + 3) / 4 * 3, '\0');
     const auto [written, read] = boost::beast::detail::base64::decode(bytes.data(), compact.data(), compact.size());
     // The decoder stops at the padding; anything else left over is not Base64.
     if (compact.find_first_not_of('=', read) != std::string::npos) throw std::runtime_error("bad base64");
