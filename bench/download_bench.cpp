@@ -24,9 +24,9 @@ std::string Env(const char* name) {
 
 std::uint64_t DownloadOnce() {
     Korvel::Common::DownloadFileRequestInfo request;
-    request.Id = 1;
-    request.Type = Korvel::Common::DownloadFileType::Policy;
-    request.Path = Env("KORVEL_BENCH_DIR");
+    request.id = 1;
+    request.type = Korvel::Common::DownloadFileType::Policy;
+    request.path = Env("KORVEL_BENCH_DIR");
     Korvel::Common::IO::HttpDownloader downloader(request);
     const auto path = downloader.DownloadFile(Env("KORVEL_BENCH_URL"), "1.Download3", {});
     const auto size = std::filesystem::file_size(path);

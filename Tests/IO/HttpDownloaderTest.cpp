@@ -46,9 +46,9 @@ protected:
 
     DownloadFileRequestInfo Request(DownloadFileType type, std::uint32_t id = 1234) const {
         DownloadFileRequestInfo request;
-        request.Id = id;
-        request.Type = type;
-        request.Path = downloads.string();
+        request.id = id;
+        request.type = type;
+        request.path = downloads.string();
         return request;
     }
 
@@ -69,7 +69,7 @@ TEST_P(Downloads, ContentRequestCarriesAgentFields) {
     EXPECT_TRUE(result->success);
     EXPECT_EQ(result->content, "profile");
     EXPECT_EQ(result->size, 7u);
-    EXPECT_TRUE(result->filePath.empty());
+    EXPECT_TRUE(result->path.empty());
     result = facade.GenerateDownload(CommunicationsServerInfo{Url("/body=x/p"), std::string("acme")});
     ASSERT_TRUE(result);
 
@@ -132,10 +132,10 @@ TEST_P(Downloads, OlderFileOfTheSameNameIsReplaced) {
     HttpContentDownloader facade(Request(DownloadFileType::AgentInstaller, 77));
     auto result = facade.GenerateDownload(CommunicationsServerInfo{Url("/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_EQ(fs::path(result->filePath), downloads / "src.bin");
+    EXPECT_EQ(fs::path(result->path), downloads / "src.bin");
     EXPECT_EQ(result->size, source.size());
     std::string same;
-    EXPECT_EQ(RunProgram({"/usr/bin/cmp", result->filePath, (served / "src.bin").string()}, &same), 0) << same;
+    EXPECT_EQ(RunProgram({"/usr/bin/cmp", result->path, (served / "src.bin").string()}, &same), 0) << same;
     EXPECT_FALSE(fs::exists(downloads / "77.Download5"));
 }
 
@@ -148,7 +148,7 @@ TEST_P(Downloads, ResumeRules) {
     WriteAll(temporary, source.substr(0, 1000));
     auto result = facade.GenerateDownload(CommunicationsServerInfo{Url("/range=confirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->filePath) == source);
+    EXPECT_TRUE(ReadAll(result->path) == source);
     // A 206 without the confirmation: rewritten, so the file is only the tail and not the source.
     WriteAll(temporary, source.substr(0, 1000));
     result = facade.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
@@ -156,20 +156,20 @@ TEST_P(Downloads, ResumeRules) {
     EXPECT_EQ(result->size, source.size() - 1000);
     // Type 6 appends a plain 206.
     WriteAll(downloads / "1234.Download6", source.substr(0, 1000));
-    HttpContentDownloader workstation(Request(DownloadFileType::KontrelAgent));
+    HttpContentDownloader workstation(Request(DownloadFileType::RemoteControlAgent));
     result = workstation.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->filePath) == source);
+    EXPECT_TRUE(ReadAll(result->path) == source);
     // Type 5 does not resume: no range even with a partial file.
     WriteAll(downloads / "1234.Download5", source.substr(0, 1000));
     HttpContentDownloader installer(Request(DownloadFileType::AgentInstaller));
     result = installer.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->filePath) == source);
+    EXPECT_TRUE(ReadAll(result->path) == source);
 
     // A temporary file as large as the expected size: removed, no range.
     auto request = Request(DownloadFileType::Package);
-    request.expectedSize = 1000;
+    request.expectedLength = 1000;
     WriteAll(temporary, source.substr(0, 1000));
     HttpDownloader sized(request);
     EXPECT_FALSE(sized.DownloadFileWithResume(Url("/range=confirm/src.bin"), "1234.Download0", {}).empty());
@@ -196,7 +196,7 @@ TEST_P(Downloads, StalledPackageKeepsItsPartAndTheNextCallResumes) {
     auto result = again.GenerateDownload(CommunicationsServerInfo{Url("/range=confirm/big.bin"), std::nullopt});
     ASSERT_TRUE(result);
     std::string diff;
-    EXPECT_EQ(RunProgram({"/usr/bin/cmp", result->filePath, (served / "big.bin").string()}, &diff), 0) << diff;
+    EXPECT_EQ(RunProgram({"/usr/bin/cmp", result->path, (served / "big.bin").string()}, &diff), 0) << diff;
     const auto requests = peer->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(TestPeer::Header(requests[1], "Range"), "bytes=" + std::to_string(partial) + "-");

@@ -34,12 +34,12 @@ std::unique_ptr<DownloadFileResponseInfo> HttpContentDownloader::GenerateDownloa
         return nullptr;
     }
     std::unique_ptr<DownloadFileResponseInfo> result;
-    if (_request.Type == DownloadFileType::AgentProfile || _request.Type == DownloadFileType::Gateway) {
+    if (_request.type == DownloadFileType::AgentProfile || _request.type == DownloadFileType::Gateway) {
         KLOG_INF(boost::format(" Downloading content from: %1% ") % url);
         result = GetContent(url, headers);
     } else {
-        const std::string name = (boost::format("%1%.Download%2%") % _request.Id %
-                                  static_cast<std::uint32_t>(static_cast<std::int32_t>(_request.Type)))
+        const std::string name = (boost::format("%1%.Download%2%") % static_cast<std::uint32_t>(_request.id) %
+                                  static_cast<std::uint32_t>(static_cast<std::int32_t>(_request.type)))
                                      .str();
         KLOG_INF(boost::format(" Downloading file from: %1% ") % url);
         result = GetFile(url, name, headers);
@@ -68,7 +68,7 @@ std::unique_ptr<DownloadFileResponseInfo> HttpContentDownloader::GetFile(const s
                                                                          const Headers& headers) {
     try {
         HttpDownloader downloader(_request, _phaseLimit);
-        const bool resumes = _request.Type == DownloadFileType::Package || _request.Type == DownloadFileType::KontrelAgent;
+        const bool resumes = _request.type == DownloadFileType::Package || _request.type == DownloadFileType::RemoteControlAgent;
         const std::string path =
             resumes ? downloader.DownloadFileWithResume(url, fileName, headers) : downloader.DownloadFile(url, fileName, headers);
         std::error_code error;
@@ -78,7 +78,7 @@ std::unique_ptr<DownloadFileResponseInfo> HttpContentDownloader::GetFile(const s
         }
         auto result = std::make_unique<DownloadFileResponseInfo>();
         result->success = true;
-        result->filePath = path;
+        result->path = path;
         result->size = HttpDownloader::GetFileSize(path);
         return result;
     } catch (const std::exception& error) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Base/Common/Entities/Download/CommunicationsServerInfo.h"
-#include "Base/Common/Entities/Download/DownloadFileRequestInfo.h"
-#include "Base/Common/Entities/Download/DownloadFileResponseInfo.h"
+#include "Base/Common/Entities/CommunicationsServerInfo.h"
+#include "Base/Common/Entities/DownloadFileRequestInfo.h"
+#include "Base/Common/Entities/DownloadFileResponseInfo.h"
 
 #include <chrono>
 #include <map>

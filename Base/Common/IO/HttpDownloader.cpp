@@ -49,8 +49,8 @@ std::string HttpDownloader::DownloadFile(const std::string& url, const std::stri
                                          const Headers& headers) {
     const URIHandler uri(url);
     const std::string port = std::to_string(uri.GetDefaultPort());
-    const std::string temporaryPath = (fs::path(_request.Path) / fileName).string();
-    const bool requireRangeConfirmation = _request.Type != DownloadFileType::KontrelAgent;
+    const std::string temporaryPath = (fs::path(_request.path) / fileName).string();
+    const bool requireRangeConfirmation = _request.type != DownloadFileType::RemoteControlAgent;
     if (uri.IsSSL()) {
         KLOG_DBG(" Downloading file from secure site");
         HttpSecureClient client(uri.GetHost(), port, _phaseLimit);
@@ -90,7 +90,7 @@ std::string HttpDownloader::ProcessFileResponse(const Message& response, const s
         }
         KLOG_INF(boost::format("Using filename from URL: %1%") % name);
     }
-    const fs::path finalPath = fs::path(_request.Path) / name;
+    const fs::path finalPath = fs::path(_request.path) / name;
     std::error_code error;
     if (fs::exists(finalPath, error) && finalPath != fs::path(temporaryPath)) {
         KLOG_DBG(boost::format("Remove file: %1%") % name);
@@ -106,9 +106,9 @@ std::string HttpDownloader::ProcessFileResponse(const Message& response, const s
 
 std::string HttpDownloader::DownloadFileWithResume(const std::string& url, const std::string& fileName,
                                                    Headers headers) {
-    const std::string temporaryPath = (fs::path(_request.Path) / fileName).string();
+    const std::string temporaryPath = (fs::path(_request.path) / fileName).string();
     const std::uint64_t existing = GetFileSize(temporaryPath);
-    const auto& expected = _request.expectedSize;
+    const auto& expected = _request.expectedLength;
     if (existing > 0 && (!expected || existing < *expected)) {
         KLOG_INF(boost::format("Resuming download from byte %1% ") % existing);
         headers["Range"] = (boost::format("bytes=%1%-") % existing).str();

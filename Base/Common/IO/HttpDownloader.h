@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Common/Entities/Download/DownloadFileRequestInfo.h"
+#include "Base/Common/Entities/DownloadFileRequestInfo.h"
 
 #include <chrono>
 #include <cstdint>
