@@ -9,8 +9,15 @@ function(korvel_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_settings KorvelTestSupport ${ARG_LIBS})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "unit;${ARG_LABELS}"
-               ENVIRONMENT "LC_ALL=C.UTF-8;TZ=UTC0;KORVEL_TESTING=1")
+  # gtest_discover_tests splits list-valued PROPERTIES into separate words (only the first label
+  # and no environment would reach the tests), so the properties are set by an include file that
+  # runs after the discovered tests exist.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${properties}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"unit;${ARG_LABELS}\"\n"
+    "    ENVIRONMENT \"LC_ALL=C.UTF-8;TZ=UTC0;KORVEL_TESTING=1\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()
