@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/DataAccess/IDataBase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace Korvel::CORE {
+
+/// The service's IDataBase over the agent database file, on a SQLite connection of its own. Each
+/// operation holds the statement lock and a unit of work of the shared library, so that both layers
+/// are serialised. Failures are logged and reported by the results.
+class DataBase : public Common::IDataBase {
+public:
+    /// Cells of one result row as the engine's texts (empty for NULL); return false to stop.
+    using RowHandler = std::function<bool(const std::vector<std::optional<std::string>>& row)>;
+
+    /// Legacy versions below this one hold no data worth copying.
+    static constexpr const char* MIN_VERSION = "9.5";
+    static constexpr const char* BASE_VERSION = "9.";
+    static constexpr int BUSY_TIMEOUT_MS = 2000;
+
+    /// Stores the path; nothing is opened.
+    explicit DataBase(std::string path);
+    ~DataBase() override;
+    DataBase(const DataBase&) = delete;
+    DataBase& operator=(const DataBase&) = delete;
+
+    /// Opens the file (creating it and its folder), busy timeout, foreign keys on.
+    bool Open();
+    /// Closes the connection; true when an open one was closed.
+    bool Close();
+    /// Write-ahead logging; true when the engine answers "wal".
+    bool ChangeJournalMode();
+    /// True when "pragma integrity_check" answers "ok".
+    bool CheckIntegrity();
+    /// Copies the data of the newest older agent database of the data folder, then deletes the old files.
+    void MigrateLegacyData();
+    /// Closes both connections and deletes the database file with its "-wal" and "-shm" companions.
+    bool ResetDbFile();
+    /// The database path.
+    std::string GetConnectionString() const { return _path; }
+
+    bool CreateTable(const TableDefinition& definition) override;
+    bool CreateView(const std::string& name, const std::string& query) override;
+    bool Delete(const std::string& table, const Condition& condition) override;
+    std::unique_ptr<DbResponseTable> Get(const std::string& table, const Condition& condition, const Ordering& ordering,
+                                         std::uint64_t limit) override;
+    std::unique_ptr<DbResponseTable> Get(const std::string& table, const std::vector<DbCondition>& conditions,
+                                         DbLogicalExpresion expression, const Ordering& ordering,
+                                         std::uint64_t limit) override;
+    bool Set(const std::string& table, const DbValueMap& values, const Condition& condition,
+             std::uint64_t* rowId) override;
+    bool Set(std::vector<TransactionItem>& items) override;
+    std::unique_ptr<std::vector<std::uint64_t>> InsertOnly(std::vector<TransactionItem>& items) override;
+    bool Delete(std::vector<TransactionItem>& items) override;
+    std::uint64_t Count(const std::string& table, const Condition& condition, const Ordering& ordering,
+                        std::uint64_t limit) override;
+    bool VerifyIfExistsTable(const std::string& name) override;
+    bool TruncateTable(const std::string& name) override;
+
+private:
+    /// The statement lock and a unit of work of the shared library, for the span of one operation.
+    struct StatementScope {
+        explicit StatementScope(std::mutex& mutex) : lock(mutex) {}
+        std::unique_lock<std::mutex> lock;
+        Common::V2::DataBase unit;
+    };
+
+    /// Runs one statement (a second one in the text is refused unless `severalStatements`).
+    bool ExecuteSentence(const std::string& sentence, const std::vector<DbValue>& values,
+                         const RowHandler& handler = nullptr, bool severalStatements = false);
+    bool ValidateTable(const std::string& name);
+    std::optional<std::vector<ColumnDefinition>> GetColumsDefinition(const std::string& name);
+    std::vector<ColumnDefinition> CachedColumns(const std::string& name);
+    std::optional<std::uint64_t> GetRowIdIfExistsRegister(const std::string& table, const DbValueMap& values);
+    std::optional<DbValueMap> ResolveLastInsertOnTransaction(const DbValueMap& values,
+                                                             const std::map<std::string, std::uint64_t>& recorded);
+    std::vector<DbValue> ToCells(const std::vector<ColumnDefinition>& columns,
+                                 const std::vector<std::optional<std::string>>& row) const;
+    bool EndTransaction(bool success);
+    std::uint64_t LastInsertRowId() const;
+
+    std::vector<std::filesystem::path> GetLegacyDatabases();
+    bool NeedsMigration(const std::filesystem::path& path) const;
+    bool AttachLegacyDatabase(const std::string& file);
+    bool RecreateLegacyDDL();
+    bool MigrateTableData(const std::string& table);
+    void DeleteLegacyDatabases(const std::vector<std::filesystem::path>& paths);
+
+    sqlite3* _connection = nullptr;
+    std::string _path;
+    std::mutex _columnCacheMutex;
+    std::mutex _statementMutex;
+    std::map<std::string, std::vector<ColumnDefinition>> _columnCache;
+};
+
+}  // namespace Korvel::CORE
