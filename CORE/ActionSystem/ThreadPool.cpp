@@ -71,7 +71,9 @@ void ThreadPool::Task(std::size_t index) {
     logger->RegisterThreadName(std::this_thread::get_id(), name);
     KLOG_INF("Thread fnc started");
 
-    while (!_stop) {
+    // A thread that starts after the stop still makes one pass, so every thread that was not
+    // running an action pushes exactly one empty response at stop.
+    do {
         ActionResponse response;
         // The logger may have been replaced meanwhile; the name goes with every pass.
         Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(), name);
@@ -130,7 +132,7 @@ void ThreadPool::Task(std::size_t index) {
             _done.notify_all();
         }
         if (auto responses = _responses.lock()) responses->push(response);
-    }
+    } while (!_stop);
     KLOG_INF("<<Thread fnc finished");
 }
 

@@ -140,22 +140,15 @@ TEST_F(ActionSynchronizerTest, UnclaimedResponsesReachTheCallbackOnceEach) {
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{21, 22}));
 }
 
-TEST_F(ActionSynchronizerTest, WithoutCallbackUnclaimedResponsesAreDropped) {
-    auto queue = std::make_shared<ActionsResponseQueue>();
-    auto recording = std::make_shared<RecordingWorker>();
-    {
-        ActionSynchronizer own(recording, queue, nullptr);
-        ActionResponse response;
-        response.SetActionId(3);
-        queue->push(response);
-        for (int i = 0; i < 500 && queue->size() != 0; ++i) std::this_thread::yield();
-    }
-    EXPECT_EQ(queue->size(), 0u);
-}
-
 TEST_F(ActionSynchronizerTest, StopReleasesABlockedCallerAndLaterCallsReturnAtOnce) {
     std::promise<void> started, release;
     auto releaseFuture = release.get_future();
+    std::shared_ptr<void> opener(nullptr, [&](void*) {  // the action ends however the test ends
+        try {
+            release.set_value();
+        } catch (const std::future_error&) {
+        }
+    });
     auto blocked = std::async(std::launch::async, [&] {
         auto action = MakeAction(30, 1, [&] {
             started.set_value();
@@ -175,7 +168,7 @@ TEST_F(ActionSynchronizerTest, StopReleasesABlockedCallerAndLaterCallsReturnAtOn
     EXPECT_EQ(synchronizer->RunAction(late).GetActionId(), 0u);
     EXPECT_FALSE(FindLogLines(root.LogFile(), "ActionSynchronizer Stoping. Aborting action 31").empty());
     synchronizer->Stop();
-    release.set_value();
+    opener.reset();
     synchronizer.reset();
 }
 

@@ -184,7 +184,9 @@ TEST_F(ThreadPoolTest, TwoThreadsRunTwoActionsAtOnceAndWaitAllAwaitsTheThird) {
     release.set_value();
     EXPECT_EQ(waiting.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(thirdStarted);
-    EXPECT_EQ(responses->size(), 3u);
+    std::set<std::uint32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.insert(NextResponse().GetActionId());  // pushed just after the count drops
+    EXPECT_EQ(ids, (std::set<std::uint32_t>{1, 2, 3}));
 }
 
 TEST_F(ThreadPoolTest, ActionsLeftInAReleasedQueueAreDroppedAndTheDestructorReturns) {
