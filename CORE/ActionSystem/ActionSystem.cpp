@@ -12,11 +12,14 @@ using Common::ActionResponse;
 using Common::ModuleAction;
 using Common::Schedule;
 
-ActionSystem::CallScope::CallScope(ActionSystem& owner) : _owner(owner) { ++_owner._callsInProgress; }
+ActionSystem::SessionUse::SessionUse(ActionSystem& owner, std::shared_ptr<Session> session)
+    : _owner(owner), _session(std::move(session)) {}
 
-ActionSystem::CallScope::~CallScope() {
-    std::lock_guard lock(_owner._callsMutex);
-    if (--_owner._callsInProgress == 0) _owner._callsDone.notify_all();
+ActionSystem::SessionUse::~SessionUse() {
+    if (!_session) return;
+    _session.reset();
+    std::lock_guard lock(_owner._sessionMutex);
+    _owner._sessionReleased.notify_all();
 }
 
 ActionSystem::ActionSystem(std::weak_ptr<Common::IDataBase> database, std::weak_ptr<std::atomic<bool>> stopFlag)
@@ -34,14 +37,18 @@ bool ActionSystem::Start() {
     std::lock_guard lock(_lifecycleMutex);
     KLOG_ENTER();
     if (_running) return false;
-    auto dependencies = std::make_shared<ActionSystemDependencies>(_database);
+    auto session = std::make_shared<Session>();
+    session->dependencies = std::make_shared<ActionSystemDependencies>(_database);
     try {
-        _handler = std::make_unique<ActionHandler>(dependencies);
+        session->handler = std::make_unique<ActionHandler>(session->dependencies);
     } catch (...) {
-        dependencies->Stop();
+        session->dependencies->Stop();
         throw;
     }
-    _dependencies = std::move(dependencies);
+    {
+        std::lock_guard sessionLock(_sessionMutex);
+        _session = std::move(session);
+    }
     _running = true;
     KLOG_EXIT();
     return true;
@@ -52,18 +59,25 @@ bool ActionSystem::Stop() {
     KLOG_ENTER();
     if (!_running) return false;
     KLOG_ENTER();
-    _running = false;
-    _handler->Stop();
+    std::shared_ptr<Session> session;
     {
-        // Calls that passed the gate leave the handler and assembly before they go away; waiting
-        // synchronous callers were just released, and every other call is short.
-        std::unique_lock calls(_callsMutex);
-        while (!_callsDone.wait_for(calls, std::chrono::seconds(5), [this] { return _callsInProgress == 0; }))
-            KLOG_WRN(boost::format("Waiting for %1% action system calls in progress") % _callsInProgress.load());
+        std::lock_guard sessionLock(_sessionMutex);
+        session = std::move(_session);
     }
-    _dependencies->Stop();
-    _handler.reset();
-    _dependencies.reset();
+    _running = false;
+    session->handler->Stop();
+    {
+        // Calls that passed the gate let go of the session before it goes away; waiting
+        // synchronous callers were just released, and every other call is short.
+        std::unique_lock sessionLock(_sessionMutex);
+        while (!_sessionReleased.wait_for(sessionLock, std::chrono::seconds(5),
+                                          [&] { return session.use_count() == 1; }))
+            KLOG_WRN(boost::format("Waiting for %1% action system calls in progress") % (session.use_count() - 1));
+    }
+    session->dependencies->Stop();
+    session->handler.reset();
+    session->dependencies.reset();
+    session.reset();
     _schedulesLoaded = false;
     KLOG_EXIT();
     return true;
@@ -72,73 +86,82 @@ bool ActionSystem::Stop() {
 void ActionSystem::ForceSchedulesLoaded() { _schedulesLoaded = true; }
 
 void ActionSystem::RestartTables() {
-    CallScope scope(*this);
-    if (_running) _dependencies->ResetDataSource();
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(_sessionMutex);
+        session = _session;
+    }
+    SessionUse use(*this, std::move(session));
+    if (use) use.Dependencies().ResetDataSource();
 }
 
-bool ActionSystem::PassesStopGate() {
+ActionSystem::SessionUse ActionSystem::Enter() {
     // Throws std::bad_weak_ptr when the core's flag is gone.
     const std::shared_ptr<std::atomic<bool>> stopFlag(_stopFlag);
-    if (*stopFlag || !_running) {
-        KLOG_INF("Action system is stopped");
-        return false;
+    std::shared_ptr<Session> session;
+    if (!*stopFlag) {
+        std::lock_guard lock(_sessionMutex);
+        session = _session;
     }
-    return true;
+    if (!session) KLOG_INF("Action system is stopped");
+    return SessionUse(*this, std::move(session));
 }
 
 std::uint32_t ActionSystem::AddScheduledAction(const Schedule& schedule) {
     KLOG_ENTER();
-    CallScope scope(*this);
-    if (!PassesStopGate()) return 0;
+    const auto use = Enter();
+    if (!use) return 0;
     if (!_schedulesLoaded) {
         KLOG_WRN("Schedules from db haven't been loaded");
         return 0;
     }
     KLOG_EXIT();
-    return _handler->AddScheduledAction(schedule);
+    return use.Handler().AddScheduledAction(schedule);
 }
 
 bool ActionSystem::DeleteScheduledAction(unsigned int actionId) {
     KLOG_ENTER();
-    CallScope scope(*this);
-    if (!PassesStopGate()) return false;
+    const auto use = Enter();
+    if (!use) return false;
     if (!_schedulesLoaded) {
         KLOG_WRN("Schedules from db haven't been loaded");
         return false;
     }
     KLOG_EXIT();
-    return _handler->DeleteScheduledAction(actionId);
+    return use.Handler().DeleteScheduledAction(actionId);
 }
 
 ActionResponse ActionSystem::RunAction(const ModuleAction& action) {
     KLOG_ENTER();
-    CallScope scope(*this);
-    if (!PassesStopGate()) return ActionResponse();
+    const auto use = Enter();
+    if (!use) return ActionResponse();
     if (!_schedulesLoaded && action.GetActionCode() != FIRST_CONFIGURATION_ACTION) {
         KLOG_WRN("Schedules from db haven't been loaded");
         return ActionResponse();
     }
     KLOG_EXIT();
-    return _handler->RunAction(action);
+    return use.Handler().RunAction(action);
 }
 
 void ActionSystem::RunActionAsync(const ModuleAction& action) {
     KLOG_ENTER();
-    CallScope scope(*this);
-    if (!PassesStopGate()) return;
+    const auto use = Enter();
+    if (!use) return;
     if (!_schedulesLoaded) {
         KLOG_WRN("Schedules from db haven't been loaded");
         return;
     }
-    _handler->RunActionAsync(action);
+    use.Handler().RunActionAsync(action);
     KLOG_EXIT();
 }
 
 bool ActionSystem::LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) {
     KLOG_ENTER();
-    CallScope scope(*this);
     bool result = false;
-    if (PassesStopGate() && !_schedulesLoaded.exchange(true)) result = _handler->LoadSchedulesInScheduler(resolver);
+    {
+        const auto use = Enter();
+        if (use && !_schedulesLoaded.exchange(true)) result = use.Handler().LoadSchedulesInScheduler(resolver);
+    }
     KLOG_EXIT();
     return result;
 }

@@ -45,31 +45,40 @@ public:
     bool LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) override;
 
 private:
-    /// Counts a call in progress from the gate to its return, so Stop can wait for it.
-    class CallScope {
+    /// What one start builds; calls share it, so it outlives every call that passed the gate.
+    struct Session {
+        std::shared_ptr<ActionSystemDependencies> dependencies;
+        std::unique_ptr<ActionHandler> handler;
+    };
+
+    /// A call's share of the running session; tells Stop when it lets go.
+    class SessionUse {
     public:
-        explicit CallScope(ActionSystem& owner);
-        ~CallScope();
-        CallScope(const CallScope&) = delete;
-        CallScope& operator=(const CallScope&) = delete;
+        SessionUse(ActionSystem& owner, std::shared_ptr<Session> session);
+        ~SessionUse();
+        SessionUse(const SessionUse&) = delete;
+        SessionUse& operator=(const SessionUse&) = delete;
+        explicit operator bool() const { return static_cast<bool>(_session); }
+        ActionHandler& Handler() const { return *_session->handler; }
+        ActionSystemDependencies& Dependencies() const { return *_session->dependencies; }
 
     private:
         ActionSystem& _owner;
+        std::shared_ptr<Session> _session;
     };
 
-    /// True when the call may go on (stop flag clear and running); logs the refusal otherwise.
-    bool PassesStopGate();
+    /// The running session, or an empty use (logged) when the stop flag is set or nothing runs.
+    /// Throws std::bad_weak_ptr when the core's flag is gone.
+    SessionUse Enter();
 
     std::atomic<bool> _schedulesLoaded{false};
-    std::shared_ptr<ActionSystemDependencies> _dependencies;
-    std::unique_ptr<ActionHandler> _handler;
+    std::shared_ptr<Session> _session;
     std::weak_ptr<std::atomic<bool>> _stopFlag;
     std::atomic<bool> _running{false};
     std::weak_ptr<Common::IDataBase> _database;
     std::mutex _lifecycleMutex;
-    std::atomic<int> _callsInProgress{0};
-    std::mutex _callsMutex;
-    std::condition_variable _callsDone;
+    std::mutex _sessionMutex;
+    std::condition_variable _sessionReleased;
 };
 
 }  // namespace Korvel::CORE
