@@ -67,7 +67,12 @@ void ThreadPool::AddAction(const ModuleAction& action) {
 void ThreadPool::Task(std::size_t index) {
     const std::string name = "POOL<" + std::to_string(index) + ">";
     Logger* logger = Logger::GetInstance();
-    wxLog::EnableLogging(true);
+    {
+        // Without an initialised wx every thread counts as its main thread and writes one global flag.
+        static std::mutex wxLogMutex;
+        std::lock_guard lock(wxLogMutex);
+        wxLog::EnableLogging(true);
+    }
     logger->RegisterThreadName(std::this_thread::get_id(), name);
     KLOG_INF("Thread fnc started");
 

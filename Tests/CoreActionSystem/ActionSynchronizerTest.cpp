@@ -107,9 +107,9 @@ TEST_F(ActionSynchronizerTest, IdZeroIsRefusedAndNothingIsPushed) {
 
 TEST_F(ActionSynchronizerTest, ASecondCallWithAWaitedForIdIsRefused) {
     std::promise<void> started, release;
-    auto releaseFuture = release.get_future();
+    auto releaseFuture = release.get_future().share();
     auto first = std::async(std::launch::async, [&] {
-        auto action = MakeAction(8, 1, [&] {
+        auto action = MakeAction(8, 1, [&, releaseFuture] {
             started.set_value();
             releaseFuture.wait();
             return ActionResponse();
@@ -142,7 +142,7 @@ TEST_F(ActionSynchronizerTest, UnclaimedResponsesReachTheCallbackOnceEach) {
 
 TEST_F(ActionSynchronizerTest, StopReleasesABlockedCallerAndLaterCallsReturnAtOnce) {
     std::promise<void> started, release;
-    auto releaseFuture = release.get_future();
+    auto releaseFuture = release.get_future().share();
     std::shared_ptr<void> opener(nullptr, [&](void*) {  // the action ends however the test ends
         try {
             release.set_value();
@@ -150,7 +150,7 @@ TEST_F(ActionSynchronizerTest, StopReleasesABlockedCallerAndLaterCallsReturnAtOn
         }
     });
     auto blocked = std::async(std::launch::async, [&] {
-        auto action = MakeAction(30, 1, [&] {
+        auto action = MakeAction(30, 1, [&, releaseFuture] {
             started.set_value();
             releaseFuture.wait();
             return ActionResponse();
