@@ -81,6 +81,17 @@ void ActionHandler::ReleaseActionId(unsigned int id) {
     _idsInSystem.erase(id);
 }
 
+void ActionHandler::SetStored(unsigned int id, bool stored) {
+    std::lock_guard lock(_idsMutex);
+    if (stored) _storedIds.insert(id);
+    else _storedIds.erase(id);
+}
+
+bool ActionHandler::TakeStored(unsigned int id) {
+    std::lock_guard lock(_idsMutex);
+    return _storedIds.erase(id) != 0;
+}
+
 bool ActionHandler::IsActionInSystem(unsigned int id) { return ExistActionIdInSystem(id); }
 
 bool ActionHandler::ExistActionIdInSystem(unsigned int id) {
@@ -130,7 +141,9 @@ std::uint32_t ActionHandler::AddScheduledAction(const Schedule& schedule) {
     const std::uint32_t id = GetNextValidActionId();
     copy.SetActionId(id);
     // Stored before it can fire, so that its response never meets a row that is not there yet.
+    SetStored(id, true);
     if (!SaveScheduleInDb(copy)) {
+        SetStored(id, false);
         KLOG_ERR(boost::format("Unable to store the schedule of action code %1%; it is not scheduled") %
                  copy.GetActionCode());
         ReleaseActionId(id);
@@ -140,6 +153,7 @@ std::uint32_t ActionHandler::AddScheduledAction(const Schedule& schedule) {
         scheduler->AddSchedule(copy);
     } catch (...) {
         DeleteScheduleByActionIdInDb(id);
+        SetStored(id, false);
         ReleaseActionId(id);
         throw;
     }
@@ -151,6 +165,7 @@ bool ActionHandler::DeleteScheduledAction(unsigned int id) {
     KLOG_DBG(">>");
     if (result) {
         DeleteScheduleByActionIdInDb(id);
+        SetStored(id, false);
         if (auto scheduler = _scheduler.lock()) {
             result = scheduler->DeleteSchedule(id);
         } else {
@@ -170,6 +185,7 @@ bool ActionHandler::DeleteScheduledActions() {
         if (store->DeleteSchedules()) {
             std::lock_guard lock(_idsMutex);
             _idsInSystem.clear();
+            _storedIds.clear();
             result = true;
         }
     } catch (const std::exception& error) {
@@ -221,6 +237,7 @@ std::vector<Schedule> ActionHandler::LoadSchedulesDb() {
 void ActionHandler::InsertSchedulesIntoScheduler(const std::vector<Schedule>& schedules,
                                                  const std::shared_ptr<IScheduler>& scheduler) {
     for (const auto& schedule : schedules) {
+        if (schedule.GetActionId() != 0) SetStored(schedule.GetActionId(), true);
         try {
             Schedule copy(schedule);
             if (copy.GetPeriodSeconds() < 0) {
@@ -300,7 +317,7 @@ void ActionHandler::OnNewActionResponseFromWorker(ActionResponse response) {
         if (!scheduler->GetSchedule(id)) DeleteScheduleByActionIdInDb(id);  // deleted meanwhile
     } else {
         // The row goes before the id, so a new schedule that gets the id keeps its row.
-        DeleteScheduleByActionIdInDb(id);
+        if (TakeStored(id)) DeleteScheduleByActionIdInDb(id);
         ReleaseActionId(id);
     }
     KLOG_VER("<<");

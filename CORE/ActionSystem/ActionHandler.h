@@ -57,6 +57,10 @@ private:
     bool InsertActionId(unsigned int id);
     bool ExistActionIdInSystem(unsigned int id);
     void ReleaseActionId(unsigned int id);
+    /// Marks or unmarks an id as possibly stored.
+    void SetStored(unsigned int id, bool stored);
+    /// Unmarks the id; true when it was marked.
+    bool TakeStored(unsigned int id);
     bool SaveScheduleInDb(const Common::Schedule& schedule);
     void DeleteScheduleByActionIdInDb(unsigned int id);
 
@@ -67,6 +71,9 @@ private:
     std::weak_ptr<IActionsResponseQueue> _workerOutput;
     std::unique_ptr<ActionSynchronizer> _synchronizer;
     std::set<std::uint32_t> _idsInSystem;
+    /// Ids that may have a stored row (saved or read at load); ids mutex. Responses of other
+    /// actions need no store access.
+    std::set<std::uint32_t> _storedIds;
     std::mutex _idsMutex;
     std::mutex _storeMutex;
 };

@@ -18,6 +18,8 @@ ActionSystem::SessionUse::SessionUse(ActionSystem& owner, std::shared_ptr<Sessio
 ActionSystem::SessionUse::~SessionUse() {
     if (!_session) return;
     _session.reset();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!_owner._stopWaiting) return;
     std::lock_guard lock(_owner._sessionMutex);
     _owner._sessionReleased.notify_all();
 }
@@ -45,10 +47,7 @@ bool ActionSystem::Start() {
         session->dependencies->Stop();
         throw;
     }
-    {
-        std::lock_guard sessionLock(_sessionMutex);
-        _session = std::move(session);
-    }
+    _session.store(std::move(session));
     _running = true;
     KLOG_EXIT();
     return true;
@@ -59,13 +58,11 @@ bool ActionSystem::Stop() {
     KLOG_ENTER();
     if (!_running) return false;
     KLOG_ENTER();
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard sessionLock(_sessionMutex);
-        session = std::move(_session);
-    }
+    std::shared_ptr<Session> session = _session.exchange(nullptr);
     _running = false;
     session->handler->Stop();
+    _stopWaiting = true;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     {
         // Calls that passed the gate let go of the session before it goes away; waiting
         // synchronous callers were just released, and every other call is short.
@@ -74,6 +71,7 @@ bool ActionSystem::Stop() {
                                           [&] { return session.use_count() == 1; }))
             KLOG_WRN(boost::format("Waiting for %1% action system calls in progress") % (session.use_count() - 1));
     }
+    _stopWaiting = false;
     session->dependencies->Stop();
     session->handler.reset();
     session->dependencies.reset();
@@ -86,12 +84,7 @@ bool ActionSystem::Stop() {
 void ActionSystem::ForceSchedulesLoaded() { _schedulesLoaded = true; }
 
 void ActionSystem::RestartTables() {
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard lock(_sessionMutex);
-        session = _session;
-    }
-    SessionUse use(*this, std::move(session));
+    SessionUse use(*this, _session.load());
     if (use) use.Dependencies().ResetDataSource();
 }
 
@@ -99,10 +92,7 @@ ActionSystem::SessionUse ActionSystem::Enter() {
     // Throws std::bad_weak_ptr when the core's flag is gone.
     const std::shared_ptr<std::atomic<bool>> stopFlag(_stopFlag);
     std::shared_ptr<Session> session;
-    if (!*stopFlag) {
-        std::lock_guard lock(_sessionMutex);
-        session = _session;
-    }
+    if (!*stopFlag) session = _session.load();
     if (!session) KLOG_INF("Action system is stopped");
     return SessionUse(*this, std::move(session));
 }

@@ -72,11 +72,13 @@ private:
     SessionUse Enter();
 
     std::atomic<bool> _schedulesLoaded{false};
-    std::shared_ptr<Session> _session;
+    std::atomic<std::shared_ptr<Session>> _session;
     std::weak_ptr<std::atomic<bool>> _stopFlag;
     std::atomic<bool> _running{false};
     std::weak_ptr<Common::IDataBase> _database;
     std::mutex _lifecycleMutex;
+    /// Set while Stop waits for the calls in progress; only then do calls signal their end.
+    std::atomic<bool> _stopWaiting{false};
     std::mutex _sessionMutex;
     std::condition_variable _sessionReleased;
 };

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <queue>
+#include <utility>
 
 namespace Korvel::Common {
 
@@ -22,7 +23,7 @@ public:
     T pop() {
         std::unique_lock lock(_mutex);
         _available.wait(lock, [this] { return !_queue.empty(); });
-        T value = _queue.front();
+        T value = std::move(_queue.front());  // the stored value leaves the queue anyway
         _queue.pop();
         return value;
     }
