@@ -222,6 +222,18 @@ TEST_F(ActionHandlerTest, LoadingSkipsIdZeroAndIdsInUse) {
     EXPECT_EQ(FindLogLines(root.LogFile(), "ActionId cannot be 0 This will be delete it from db").size(), 1u);
 }
 
+TEST_F(ActionHandlerTest, AStoredNegativePeriodIsSkippedAndKept) {
+    StoreRow(9, 10, NowSeconds() - 10, -5);
+    StoreRow(10, 11, NowSeconds() + 3600, 60);
+    Build();
+    EXPECT_TRUE(handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
+    auto scheduler = dependencies->GetScheduler().lock();
+    EXPECT_FALSE(scheduler->GetSchedule(9));
+    EXPECT_TRUE(scheduler->GetSchedule(10));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Skipping stored schedule 9: negative period -5").size(), 1u);
+    EXPECT_EQ(db.Sql("SELECT id FROM ACTION_SYSTEM_SCHEDULES ORDER BY id"), "9\n10");
+}
+
 TEST_F(ActionHandlerTest, AStoredScheduleWithoutHandlerRunsNothingAndIsDropped) {
     StoreRow(8, 12345, NowSeconds() - 10);
     Build();
