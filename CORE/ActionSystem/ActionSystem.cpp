@@ -47,7 +47,10 @@ bool ActionSystem::Start() {
         session->dependencies->Stop();
         throw;
     }
-    _session.store(std::move(session));
+    {
+        std::lock_guard sessionLock(_sessionMutex);
+        _session = std::move(session);
+    }
     _running = true;
     KLOG_EXIT();
     return true;
@@ -58,7 +61,11 @@ bool ActionSystem::Stop() {
     KLOG_ENTER();
     if (!_running) return false;
     KLOG_ENTER();
-    std::shared_ptr<Session> session = _session.exchange(nullptr);
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard sessionLock(_sessionMutex);
+        session = std::move(_session);
+    }
     _running = false;
     session->handler->Stop();
     _stopWaiting = true;
@@ -84,7 +91,12 @@ bool ActionSystem::Stop() {
 void ActionSystem::ForceSchedulesLoaded() { _schedulesLoaded = true; }
 
 void ActionSystem::RestartTables() {
-    SessionUse use(*this, _session.load());
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard lock(_sessionMutex);
+        session = _session;
+    }
+    SessionUse use(*this, std::move(session));
     if (use) use.Dependencies().ResetDataSource();
 }
 
@@ -92,7 +104,10 @@ ActionSystem::SessionUse ActionSystem::Enter() {
     // Throws std::bad_weak_ptr when the core's flag is gone.
     const std::shared_ptr<std::atomic<bool>> stopFlag(_stopFlag);
     std::shared_ptr<Session> session;
-    if (!*stopFlag) session = _session.load();
+    if (!*stopFlag) {
+        std::lock_guard lock(_sessionMutex);
+        session = _session;
+    }
     if (!session) KLOG_INF("Action system is stopped");
     return SessionUse(*this, std::move(session));
 }

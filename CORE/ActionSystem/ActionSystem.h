@@ -72,7 +72,7 @@ private:
     SessionUse Enter();
 
     std::atomic<bool> _schedulesLoaded{false};
-    std::atomic<std::shared_ptr<Session>> _session;
+    std::shared_ptr<Session> _session;  ///< session mutex
     std::weak_ptr<std::atomic<bool>> _stopFlag;
     std::atomic<bool> _running{false};
     std::weak_ptr<Common::IDataBase> _database;
