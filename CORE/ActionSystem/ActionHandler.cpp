@@ -87,11 +87,6 @@ void ActionHandler::SetStored(unsigned int id, bool stored) {
     else _storedIds.erase(id);
 }
 
-bool ActionHandler::TakeStored(unsigned int id) {
-    std::lock_guard lock(_idsMutex);
-    return _storedIds.erase(id) != 0;
-}
-
 bool ActionHandler::IsActionInSystem(unsigned int id) { return ExistActionIdInSystem(id); }
 
 bool ActionHandler::ExistActionIdInSystem(unsigned int id) {
@@ -317,8 +312,16 @@ void ActionHandler::OnNewActionResponseFromWorker(ActionResponse response) {
         if (!scheduler->GetSchedule(id)) DeleteScheduleByActionIdInDb(id);  // deleted meanwhile
     } else {
         // The row goes before the id, so a new schedule that gets the id keeps its row.
-        if (TakeStored(id)) DeleteScheduleByActionIdInDb(id);
-        ReleaseActionId(id);
+        bool stored;
+        {
+            std::lock_guard lock(_idsMutex);
+            stored = _storedIds.erase(id) != 0;
+            if (!stored) _idsInSystem.erase(id);
+        }
+        if (stored) {
+            DeleteScheduleByActionIdInDb(id);
+            ReleaseActionId(id);
+        }
     }
     KLOG_VER("<<");
 }

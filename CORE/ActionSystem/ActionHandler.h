@@ -59,8 +59,6 @@ private:
     void ReleaseActionId(unsigned int id);
     /// Marks or unmarks an id as possibly stored.
     void SetStored(unsigned int id, bool stored);
-    /// Unmarks the id; true when it was marked.
-    bool TakeStored(unsigned int id);
     bool SaveScheduleInDb(const Common::Schedule& schedule);
     void DeleteScheduleByActionIdInDb(unsigned int id);
 
