@@ -9,15 +9,15 @@ function(korvel_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_settings KorvelTestSupport ${ARG_LIBS})
-  # gtest_discover_tests splits list-valued PROPERTIES into separate words (only the first label
-  # and no environment would reach the tests), so the properties are set by an include file that
-  # runs after the discovered tests exist.
+  # gtest_discover_tests flattens list values of PROPERTIES, so the labels and the environment
+  # are set by an include file that ctest reads after the discovered tests.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  set(labels unit ${ARG_LABELS})
   set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${properties}"
-    "foreach(test IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"unit;${ARG_LABELS}\"\n"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
     "    ENVIRONMENT \"LC_ALL=C.UTF-8;TZ=UTC0;KORVEL_TESTING=1\")\n"
-    "endforeach()\n")
+    "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()

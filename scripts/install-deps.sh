@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests run
   sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick
+  curl iproute2
+  dmidecode
 )
 
 missing=()

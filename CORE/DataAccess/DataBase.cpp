@@ -109,7 +109,8 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
         if (first) {
             if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement)) != values.size()) {
                 sqlite3_finalize(statement);
-                KLOG_ERR("Error " + std::to_string(values.size()) + " values for the parameters in sentence = " + sentence);
+                KLOG_ERR("Error " + std::to_string(values.size()) +
+                         " values for the parameters in sentence = " + sentence);
                 return false;
             }
             for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i) {
@@ -118,7 +119,8 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
                 if (const auto* number = std::get_if<std::uint64_t>(&value))
                     rc = sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*number));
                 else if (const auto* text = std::get_if<std::string>(&value))
-                    rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+                    rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                           SQLITE_TRANSIENT);
                 else if (std::holds_alternative<DbNull_t>(value))
                     rc = sqlite3_bind_null(statement, index);
                 else
@@ -137,8 +139,11 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
             row.reserve(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                if (text == nullptr) row.emplace_back(std::nullopt);
-                else row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+                if (text == nullptr)
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(
+                        std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
             }
             if (!handler(row)) {
                 sqlite3_finalize(statement);
@@ -161,16 +166,24 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
 
 std::optional<std::vector<IDataBase::ColumnDefinition>> DataBase::GetColumsDefinition(const std::string& name) {
     std::vector<ColumnDefinition> columns;
-    const bool ran = ExecuteSentence(" PRAGMA table_info(" + name + ");", {}, [&](const auto& row) {
-        if (row.size() < 6) return false;
-        ColumnDefinition column;
-        column.name = row[1].value_or("");
-        column.type = row[2].value_or("") == "INTEGER" ? DbType::Integer : DbType::Text;
-        column.nullable = row[3].value_or("") != "1";
-        columns.push_back(std::move(column));
-        return true;
-    });
-    if (!ran) return std::nullopt;
+    const auto read = [&] {
+        return ExecuteSentence(" PRAGMA table_info(" + name + ");", {}, [&](const auto& row) {
+            if (row.size() < 6) return false;
+            ColumnDefinition column;
+            column.name = row[1].value_or("");
+            column.type = row[2].value_or("") == "INTEGER" ? DbType::Integer : DbType::Text;
+            column.nullable = row[3].value_or("") != "1";
+            columns.push_back(std::move(column));
+            return true;
+        });
+    };
+    if (!read()) return std::nullopt;
+    if (columns.empty()) {
+        // The pragma answers from this connection's schema copy, which may predate a table created
+        // by another connection; a read of the file brings the copy up to date.
+        ExecuteSentence("SELECT count(*) FROM sqlite_master;", {});
+        if (!read()) return std::nullopt;
+    }
     return columns;
 }
 
@@ -190,7 +203,9 @@ bool DataBase::ValidateTable(const std::string& name) {
         KLOG_ERR("Error getting information for table " + name);
         return false;
     }
-    _columnCache.emplace(name, std::move(*columns));
+    // A table that does not exist yet has no columns: read them again on its next use, so that
+    // rows written after its creation read back with their types.
+    if (!columns->empty()) _columnCache.emplace(name, std::move(*columns));
     return true;
 }
 
@@ -226,14 +241,14 @@ std::uint64_t DataBase::LastInsertRowId() const {
     return _connection != nullptr ? static_cast<std::uint64_t>(sqlite3_last_insert_rowid(_connection)) : 0;
 }
 
-#define KORVEL_STATEMENT_SCOPE(failure)                                   \
-    std::optional<StatementScope> scope;                                  \
-    try {                                                                 \
-        scope.emplace(_statementMutex);                                   \
-    } catch (const std::exception& error) {                               \
-        KLOG_ERR(std::string("Unable to lock the database: ") + error.what()); \
-        return failure;                                                   \
+std::unique_ptr<DataBase::StatementScope> DataBase::Scope() {
+    try {
+        return std::make_unique<StatementScope>(_statementMutex);
+    } catch (const std::exception& error) {
+        KLOG_ERR(std::string("Unable to lock the database: ") + error.what());
+        return nullptr;
     }
+}
 
 bool DataBase::CreateTable(const TableDefinition& definition) {
     const auto sentence = GetTableCreationSentence(definition);
@@ -241,7 +256,8 @@ bool DataBase::CreateTable(const TableDefinition& definition) {
         KLOG_ERR("Invalid sentence in table definition");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
@@ -258,7 +274,8 @@ bool DataBase::CreateView(const std::string& name, const std::string& query) {
         KLOG_ERR("Invalid identifier in sentence: " + name);
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence("CREATE VIEW IF NOT EXISTS " + name + " AS " + query, {});
 }
 
@@ -269,7 +286,8 @@ bool DataBase::Delete(const std::string& table, const Condition& condition) {
         KLOG_ERR("Invalid sentence in delete");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
@@ -283,7 +301,8 @@ std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& tab
     }
     auto result = std::make_unique<DbResponseTable>();
     result->columns = CachedColumns(table);
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         result->rows.push_back(ToCells(result->columns, row));
         return true;
@@ -304,7 +323,8 @@ std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& tab
     }
     auto result = std::make_unique<DbResponseTable>();
     result->columns = CachedColumns(table);
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         result->rows.push_back(ToCells(result->columns, row));
         return true;
@@ -321,7 +341,8 @@ bool DataBase::Set(const std::string& table, const DbValueMap& values, const Con
         KLOG_ERR("Invalid sentence in set of table " + table);
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     const bool ran = ExecuteSentence(sentence->text, sentence->values);
     if (rowId != nullptr) *rowId = LastInsertRowId();
     return ran;
@@ -368,7 +389,8 @@ bool DataBase::EndTransaction(bool success) {
 }
 
 bool DataBase::Set(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     if (!ExecuteSentence("BEGIN", {})) return false;
     std::map<std::string, std::uint64_t> recorded;
     bool success = true;
@@ -401,7 +423,8 @@ bool DataBase::Set(std::vector<TransactionItem>& items) {
 }
 
 std::unique_ptr<std::vector<std::uint64_t>> DataBase::InsertOnly(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(nullptr);
+    const auto scope = Scope();
+    if (!scope) return nullptr;
     if (!ExecuteSentence("BEGIN", {})) return nullptr;
     auto rowIds = std::make_unique<std::vector<std::uint64_t>>();
     rowIds->reserve(items.size());
@@ -427,7 +450,8 @@ std::unique_ptr<std::vector<std::uint64_t>> DataBase::InsertOnly(std::vector<Tra
 }
 
 bool DataBase::Delete(std::vector<TransactionItem>& items) {
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     if (!ExecuteSentence("BEGIN", {})) return false;
     bool success = true;
     for (auto& item : items) {
@@ -451,7 +475,8 @@ std::uint64_t DataBase::Count(const std::string& table, const Condition& conditi
         return 0;
     }
     std::uint64_t count = 0;
-    KORVEL_STATEMENT_SCOPE(0);
+    const auto scope = Scope();
+    if (!scope) return 0;
     const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
         if (row.empty()) return false;
         const std::string text = row[0].value_or("0");
@@ -467,7 +492,8 @@ bool DataBase::VerifyIfExistsTable(const std::string& name) {
         return false;
     }
     bool found = false;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("SELECT name FROM sqlite_master WHERE type='table' AND name=?", {name}, [&](const auto& row) {
         if (!row.empty()) found = true;
         return true;
@@ -482,13 +508,15 @@ bool DataBase::TruncateTable(const std::string& name) {
         KLOG_ERR("Invalid sentence in truncate");
         return false;
     }
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
 }
 
 bool DataBase::ChangeJournalMode() {
     std::string mode;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("pragma journal_mode=WAL;", {}, [&](const auto& row) {
         if (!row.empty() && mode.empty()) mode = row[0].value_or("");
         return true;
@@ -498,7 +526,8 @@ bool DataBase::ChangeJournalMode() {
 
 bool DataBase::CheckIntegrity() {
     std::optional<std::string> answer;
-    KORVEL_STATEMENT_SCOPE(false);
+    const auto scope = Scope();
+    if (!scope) return false;
     ExecuteSentence("pragma integrity_check;", {}, [&](const auto& row) {
         if (!row.empty() && !answer) answer = row[0].value_or("");
         return true;
@@ -527,7 +556,5 @@ bool DataBase::ResetDbFile() {
     std::filesystem::remove(_path + "-shm", error);
     return true;
 }
-
-#undef KORVEL_STATEMENT_SCOPE
 
 }  // namespace Korvel::CORE

@@ -76,6 +76,8 @@ private:
         Common::V2::DataBase unit;
     };
 
+    /// The statement lock and a unit of work; null (logged) when the unit of work cannot start.
+    std::unique_ptr<StatementScope> Scope();
     /// Runs one statement (a second one in the text is refused unless `severalStatements`).
     bool ExecuteSentence(const std::string& sentence, const std::vector<DbValue>& values,
                          const RowHandler& handler = nullptr, bool severalStatements = false);

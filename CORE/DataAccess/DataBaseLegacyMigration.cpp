@@ -83,8 +83,10 @@ bool DataBase::AttachLegacyDatabase(const std::string& file) {
 
 bool DataBase::MigrateTableData(const std::string& table) {
     const bool migrated = ExecuteSentence("INSERT INTO " + table + " SELECT * FROM legacy." + table, {});
-    if (migrated) KLOG_DBG("Legacy table " + table + " migrated sucessfully");
-    else KLOG_DBG("Can't migrate data contained in legacy table " + table);
+    if (migrated)
+        KLOG_DBG("Legacy table " + table + " migrated sucessfully");
+    else
+        KLOG_DBG("Can't migrate data contained in legacy table " + table);
     return migrated;
 }
 
@@ -122,8 +124,10 @@ void DataBase::DeleteLegacyDatabases(const std::vector<std::filesystem::path>& p
         KLOG_DBG("Deleting database: " + path.string());
         std::error_code error;
         std::filesystem::remove_all(path, error);
-        if (error) KLOG_ERR("Error deleting files from database " + path.string() + ", " + error.message());
-        else KLOG_DBG("File: " + path.string() + " deleted successfully");
+        if (error)
+            KLOG_ERR("Error deleting files from database " + path.string() + ", " + error.message());
+        else
+            KLOG_DBG("File: " + path.string() + " deleted successfully");
     }
 }
 

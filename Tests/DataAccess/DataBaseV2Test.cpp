@@ -1,5 +1,6 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/SqlIdentifier.h"
+#include "Base/Common/Platform/Host/HostClock.h"
 #include "Tests/DataAccess/DataBaseTestSupport.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
@@ -156,14 +157,16 @@ TEST_F(DataBaseV2Test, PlaceholdersBindByPosition) {
     DataBase unit;
     unit.ExecuteSentence("INSERT INTO P VALUES ({2}, %1%, {2})", {std::string("one"), 2});
     unit.ExecuteSentence("INSERT INTO P VALUES ('{1}', '%2%', {3})", {5, 2.5, std::string("it's")});
-    const auto rows = unit.ExecuteSentence("SELECT typeof(a) || ':' || a, typeof(b) || ':' || b, typeof(c) || ':' || c FROM P");
+    const auto rows =
+        unit.ExecuteSentence("SELECT typeof(a) || ':' || a, typeof(b) || ':' || b, typeof(c) || ':' || c FROM P");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (Korvel::Common::V2::SentenceRow{std::string("integer:2"), std::string("text:one"),
                                                         std::string("integer:2")}));
     EXPECT_EQ(rows[1], (Korvel::Common::V2::SentenceRow{std::string("text:5"), std::string("text:2.5"),
                                                         std::string("text:it's")}));
     // A quoted placeholder compares like a quoted literal.
-    EXPECT_EQ(unit.ExecuteSentence("SELECT count(*) FROM P WHERE a = '{1}'", {5})[0][0], SentenceValue(std::string("1")));
+    EXPECT_EQ(unit.ExecuteSentence("SELECT count(*) FROM P WHERE a = '{1}'", {5})[0][0],
+              SentenceValue(std::string("1")));
 }
 
 TEST_F(DataBaseV2Test, BadPlaceholdersFailAtOnceLikeADatabaseError) {
@@ -276,6 +279,27 @@ TEST_F(DataBaseV2Test, ABusyStatementIsTried21TimesThenThrows) {
     EXPECT_EQ(CountOf("T"), "0");
 }
 
+TEST_F(DataBaseV2Test, ALockHeldByTheSqliteToolMakesEveryAttemptBusy) {
+    CreateTable("CREATE TABLE T (x)");
+    // The sqlite3 tool holds BEGIN EXCLUSIVE until the marker goes (at most about 10 s).
+    const auto marker = root.Root() / "holding";
+    const std::string wait = ".shell touch '" + marker.string() + "'; i=0; while [ -e '" + marker.string() +
+                             "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done";
+    Korvel::Common::Platform::Host::HostCommandRunner host;
+    ASSERT_TRUE(host.Start(
+        {"sqlite3", {database.path.string(), "BEGIN EXCLUSIVE", wait, "ROLLBACK"}, std::nullopt, std::nullopt}));
+    Korvel::Common::Platform::Host::HostSleeper real;
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) real.SleepFor(25ms);
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    {
+        DataBase unit;
+        EXPECT_THROW(unit.ExecuteSentence("INSERT INTO T VALUES (1)"), std::runtime_error);
+    }
+    std::filesystem::remove(marker);
+    EXPECT_EQ(root.sleeper->Sleeps().size(), 21u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Try [20]").size(), 1u);
+}
+
 TEST_F(DataBaseV2Test, ABusyStatementThatRecoversLogsTheSuccessFromTheThirdAttempt) {
     CreateTable("CREATE TABLE T (x)");
     for (const int failures : {1, 2}) {
@@ -314,7 +338,8 @@ TEST_F(DataBaseV2Test, IntegrityCheckTellsSoundFilesFromDamagedOnes) {
     {
         DataBase unit;
         unit.ExecuteSentence("CREATE INDEX T_x ON T (x)");
-        for (int i = 0; i < 400; ++i) unit.ExecuteSentence("INSERT INTO T VALUES ({1})", {std::string(100, 'a' + i % 26) + std::to_string(i)});
+        for (int i = 0; i < 400; ++i)
+            unit.ExecuteSentence("INSERT INTO T VALUES ({1})", {std::string(100, 'a' + i % 26) + std::to_string(i)});
         unit.Commit();
     }
     EXPECT_TRUE(DataBase::CheckIntegrity());

@@ -35,7 +35,7 @@ TEST(SentencePlaceholdersTest, RewritesPlaceholdersOutsideOtherLiterals) {
 
 TEST(SentencePlaceholdersTest, RefusesMismatchesAndSplicing) {
     const std::vector<std::pair<std::string, std::size_t>> cases{
-        {"SELECT {1}, {2}", 1}, {"SELECT {1}", 2}, {"SELECT 'a{1}b'", 1}, {"SELECT '%1% '", 1},
+        {"SELECT {1}, {2}", 1}, {"SELECT {1}", 2},  {"SELECT 'a{1}b'", 1}, {"SELECT '%1% '", 1},
         {"SELECT {0}", 1},      {"SELECT 5%3%", 0}, {"SELECT 1", 1},
     };
     for (const auto& [sentence, values] : cases)

@@ -11,6 +11,11 @@ void FakeCommandRunner::Answer(const std::string& command, std::string output, i
     _answers[command] = Platform::CommandResult{std::move(output), status, false};
 }
 
+void FakeCommandRunner::AnswerResult(const std::string& command, Platform::CommandResult result) {
+    std::lock_guard lock(_mutex);
+    _answers[command] = std::move(result);
+}
+
 void FakeCommandRunner::AnswerWithFixture(const std::string& command, const std::string& fixture, int status) {
     Answer(command, ReadFixture(fixture), status);
 }

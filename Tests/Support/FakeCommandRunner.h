@@ -17,6 +17,8 @@ class FakeCommandRunner : public Platform::ICommandRunner {
 public:
     /// Answers `command` with the text and status.
     void Answer(const std::string& command, std::string output, int status = 0);
+    /// Answers `command` with a whole result (for example a refused run-as switch).
+    void AnswerResult(const std::string& command, Platform::CommandResult result);
     /// Answers `command` with the content of a file under Tests/Fixtures.
     void AnswerWithFixture(const std::string& command, const std::string& fixture, int status = 0);
     /// Every command asked for so far, in order (shell lines as given, argv joined by blanks).

@@ -36,6 +36,9 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     userDirectory->users.push_back({"tester", 0, 0, Home()});
     consoleSession = std::make_shared<FakeConsoleSession>();
     commandRunner = std::make_shared<FakeCommandRunner>();
+    cipherMaterial = std::make_shared<FakeCipherMaterial>();
+    physicalMemory = std::make_shared<FakePhysicalMemory>();
+    registry = std::make_shared<FakeRegistry>();
 
     Platform::Services services;
     services.clock = clock;
@@ -45,6 +48,9 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.userDirectory = userDirectory;
     services.consoleSession = consoleSession;
     services.commandRunner = commandRunner;
+    services.cipherMaterial = cipherMaterial;
+    services.physicalMemory = physicalMemory;
+    services.registry = registry;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

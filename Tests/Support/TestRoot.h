@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Tests/Support/FakeCipherMaterial.h"
+#include "Tests/Support/FakePhysicalMemory.h"
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
+#include "Tests/Support/FakeRegistry.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +40,11 @@ public:
     std::shared_ptr<FakeUserDirectory> userDirectory;
     std::shared_ptr<FakeConsoleSession> consoleSession;
     std::shared_ptr<FakeCommandRunner> commandRunner;
+    /// Test-only key material of the agent cipher (Tests/Fixtures/cipher).
+    std::shared_ptr<FakeCipherMaterial> cipherMaterial;
+    std::shared_ptr<FakePhysicalMemory> physicalMemory;
+    /// An empty registry; tests load a fixture tree into it.
+    std::shared_ptr<FakeRegistry> registry;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

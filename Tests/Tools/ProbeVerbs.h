@@ -17,5 +17,13 @@ int UsageError(const std::string& usage);
 
 /// Each area registers its verbs here; main calls every function below.
 void RegisterFoundationVerbs(VerbTable& verbs);
+void RegisterOutboxVerbs(VerbTable& verbs);
+void RegisterSchemaVerbs(VerbTable& verbs);
+void RegisterSecurityVerbs(VerbTable& verbs);
+void RegisterJsonVerbs(VerbTable& verbs);
+void RegisterEntitiesVerbs(VerbTable& verbs);
+void RegisterConfigVerbs(VerbTable& verbs);
+void RegisterDataAccessVerbs(VerbTable& verbs);
+void RegisterCommandVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

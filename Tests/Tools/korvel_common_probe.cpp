@@ -20,6 +20,14 @@ int main(int argc, char** argv) {
     using namespace Korvel::Probe;
     VerbTable verbs;
     RegisterFoundationVerbs(verbs);
+    RegisterOutboxVerbs(verbs);
+    RegisterSchemaVerbs(verbs);
+    RegisterSecurityVerbs(verbs);
+    RegisterJsonVerbs(verbs);
+    RegisterEntitiesVerbs(verbs);
+    RegisterConfigVerbs(verbs);
+    RegisterDataAccessVerbs(verbs);
+    RegisterCommandVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

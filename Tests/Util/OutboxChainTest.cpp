@@ -1,5 +1,10 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/OutboxChain.h"
+#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Security/Encryption.h"
+#include "Base/Common/Util/InventoryBase.h"
+
+#include <boost/property_tree/ptree.hpp>
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
@@ -92,6 +97,148 @@ TEST_F(OutboxTest, CopyFileToDestinationReplacesOrReports) {
     EXPECT_EQ(ReadFile(Temp("dst")), "new");
     EXPECT_FALSE(CopyFileToDestination(Temp("nothing"), Temp("dst")));
     EXPECT_EQ(FindLogLines(root.LogFile(), "Error copying file: ").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class CompressFileTest : public OutboxTest {
+protected:
+    void SetUp() override {
+        OutboxTest::SetUp();
+        root.UseHostCommandRunner();
+    }
+    // Runs an outside tool on the archive and returns what it printed.
+    std::string Tool(const std::string& line) {
+        return Korvel::Common::Platform::CommandRunner().RunShell(line).output;
+    }
+};
+
+TEST_F(CompressFileTest, OneDeflatedEntryNamedAfterTheFile) {
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content.push_back(static_cast<char>('a' + i * 7 % 26));
+    WriteFile(Temp("HOST.jsontabulo"), content);
+    ASSERT_TRUE(CompressFile(Temp("HOST.jsontabulo"), Temp("HOST.zip")));
+
+    const std::string archive = Temp("HOST.zip").string();
+    EXPECT_EQ(Tool("unzip -Z1 '" + archive + "'"), "HOST.jsontabulo\n");
+    EXPECT_EQ(Tool("unzip -p '" + archive + "' HOST.jsontabulo"), content);
+    EXPECT_EQ(Tool("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                   "i = z.infolist()[0]; print(i.compress_type, i.date_time, len(i.extra), z.testzip())' '" +
+                   archive + "'"),
+              "8 (1980, 1, 0, 0, 0, 0) 0 None\n");
+}
+
+TEST_F(CompressFileTest, EmptyFileAndOldArchive) {
+    WriteFile(Temp("empty.txt"), "");
+    WriteFile(Temp("empty.zip"), "old archive");
+    ASSERT_TRUE(CompressFile(Temp("empty.txt"), Temp("empty.zip")));
+    EXPECT_EQ(Tool("unzip -Z1 '" + Temp("empty.zip").string() + "'"), "empty.txt\n");
+    EXPECT_EQ(Tool("unzip -p '" + Temp("empty.zip").string() + "' | wc -c"), "0\n");
+}
+
+TEST_F(CompressFileTest, MissingSourceOrStuckArchiveFails) {
+    EXPECT_FALSE(CompressFile(Temp("missing"), Temp("missing.zip")));
+    EXPECT_FALSE(fs::exists(Temp("missing.zip")));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to compress file, the input file doesn't exist ").size(), 1u);
+
+    // A non-empty folder where the archive must go cannot be deleted: the step gives up.
+    WriteFile(Temp("doc"), "x");
+    WriteFile(Temp("doc.zip/inside"), "y");
+    EXPECT_FALSE(CompressFile(Temp("doc"), Temp("doc.zip")));
+    EXPECT_EQ(root.sleeper->Sleeps().size(), 10u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "after 10 tries").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, int length) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+TEST_F(CompressFileTest, TheWholeChainCanBeUndoneByOutsideTools) {
+    WriteFile(Temp("HOST.jsontabulo"), R"({"inventory":true})");
+    ASSERT_TRUE(CompressFile(Temp("HOST.jsontabulo"), Temp("HOST.zip")));
+    ASSERT_TRUE(AgentEncryptFile(Temp("HOST.zip"), Temp("HOST.jsontabulo")));
+    ASSERT_TRUE(MoveToOutbox(Temp("HOST.jsontabulo"), true));
+    const auto outbox = Out("HOST.jsontabulo-1700000000-incremental.jsontabulo");
+    ASSERT_TRUE(fs::exists(outbox));
+
+    const auto cipher = Korvel::Common::Encryption::CreateCipher();
+    ASSERT_NE(cipher, nullptr);
+    const std::string archive = (root.Root() / "undone.zip").string();
+    const auto decrypt = Korvel::Common::Platform::CommandRunner().Run(
+        {"openssl",
+         {"enc", "-d", "-aes-256-cbc", "-K", Hex(cipher->Key(), cipher->KeyLength()), "-iv",
+          Hex(cipher->IV(), cipher->IVLength()), "-in", outbox.string(), "-out", archive},
+         std::nullopt,
+         std::nullopt});
+    ASSERT_EQ(decrypt.status, 0);
+    EXPECT_EQ(Tool("unzip -Z1 '" + archive + "'"), "HOST.jsontabulo\n");
+    EXPECT_EQ(Tool("unzip -p '" + archive + "'"), R"({"inventory":true})");
+}
+
+}  // namespace
+
+namespace {
+
+std::string DecryptedArchiveEntry(const fs::path& encrypted, const fs::path& work) {
+    const auto archive = work / "decrypted.zip";
+    EXPECT_TRUE(Korvel::Common::Encryption::DecryptFile(wxString::FromUTF8(encrypted.string()),
+                                                         wxString::FromUTF8(archive.string())));
+    return Korvel::Common::Platform::CommandRunner().RunShell("unzip -Z1 '" + archive.string() + "' && unzip -p '" +
+                                                               archive.string() + "'").output;
+}
+
+TEST_F(CompressFileTest, WriteInventoryFileLeavesTheEncryptedArchiveOfTheXml) {
+    boost::property_tree::ptree tree;
+    tree.put("inventory.host", "mac-1");
+    const std::string target = (root.Root() / "reports" / "inv.xml").string();
+    ASSERT_TRUE(WriteInventoryFile(std::string(target), tree));
+    EXPECT_EQ(DecryptedArchiveEntry(target, root.Root()),
+              "inv.xml\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<inventory><host>mac-1</host></inventory>");
+    EXPECT_FALSE(fs::exists(target + ".zip"));
+    EXPECT_FALSE(fs::exists(target + ".zip.korvelsecure"));
+}
+
+class JsonInventory : public Korvel::Common::InventoryBase {
+public:
+    using InventoryBase::InventoryBase;
+
+protected:
+    void Prepare() override {}
+    void WriteDocument(std::ostream& out, boost::property_tree::ptree&& tree) override {
+        out << R"({"host":")" << tree.get<std::string>("host") << R"("})";
+    }
+};
+
+TEST_F(CompressFileTest, InventoryBaseRunsTheChainAndAnnouncesTheOutFile) {
+    root.UseHostCommandRunner();
+    std::vector<fs::path> announced;
+    {
+        JsonInventory inventory(ProductCodes::TABULO, [&](fs::path&& file) { announced.push_back(file); });
+        boost::property_tree::ptree tree;
+        tree.put("host", "mac-1");
+        ASSERT_TRUE(inventory.Write(std::move(tree)));
+        EXPECT_EQ(inventory.OutFile().extension(), ".tabulo");
+        EXPECT_EQ(inventory.OutFile().parent_path(), root.ServiceDir("out"));
+    }
+    ASSERT_EQ(announced.size(), 1u);
+    const std::string entry = DecryptedArchiveEntry(announced[0], root.Root());
+    EXPECT_NE(entry.find(R"({"host":"mac-1"})"), std::string::npos);
+    EXPECT_NE(entry.find("1700000000.tabulo\n"), std::string::npos);
+    // Only the out file is left; the temporary document, archive and cipher text are gone.
+    EXPECT_TRUE(fs::is_empty(root.ServiceDir("temp")));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Inventory temp files have been deleted").size(), 1u);
 }
 
 }  // namespace

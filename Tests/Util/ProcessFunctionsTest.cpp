@@ -83,6 +83,8 @@ TEST_F(ProcessFunctionsTest, SmallFacts) {
     const std::string withZero("a\0b", 3);
     EXPECT_EQ(AssignBufferData(withZero), withZero);
     EXPECT_EQ(ToUtf8(std::string("x")), "x");
+    const std::string named = "caf\xc3\xa9";
+    EXPECT_EQ(ToUtf8(named), named);  // not through wxString and the C locale
     EXPECT_EQ(GetPathPowershell(), "");
 }
 

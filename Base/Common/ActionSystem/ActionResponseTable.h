@@ -21,6 +21,8 @@ public:
     void AddNewRow() { _rows.emplace_back(); }
     /// Same as AddNewRow.
     void AddRow() { AddNewRow(); }
+    /// Appends a row of values.
+    void AddRow(const Row& row) { _rows.push_back(row); }
     /// Appends a value to the last row, creating the first row when there is none.
     void AddCellToLastRow(const ActionSystemTypes::VariantProperty& value);
     /// Number of rows.

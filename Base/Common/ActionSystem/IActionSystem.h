@@ -12,7 +12,8 @@ namespace Korvel::Common {
 
 /// Rebuilds the function of a stored action from its code and parameters (empty when nobody
 /// handles the code).
-using ActionFunctionResolver = std::function<ModuleAction::Function(std::uint32_t actionCode, ActionParameters& parameters)>;
+using ActionFunctionResolver =
+    std::function<ModuleAction::Function(std::uint32_t actionCode, ActionParameters& parameters)>;
 
 /// The core's action system: runs actions at once, in the background or on a schedule.
 /// Implementations are safe to call from any thread.

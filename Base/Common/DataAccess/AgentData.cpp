@@ -44,13 +44,15 @@ bool AgentData::SetDateTime(const std::string& name, TimePoint value) {
 
 bool AgentData::DeleteRegistry(const std::string& name) {
     const auto database = Lock();
-    return database->Delete(_table, IDataBase::DbCondition{COLUMN_NAME_AGENT_DATA_name, IDataBase::DbCondition::Equal, name});
+    return database->Delete(_table,
+                            IDataBase::DbCondition{COLUMN_NAME_AGENT_DATA_name, IDataBase::DbCondition::Equal, name});
 }
 
 std::optional<std::string> AgentData::GetData(const std::string& name) {
     const auto database = Lock();
-    const auto result = database->Get(
-        _table, IDataBase::DbCondition{COLUMN_NAME_AGENT_DATA_name, IDataBase::DbCondition::Equal, name}, std::nullopt, 0);
+    const auto result =
+        database->Get(_table, IDataBase::DbCondition{COLUMN_NAME_AGENT_DATA_name, IDataBase::DbCondition::Equal, name},
+                      std::nullopt, 0);
     if (!result || result->rows.empty()) return std::nullopt;
     return std::get<std::string>(result->rows.front().at(2));
 }

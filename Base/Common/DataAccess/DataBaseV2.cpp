@@ -119,13 +119,21 @@ SentenceRow ConvertResult(sqlite3_stmt* statement, const std::vector<ColumnKind>
                 row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
                 break;
             }
-            case ColumnKind::Double: row.emplace_back(sqlite3_column_double(statement, column)); break;
-            case ColumnKind::Integer: row.emplace_back(static_cast<std::int32_t>(sqlite3_column_int(statement, column))); break;
-            case ColumnKind::LongLong: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column))); break;
+            case ColumnKind::Double:
+                row.emplace_back(sqlite3_column_double(statement, column));
+                break;
+            case ColumnKind::Integer:
+                row.emplace_back(static_cast<std::int32_t>(sqlite3_column_int(statement, column)));
+                break;
+            case ColumnKind::LongLong:
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+                break;
             case ColumnKind::UnsignedLongLong:
                 row.emplace_back(static_cast<std::uint64_t>(sqlite3_column_int64(statement, column)));
                 break;
-            case ColumnKind::Other: row.emplace_back(std::int32_t{0}); break;
+            case ColumnKind::Other:
+                row.emplace_back(std::int32_t{0});
+                break;
         }
     }
     return row;
@@ -135,13 +143,16 @@ std::string AsText(const SentenceValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return v;
-            else if constexpr (std::is_same_v<T, SentenceNull>) return {};
+            if constexpr (std::is_same_v<T, std::string>)
+                return v;
+            else if constexpr (std::is_same_v<T, SentenceNull>)
+                return {};
             else if constexpr (std::is_same_v<T, double>) {
                 char buffer[64];
                 const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
                 return std::string(buffer, end);
-            } else return std::to_string(v);
+            } else
+                return std::to_string(v);
         },
         value);
 }
@@ -155,12 +166,16 @@ void Bind(sqlite3* db, sqlite3_stmt* statement, int index, const SentenceValue& 
         rc = std::visit(
             [&](const auto& v) -> int {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, std::int32_t>) return sqlite3_bind_int(statement, index, v);
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    return sqlite3_bind_int(statement, index, v);
                 else if constexpr (std::is_same_v<T, std::string>)
                     return sqlite3_bind_text(statement, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-                else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(statement, index, v);
-                else if constexpr (std::is_same_v<T, SentenceNull>) return sqlite3_bind_null(statement, index);
-                else return sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(v));
+                else if constexpr (std::is_same_v<T, double>)
+                    return sqlite3_bind_double(statement, index, v);
+                else if constexpr (std::is_same_v<T, SentenceNull>)
+                    return sqlite3_bind_null(statement, index);
+                else
+                    return sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(v));
             },
             value);
     }
@@ -217,7 +232,8 @@ SentenceRows DataBase::RunOnce(const std::string& sentence, const std::vector<Se
     std::vector<ColumnKind> kinds;
     const int columns = sqlite3_column_count(statement.handle);
     kinds.reserve(static_cast<std::size_t>(columns));
-    for (int column = 0; column < columns; ++column) kinds.push_back(KindOf(sqlite3_column_decltype(statement.handle, column)));
+    for (int column = 0; column < columns; ++column)
+        kinds.push_back(KindOf(sqlite3_column_decltype(statement.handle, column)));
     while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) rows.push_back(ConvertResult(statement.handle, kinds));
     if (rc != SQLITE_DONE) ThrowSqlite(db, rc);
     return rows;

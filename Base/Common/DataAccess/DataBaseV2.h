@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Base/Common/DataAccess/KontrelConfigurationInfo.h"
 #include "Base/Common/DataAccess/SentenceValue.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,45 @@ public:
     static std::string GetConnectionString();
     /// True between a successful OpenDataBase and Close.
     static bool IsInitialized();
+
+    // Table queries: each opens a unit of work of its own, so a thread that holds one never calls them.
+    /// The stored profile's id: the text member "profile" of "MAIN_CONFIGURATION"; 0 when none.
+    static std::int32_t GetProfileId();
+    /// True when the stored profile's id equals "CORE_CURRENT_PROFILE_ID".
+    static bool IsProfileUpdated();
+    /// True only when "NOTIFICATION_SERVER_STATUS" holds 1.
+    static bool IsEnableNotificationServer();
+    /// The notification server's address; empty when none is stored or on error.
+    static std::optional<std::string> NotificationServerUrl();
+    /// True when the table has no rows; false when it has rows or could not be counted.
+    static bool IsTableEmpty(const std::string& table);
+    /// True when a table of that name exists.
+    static bool ExistTable(const std::string& table);
+    /// Deletes every row of the table; false (logged) on error.
+    static bool ClearTable(const std::string& table);
+    /// Stores an integer under `name` in "DATA"; false (logged) on error.
+    static bool SetDataTable(const std::string& name, std::int32_t value);
+    /// The leading number of the "DATA" value of `name`; 0 when none or on error.
+    static std::int32_t GetDataTable(const std::string& name);
+    /// The "DATA" value of `name`; empty when none or on error.
+    static std::optional<std::string> GetOptionalStringDataTable(const std::string& name);
+    /// Ids of the schedules of an action that have a text parameter with that name and value.
+    static std::set<std::int32_t> GetSchedulesParameterIdsByActionCode(std::int32_t actionCode, const std::string& name,
+                                                                       const std::string& value);
+    /// Ids of the schedules that have a text parameter with that name and value.
+    static std::set<std::int32_t> GetSchedulesParameterIds(const std::string& name, const std::string& value);
+    /// True when every action code has at least one stored schedule (an empty list too).
+    static bool CheckSchedulesActions(const std::vector<std::int32_t>& actionCodes);
+    /// Deletes the rows of `table` whose `column` is one of `ids`; errors are logged.
+    static void DeleteTabeIds(const std::string& table, const std::string& column, const std::set<std::int32_t>& ids);
+    /// Deletes stored schedules by id (their parameters must be gone first).
+    static void DeleteSchedulesIds(const std::set<std::int32_t>& ids);
+    /// Deletes the parameters of the schedules with these ids.
+    static void DeleteSchedulesParametersIds(const std::set<std::int32_t>& ids);
+    /// Deletes every stored schedule; false (logged) on error.
+    static bool CleanScheduler();
+    /// The remote-control workstation agent's settings; empty when there is no row or on error.
+    static std::optional<KontrelConfigurationInfo> GetKontrelInfo();
 
     /// Attempts of a statement that keeps failing with a busy or locked database.
     static constexpr int MAX_ATTEMPTS = 21;

@@ -71,7 +71,8 @@ SentencePlaceholders SentencePlaceholders::Rewrite(const std::string& statement,
             const std::size_t end = QuotedEnd(statement, i, '\'');
             const std::string inner = statement.substr(i + 1, end > i + 1 ? end - i - 2 : 0);
             const auto placeholder = inner.empty() ? std::nullopt : PlaceholderAt(inner, 0);
-            if (end <= statement.size() && statement[end - 1] == '\'' && placeholder && placeholder->second == inner.size()) {
+            if (end <= statement.size() && statement[end - 1] == '\'' && placeholder &&
+                placeholder->second == inner.size()) {
                 emit(placeholder->first, true);
             } else {
                 if (HoldsPlaceholder(inner))
@@ -80,8 +81,8 @@ SentencePlaceholders SentencePlaceholders::Rewrite(const std::string& statement,
             }
             i = end;
         } else if (c == '"' || c == '`' || c == '[') {
-            const std::size_t end = c == '[' ? std::min(statement.find(']', i), statement.size() - 1) + 1
-                                             : QuotedEnd(statement, i, c);
+            const std::size_t end =
+                c == '[' ? std::min(statement.find(']', i), statement.size() - 1) + 1 : QuotedEnd(statement, i, c);
             result.text.append(statement, i, end - i);
             i = end;
         } else if (c == '-' && i + 1 < statement.size() && statement[i + 1] == '-') {

@@ -14,8 +14,8 @@ struct SentenceNull {
 
 /// A statement parameter or result cell of a unit of work. The alternatives keep their numbers:
 /// 0 int32, 1 uint32, 2 int64, 3 uint64, 4 text, 5 double, 6 NULL.
-using SentenceValue = std::variant<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, std::string, double,
-                                   SentenceNull>;
+using SentenceValue =
+    std::variant<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, std::string, double, SentenceNull>;
 
 /// One result row, one value per result column in statement order.
 using SentenceRow = std::vector<SentenceValue>;

@@ -13,7 +13,8 @@ void SociSqliteSession::Open(soci::session& session, const std::string& path) {
     session.open(soci::sqlite3, "db=\"" + path + "\"");
 }
 
-sqlite3* SociSqliteSession::Native(soci::session& session) {
+// SOCI's backend exports no type information, which the sanitizer's pointer check would need.
+__attribute__((no_sanitize("vptr"))) sqlite3* SociSqliteSession::Native(soci::session& session) {
     auto* backend = static_cast<soci::sqlite3_session_backend*>(session.get_backend());
     if (backend == nullptr || backend->conn_ == nullptr) throw std::runtime_error("Data Base V2 is not open");
     // The same opaque SQLite handle, declared by SOCI inside its own namespace.

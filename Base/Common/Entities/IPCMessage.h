@@ -5,6 +5,9 @@
 
 namespace Korvel::Common {
 
+/// Name of the action and IPC parameter that carries a message text.
+inline constexpr const char* PARAMETER_NAME = "message";
+
 /// One message between the service and a user process; product code 0 addresses the core.
 struct IPCMessage {
     IPCMessage() = default;

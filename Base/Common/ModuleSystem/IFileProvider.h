@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Common/Entities/RemoteFileStatus.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +15,6 @@ class AgentInstallerRequestInfo;
 class AgentInstallerInfo;
 class DownloadFileRequestInfo;
 class DownloadFileResponseInfo;
-enum RemoteFileStatus : std::uint32_t;
 
 /// The file operations of the server communication: file information, downloads and uploads.
 class IFileProvider {
@@ -29,7 +30,7 @@ public:
         const FileVersionInformationRequest& request) = 0;
     /// The current agent installer; null on failure.
     virtual std::unique_ptr<AgentInstallerInfo> GetAgentInstallerInfo(const AgentInstallerRequestInfo& request,
-                                                                       bool fromUpdateServer) = 0;
+                                                                      bool fromUpdateServer) = 0;
     /// Downloads a file; null on failure.
     virtual std::unique_ptr<DownloadFileResponseInfo> DownloadFile(const DownloadFileRequestInfo& request) = 0;
     /// Uploads the documents waiting in the out folder.

@@ -17,16 +17,18 @@ struct CommandResult {
     int status = -1;
     /// True when the time limit ended it (its whole process group was killed).
     bool timedOut = false;
+    /// The errno of a refused switch to the run-as user (the program did not start); 0 otherwise.
+    int runAsError = 0;
 };
 
 /// A child process to start without a shell: the program (looked up in PATH) and its arguments.
 struct CommandLine {
-    std::string program;
-    std::vector<std::string> arguments;
+    std::string program{};
+    std::vector<std::string> arguments{};
     /// When set, the child drops to this user (groups, gid, uid) before it starts the program.
-    std::optional<UserEntry> runAs;
+    std::optional<UserEntry> runAs{};
     /// Optional standard input for the child.
-    std::optional<std::string> input;
+    std::optional<std::string> input{};
 };
 
 /// Runs the system's command-line tools. Fixed command lines go through the shell; anything that

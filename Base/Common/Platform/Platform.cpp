@@ -1,11 +1,15 @@
 #include "Base/Common/Platform/Platform.h"
 
+#include "Base/Common/Platform/Host/HostCipherMaterial.h"
 #include "Base/Common/Platform/Host/HostClock.h"
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostRegistry.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
+#include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 
 namespace Korvel::Common::Platform {
@@ -34,6 +38,10 @@ Services HostServices() {
     services.consoleSession = std::make_shared<Host::HostConsoleSession>();
     services.fileSystemRoot = PrefixedFileSystemRoot::FromEnvironment();
     services.commandRunner = std::make_shared<Host::HostCommandRunner>();
+    services.cipherMaterial = std::make_shared<Host::HostCipherMaterial>();
+    services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
+    services.registry = std::make_shared<Host::HostRegistry>();
+    services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     return services;
 }
 
@@ -49,6 +57,10 @@ Services Replace(Services services) {
     FillMissing(services.consoleSession, host.consoleSession);
     FillMissing(services.fileSystemRoot, host.fileSystemRoot);
     FillMissing(services.commandRunner, host.commandRunner);
+    FillMissing(services.cipherMaterial, host.cipherMaterial);
+    FillMissing(services.physicalMemory, host.physicalMemory);
+    FillMissing(services.registry, host.registry);
+    FillMissing(services.propertyListStore, host.propertyListStore);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Base/Common/Platform/ICipherMaterial.h"
 #include "Base/Common/Platform/IClock.h"
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/IPhysicalMemory.h"
 #include "Base/Common/Platform/IProcessTable.h"
+#include "Base/Common/Platform/IPropertyListStore.h"
+#include "Base/Common/Platform/IRegistry.h"
 #include "Base/Common/Platform/IUserDirectory.h"
 
 #include <memory>
@@ -22,6 +26,10 @@ struct Services {
     std::shared_ptr<IConsoleSession> consoleSession;
     std::shared_ptr<IFileSystemRoot> fileSystemRoot;
     std::shared_ptr<ICommandRunner> commandRunner;
+    std::shared_ptr<ICipherMaterial> cipherMaterial;
+    std::shared_ptr<IPhysicalMemory> physicalMemory;
+    std::shared_ptr<IRegistry> registry;
+    std::shared_ptr<IPropertyListStore> propertyListStore;
 };
 
 /// The bundle of this machine's own implementations.
@@ -42,6 +50,10 @@ inline IUserDirectory& UserDirectory() { return *Current().userDirectory; }
 inline IConsoleSession& ConsoleSession() { return *Current().consoleSession; }
 inline IFileSystemRoot& FileSystemRoot() { return *Current().fileSystemRoot; }
 inline ICommandRunner& CommandRunner() { return *Current().commandRunner; }
+inline IPhysicalMemory& PhysicalMemory() { return *Current().physicalMemory; }
+inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
+inline IRegistry& Registry() { return *Current().registry; }
+inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

@@ -2,6 +2,7 @@
 
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
+#include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/StringConverter.h"
 
@@ -15,6 +16,11 @@
 #include <locale>
 #include <memory>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace Korvel::Common {
 
 namespace {
@@ -25,6 +31,8 @@ std::mutex g_creationMutex;
 std::mutex g_threadNamesMutex;
 
 std::mutex g_stateMutex;
+// Longest wait for the file lock once a fatal signal is handled; 0 waits without bound.
+std::atomic<long long> g_boundedLockWaitMs{0};
 bool g_isUserMode = false;
 std::optional<std::filesystem::path> g_logFileName;
 
@@ -253,7 +261,7 @@ void Logger::WriteInternal(Level level, const std::string& message, const char* 
     text += ' ';
     text += GetModuleName(line, function);
     text += ' ';
-    text += message;
+    text += LogSanitizer::MaskConnectionString(message);
     text += AddDetailedInformation(line, file, text.size());
     WriteToFile(level, text);
 }
@@ -314,12 +322,53 @@ void Logger::WritePendingMessages(std::ostream& out) {
     _pendingLines.clear();
 }
 
+void Logger::UseBoundedFileLock(std::chrono::milliseconds wait) {
+    g_boundedLockWaitMs.store(wait.count() > 0 ? wait.count() : 1, std::memory_order_relaxed);
+}
+
+bool Logger::LockFile(std::unique_lock<std::mutex>& lock) {
+    const long long waitMs = g_boundedLockWaitMs.load(std::memory_order_relaxed);
+    if (waitMs == 0) {
+        lock.lock();
+        return true;
+    }
+    // Only clock_gettime and sched_yield here: this runs inside a signal handler.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (lock.try_lock()) return true;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long elapsedMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (elapsedMs >= waitMs) return false;
+        sched_yield();
+    }
+}
+
+void Logger::AppendRaw(const std::filesystem::path& file, const std::string& line) {
+    if (file.empty()) return;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
 void Logger::WriteToFile(Level, const std::string& line) {
     if (line.empty()) return;
     const auto file = GetCurrentLogFile();
     std::deque<std::string> failures;
     {
-        std::lock_guard lock(_fileMutex);
+        std::unique_lock lock(_fileMutex, std::defer_lock);
+        if (!LockFile(lock)) {
+            AppendRaw(file, line);
+            return;
+        }
         std::ofstream out;
         if (!file.empty()) out.open(file, std::ios::app | std::ios::binary);
         if (!out.is_open()) {

@@ -3,6 +3,7 @@
 #include "Base/Common/Util/Utf8.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -89,6 +90,10 @@ public:
     /// The information block written at program start.
     std::string GetLogInfo() const;
 
+    /// From here on every write waits at most `wait` for the file lock and otherwise appends its
+    /// line with plain system calls; set once a fatal signal is handled, never undone.
+    static void UseBoundedFileLock(std::chrono::milliseconds wait);
+
     /// Formats and writes one line.
     virtual void WriteInternal(Level level, const std::string& message, const char* file, int line,
                                const char* function);
@@ -100,6 +105,8 @@ protected:
     std::string AddDetailedInformation(int line, const char* file, std::size_t length) const;
     void WriteToFile(Level level, const std::string& line);
     void WritePendingMessages(std::ostream& out);
+    /// The lock that serialises writes to the log file.
+    std::mutex& FileMutex() { return _fileMutex; }
     /// Shifts the numbered copies up and renames the file to ".0"; returns the failure reports.
     std::deque<std::string> SplitLogFile(const std::filesystem::path& file);
 
@@ -107,6 +114,8 @@ private:
     template <typename T>
     static std::string ToText(const T& value);
     void QueuePending(const std::string& line);
+    bool LockFile(std::unique_lock<std::mutex>& lock);
+    static void AppendRaw(const std::filesystem::path& file, const std::string& line);
 
     std::atomic<int> _level{INF};
     std::mutex _fileMutex;

@@ -3,9 +3,19 @@
 #include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
+#include "Base/Common/Util/RemoveFilesManager.h"
 #include "Base/Common/Util/Paths.h"
 
 #include <boost/format.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <zip.h>
+
+#include <fstream>
+#include <vector>
 
 #include <map>
 #include <string>
@@ -48,6 +58,50 @@ void KeepBackupCopy(const fs::path& file, const std::string& name) {
 
 }  // namespace
 
+bool CompressFile(const fs::path& source, const fs::path& archive) {
+    std::error_code error;
+    if (!fs::exists(source, error)) {
+        KLOG_ERR("Unable to compress file, the input file doesn't exist " + source.string());
+        return false;
+    }
+    if (!Korvel::Common::RemoveOldTarget(archive, "Compress file, about to delete file  ")) return false;
+
+    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};  // all zero: the entry records no file time (DOS date 1980-01-00)
+    const std::string entryName = source.filename().string();
+    if (zip == nullptr || zipOpenNewFileInZip3_64(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                                  Z_DEFAULT_STRATEGY, nullptr, 0, 0) != ZIP_OK) {
+        KLOG_ERR("Unable to compress file, the input " + source.string());
+        if (zip != nullptr) zipClose(zip, nullptr);
+        return false;
+    }
+    KLOG_DBG(" About to compress file: " + source.string());
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        KLOG_ERR(" error opening the file: " + source.string() + " aborting compression");
+        zipCloseFileInZip(zip);
+        zipClose(zip, nullptr);
+        return false;
+    }
+    std::vector<char> piece(64 * 1024);
+    bool written = true;
+    while (written && in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<unsigned>(in.gcount());
+        if (count > 0) written = zipWriteInFileInZip(zip, piece.data(), count) == ZIP_OK;
+    }
+    written = written && !in.bad();
+    const bool closed = zipCloseFileInZip(zip) == ZIP_OK;
+    const bool finished = zipClose(zip, nullptr) == ZIP_OK;
+    if (!written || !closed || !finished) {
+        fs::remove(archive, error);
+        return false;
+    }
+    KLOG_EXIT();
+    return true;
+}
+
 bool MoveToOutbox(fs::path&& file, std::optional<bool> incremental) {
     KLOG_ENTER();
     const bool isIncremental = incremental.value_or(false);
@@ -80,5 +134,50 @@ bool CopyFileToDestination(const fs::path& source, const fs::path& target) {
         return false;
     }
     KLOG_DBG("File copied successfully!");
+    return true;
+}
+
+namespace {
+
+bool RemoveStep(const fs::path& file) {
+    if (Korvel::Common::RemoveFilesManager::RemoveFile(file.parent_path().string(), file.filename().string()))
+        return true;
+    KLOG_ERR(" error removing the file: " + file.filename().string());
+    return false;
+}
+
+}  // namespace
+
+bool WriteInventoryFile(std::string&& target, boost::property_tree::ptree& tree) {
+    const fs::path document = target;
+    std::error_code error;
+    if (document.has_parent_path() && !fs::exists(document.parent_path(), error)) {
+        KLOG_ERR("Output path doesn't exist, about to create path " + target);
+        fs::create_directories(document.parent_path(), error);
+    }
+    try {
+        boost::property_tree::write_xml(target, tree, std::locale(),
+                                        boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
+    } catch (const std::exception& exception) {
+        KLOG_ERR(std::string("unable to write ") + target + ": " + exception.what());
+        return false;
+    }
+    const fs::path archive = target + ".zip";
+    if (!CompressFile(document, archive)) {
+        KLOG_ERR("unable to compress" + target + " with boost::ptree " + target);
+        return false;
+    }
+    if (!RemoveStep(document)) return false;
+    const fs::path encrypted = archive.string() + ".korvelsecure";
+    if (!AgentEncryptFile(archive, encrypted)) {
+        KLOG_ERR("unable to encrypt " + target + "with boost::ptree " + target);
+        return false;
+    }
+    if (!RemoveStep(archive)) return false;
+    fs::rename(encrypted, document, error);
+    if (error) {
+        KLOG_ERR(" error moving the file: " + encrypted.filename().string() + " the error was: " + error.message());
+        return false;
+    }
     return true;
 }

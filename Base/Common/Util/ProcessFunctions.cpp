@@ -50,6 +50,8 @@ std::uint32_t GetThreadHandle() { return Platform::HostFacts().CurrentThreadNumb
 
 std::string ToUtf8(std::string&& text) { return std::move(text); }
 
+std::string ToUtf8(const std::string& text) { return text; }
+
 std::string AssignBufferData(const std::string& data) { return std::string(data.data(), data.size()); }
 
 std::string GetPathPowershell() {

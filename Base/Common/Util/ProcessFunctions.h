@@ -30,6 +30,8 @@ std::filesystem::path GetExecutableDirectory();
 std::uint32_t GetThreadHandle();
 /// The text itself (it is UTF-8 already).
 std::string ToUtf8(std::string&& text);
+/// A copy of the text; keeps a named std::string away from the wxString overload and its locale.
+std::string ToUtf8(const std::string& text);
 /// A byte-for-byte copy, embedded zero bytes included.
 std::string AssignBufferData(const std::string& data);
 /// Not available on this platform: warns and gives "".

@@ -6,6 +6,7 @@ wxString WxStringFromStdString(const std::string& text) {
     if (!decoded.empty()) return decoded;
     wxString bytes;
     bytes.reserve(text.size());
-    for (unsigned char byte : text) bytes.Append(wxUniChar(static_cast<wxUniChar::value_type>(byte)));
+    // A code point per byte (Latin-1); wxUniChar(unsigned char) would decode it in the C locale.
+    for (unsigned char byte : text) bytes.Append(wxUniChar(static_cast<unsigned int>(byte)));
     return bytes;
 }

@@ -35,15 +35,17 @@ bool IsPlainIdentifier(const std::string& name) {
 
 std::optional<std::string> ToString(IDataBase::DbType type) {
     switch (type) {
-        case IDataBase::DbType::Integer: return " INTEGER ";
-        case IDataBase::DbType::Text: return " TEXT ";
+        case IDataBase::DbType::Integer:
+            return " INTEGER ";
+        case IDataBase::DbType::Text:
+            return " TEXT ";
     }
     KLOG_ERR("Unknown column type " + std::to_string(static_cast<int>(type)));
     return std::nullopt;
 }
 
 std::optional<std::string> ToString(IDataBase::DbCondition::ConectorType conector) {
-    static const char* const words[] = {" = ",  " <> ", " IS ", " < ",    " > ",
+    static const char* const words[] = {" = ",      " <> ", " IS ", " < ",    " > ",
                                         " IS NOT ", " <= ", " >= ", " LIKE ", " NOT LIKE "};
     const auto index = static_cast<int>(conector);
     if (index >= 0 && index < 10) return words[index];
@@ -53,8 +55,10 @@ std::optional<std::string> ToString(IDataBase::DbCondition::ConectorType conecto
 
 std::optional<std::string> ToString(IDataBase::DbLogicalExpresion expression) {
     switch (expression) {
-        case IDataBase::DbLogicalExpresion::And: return " AND ";
-        case IDataBase::DbLogicalExpresion::Or: return " OR ";
+        case IDataBase::DbLogicalExpresion::And:
+            return " AND ";
+        case IDataBase::DbLogicalExpresion::Or:
+            return " OR ";
     }
     KLOG_ERR("Unknown logical expression " + std::to_string(static_cast<int>(expression)));
     return std::nullopt;
@@ -69,7 +73,8 @@ std::string ToString(const DbValue& value, std::vector<DbValue>& values) {
     return "?";
 }
 
-std::optional<std::string> GetConditionSubSentence(const IDataBase::Condition& condition, std::vector<DbValue>& values) {
+std::optional<std::string> GetConditionSubSentence(const IDataBase::Condition& condition,
+                                                   std::vector<DbValue>& values) {
     if (!condition) return " ";
     if (!CheckIdentifier(condition->column)) return std::nullopt;
     const auto conector = ToString(condition->conector);
@@ -112,7 +117,7 @@ std::optional<std::string> GetOrderSubsentence(const IDataBase::Ordering& orderi
 }
 
 std::string GetLimitSubsentence(std::uint64_t limit) {
-    return limit == 0 ? std::string(" ") : " LIMIT  " + std::to_string(limit);
+    return limit == 0 ? std::string(" ") : "  LIMIT  " + std::to_string(limit);
 }
 
 std::optional<std::string> GetColumnListCreation(const std::vector<IDataBase::ColumnDefinition>& columns) {
@@ -182,7 +187,8 @@ std::optional<Sentence> GetSelectSentence(const std::string& table, const IDataB
     return sentence;
 }
 
-std::optional<Sentence> GetSelectSentence(const std::string& table, const std::vector<IDataBase::DbCondition>& conditions,
+std::optional<Sentence> GetSelectSentence(const std::string& table,
+                                          const std::vector<IDataBase::DbCondition>& conditions,
                                           IDataBase::DbLogicalExpresion expression, const IDataBase::Ordering& ordering,
                                           std::uint64_t limit) {
     if (!CheckTable(table)) return std::nullopt;

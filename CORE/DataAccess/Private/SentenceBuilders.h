@@ -27,7 +27,8 @@ std::optional<Sentence> GetTableCreationSentence(const IDataBase::TableDefinitio
 std::optional<Sentence> GetSelectSentence(const std::string& table, const IDataBase::Condition& condition,
                                           const IDataBase::Ordering& ordering, std::uint64_t limit);
 /// SELECT * with the conditions joined by the logical operator; none for an empty list.
-std::optional<Sentence> GetSelectSentence(const std::string& table, const std::vector<IDataBase::DbCondition>& conditions,
+std::optional<Sentence> GetSelectSentence(const std::string& table,
+                                          const std::vector<IDataBase::DbCondition>& conditions,
                                           IDataBase::DbLogicalExpresion expression, const IDataBase::Ordering& ordering,
                                           std::uint64_t limit);
 /// SELECT rowid of the first row that matches the conditions; none for an empty list.

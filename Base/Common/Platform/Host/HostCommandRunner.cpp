@@ -43,7 +43,7 @@ int StatusOf(int waitStatus) {
 
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void ExecChild(const CommandLine& command, std::vector<char*>& argv, int input, int output,
-                            bool detach) {
+                            bool detach, int errorPipe = -1) {
     setpgid(0, 0);
     if (input >= 0) dup2(input, STDIN_FILENO);
     else if (int null = ::open("/dev/null", O_RDONLY); null >= 0) dup2(null, STDIN_FILENO);
@@ -52,7 +52,13 @@ int StatusOf(int waitStatus) {
     if (detach) setsid();
     if (command.runAs) {
         const auto& user = *command.runAs;
-        if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(126);
+        if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) {
+            const int error = errno;
+            if (errorPipe >= 0) {
+                [[maybe_unused]] auto ignored = ::write(errorPipe, &error, sizeof error);
+            }
+            _exit(126);
+        }
         if (setuid(0) == 0 && user.uid != 0) _exit(126);  // the drop must not be reversible
     }
     signal(SIGPIPE, SIG_DFL);
@@ -64,7 +70,8 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     CommandResult result;
     Pipe out;
     Pipe in;
-    if (!out.Open() || (command.input && !in.Open())) return result;
+    Pipe refused;  // the child reports a refused id switch here; closed by exec
+    if (!out.Open() || (command.input && !in.Open()) || (command.runAs && !refused.Open())) return result;
 
     std::vector<std::string> words{command.program};
     words.insert(words.end(), command.arguments.begin(), command.arguments.end());
@@ -74,10 +81,11 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
 
     const pid_t pid = fork();
     if (pid < 0) return result;
-    if (pid == 0) ExecChild(command, argv, in.read, out.write, false);
+    if (pid == 0) ExecChild(command, argv, in.read, out.write, false, refused.write);
     setpgid(pid, pid);
     Pipe::Close(out.write);
     Pipe::Close(in.read);
+    Pipe::Close(refused.write);
 
     if (command.input) {
         // Feed the input from a thread so a child that writes before it reads cannot block us.
@@ -117,6 +125,10 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     result.status = StatusOf(waitStatus);
+    if (refused.read >= 0) {
+        int error = 0;
+        if (::read(refused.read, &error, sizeof error) == static_cast<ssize_t>(sizeof error)) result.runAsError = error;
+    }
     return result;
 }
 

@@ -1,0 +1,318 @@
+#include "Base/Common/DataAccess/JSON.h"
+
+#include "Base/Common/DataAccess/JSONParser.h"
+
+#include <charconv>
+
+namespace json {
+
+namespace {
+
+const std::map<std::string, JSON>& EmptyMap() {
+    static const std::map<std::string, JSON> empty;
+    return empty;
+}
+
+const JSON::List& EmptyList() {
+    static const JSON::List empty;
+    return empty;
+}
+
+constexpr char HEX[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned char byte) {
+    out += "\\u00";
+    out += HEX[byte >> 4];
+    out += HEX[byte & 15];
+}
+
+// Length of the valid UTF-8 sequence starting at `i` (lead byte and continuation bytes by their
+// high bits only), or 0.
+std::size_t SequenceLength(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    if ((lead & 0xE0) == 0xC0) length = 2;
+    else if ((lead & 0xF0) == 0xE0) length = 3;
+    else if ((lead & 0xF8) == 0xF0) length = 4;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, const std::string& text) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+            // Copy the run of plain bytes at once.
+            std::size_t end = i + 1;
+            while (end < size) {
+                const auto next = static_cast<unsigned char>(text[end]);
+                if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
+                ++end;
+            }
+            out.append(text, i, end - i);
+            i = end;
+            continue;
+        }
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (byte < 0x20) {
+                    AppendUnicodeEscape(out, byte);
+                } else if (const std::size_t length = SequenceLength(text, i); length > 0) {
+                    out.append(text, i, length);
+                    i += length;
+                    continue;
+                } else {
+                    AppendUnicodeEscape(out, byte);
+                }
+        }
+        ++i;
+    }
+}
+
+std::string json_escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    AppendEscaped(out, text);
+    return out;
+}
+
+JSON::JSON(const JSON& other) { CopyFrom(other); }
+
+JSON::JSON(JSON&& other) noexcept : data(other.data), kind(other.kind) {
+    other.data.Int = 0;
+    other.kind = Class::Null;
+}
+
+JSON::~JSON() { ClearInternal(); }
+
+JSON& JSON::operator=(const JSON& other) {
+    if (this == &other) return *this;
+    JSON copy(other);  // the other may live inside this value
+    return *this = std::move(copy);
+}
+
+JSON& JSON::operator=(JSON&& other) noexcept {
+    if (this == &other) return *this;
+    const BackingData taken = other.data;
+    const Class takenKind = other.kind;
+    other.data.Int = 0;
+    other.kind = Class::Null;
+    ClearInternal();
+    data = taken;
+    kind = takenKind;
+    return *this;
+}
+
+JSON& JSON::operator=(const std::string& text) {
+    if (kind == Class::String) {
+        *data.String = text;
+    } else {
+        ClearInternal();
+        data.String = new std::string(text);
+        kind = Class::String;
+    }
+    return *this;
+}
+
+void JSON::CopyFrom(const JSON& other) {
+    switch (other.kind) {
+        case Class::Object: data.Map = new std::map<std::string, JSON>(*other.data.Map); break;
+        case Class::Array: data.List = new List(*other.data.List); break;
+        case Class::String: data.String = new std::string(*other.data.String); break;
+        default: data = other.data;
+    }
+    kind = other.kind;
+}
+
+void JSON::ClearInternal() {
+    switch (kind) {
+        case Class::Object: delete data.Map; break;
+        case Class::Array: delete data.List; break;
+        case Class::String: delete data.String; break;
+        default: break;
+    }
+    data.Int = 0;
+}
+
+JSON JSON::Make(Class kind) {
+    JSON value;
+    value.SetType(kind);
+    return value;
+}
+
+JSON JSON::Load(const std::string& text) { return JSONParser(text).Parse(); }
+
+void JSON::SetType(Class newKind) {
+    if (kind == newKind) return;
+    ClearInternal();
+    switch (newKind) {
+        case Class::Object: data.Map = new std::map<std::string, JSON>(); break;
+        case Class::Array: data.List = new List(); break;
+        case Class::String: data.String = new std::string(); break;
+        case Class::Floating: data.Float = 0.0; break;
+        case Class::Integral: data.Int = 0; break;
+        case Class::Boolean: data.Bool = false; break;
+        case Class::Null: break;
+    }
+    kind = newKind;
+}
+
+JSON& JSON::operator[](const std::string& key) {
+    SetType(Class::Object);
+    return (*data.Map)[key];
+}
+
+JSON& JSON::operator[](std::uint32_t index) {
+    SetType(Class::Array);
+    if (index >= data.List->size()) data.List->resize(static_cast<std::size_t>(index) + 1);
+    return (*data.List)[index];
+}
+
+void JSON::append(JSON value) {
+    SetType(Class::Array);
+    data.List->push_back(std::move(value));
+}
+
+std::size_t JSON::size() const {
+    if (kind == Class::Object) return data.Map->size();
+    if (kind == Class::Array) return data.List->size();
+    return 0;
+}
+
+bool JSON::hasKey(const std::string& key) const { return kind == Class::Object && data.Map->count(key) != 0; }
+
+const std::map<std::string, JSON>& JSON::ObjectRange() const {
+    return kind == Class::Object ? *data.Map : EmptyMap();
+}
+
+const JSON::List& JSON::ArrayRange() const { return kind == Class::Array ? *data.List : EmptyList(); }
+
+std::string JSON::ToString(bool& ok) const {
+    ok = kind == Class::String;
+    return ok ? json_escape(*data.String) : std::string();
+}
+
+std::string JSON::ToString() const {
+    bool ok = false;
+    return ToString(ok);
+}
+
+bool JSON::ToBool(bool& ok) const {
+    ok = kind == Class::Boolean;
+    return ok && data.Bool;
+}
+
+bool JSON::ToBool() const {
+    bool ok = false;
+    return ToBool(ok);
+}
+
+std::int64_t JSON::ToInt(bool& ok) const {
+    ok = kind == Class::Integral;
+    return ok ? data.Int : 0;
+}
+
+std::int64_t JSON::ToInt() const {
+    bool ok = false;
+    return ToInt(ok);
+}
+
+double JSON::ToFloat(bool& ok) const {
+    ok = kind == Class::Floating;
+    return ok ? data.Float : 0.0;
+}
+
+double JSON::ToFloat() const {
+    bool ok = false;
+    return ToFloat(ok);
+}
+
+std::string JSON::dump(std::int32_t depth, std::string tab, std::string newline) const {
+    std::string out;
+    DumpTo(out, depth, tab, newline);
+    return out;
+}
+
+void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, const std::string& newline) const {
+    switch (kind) {
+        case Class::Null: out += "null"; return;
+        case Class::Boolean: out += data.Bool ? "true" : "false"; return;
+        case Class::Integral: {
+            char buffer[24];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Int).ptr;
+            out.append(buffer, end);
+            return;
+        }
+        case Class::Floating: {
+            // What a default-formatted stream writes (%g, 6 digits), with "." whatever the locale.
+            char buffer[64];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Float, std::chars_format::general, 6).ptr;
+            out.append(buffer, end);
+            return;
+        }
+        case Class::String:
+            out += '"';
+            AppendEscaped(out, *data.String);
+            out += '"';
+            return;
+        case Class::Object: {
+            std::string pad;
+            for (std::int32_t i = 0; i < depth; ++i) pad += tab;
+            const char* space = pad.empty() ? "" : " ";
+            out += '{';
+            out += newline;
+            bool first = true;
+            for (const auto& [key, value] : *data.Map) {
+                if (!first) {
+                    out += ',';
+                    out += newline;
+                }
+                first = false;
+                out += pad;
+                out += '"';
+                out += key;  // keys are stored escaped
+                out += '"';
+                out += space;
+                out += ':';
+                out += space;
+                value.DumpTo(out, depth + 1, tab, newline);
+            }
+            pad.erase(0, 2);
+            out += newline;
+            out += pad;
+            out += '}';
+            return;
+        }
+        case Class::Array: {
+            const char* space = depth > 0 && !tab.empty() ? " " : "";
+            out += '[';
+            bool first = true;
+            for (const auto& value : *data.List) {
+                if (!first) {
+                    out += ',';
+                    out += space;
+                }
+                first = false;
+                value.DumpTo(out, depth + 1, tab, newline);
+            }
+            out += ']';
+            return;
+        }
+    }
+}
+
+}  // namespace json

@@ -1,0 +1,112 @@
+#include "Base/Common/IO/HTTP/HttpServerController.h"
+
+#include "Base/Common/IO/HTTP/HttpConnection.h"
+#include "Base/Common/IO/HTTP/HttpUserAgent.h"
+#include "Base/Common/IO/HTTP/SSLCertificateGenerator.h"
+#include "Base/Common/Util/Paths.h"
+
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <openssl/ssl.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace Korvel::Common::IO::HTTP {
+
+namespace asio = boost::asio;
+
+struct HttpServerController::Impl {
+    Impl(std::uint8_t concurrencyHint) : context(concurrencyHint) {}
+
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor{context};
+    asio::ssl::context tls{asio::ssl::context::tls_server};
+    bool secure = false;
+    RouteTable routes;
+    std::uint8_t threadCount = 2;
+    std::vector<std::thread> threads;
+    std::chrono::milliseconds deadline{};
+    std::string keyPassword;
+
+    void LoadServerCertificate() {
+        const auto folder = Paths::ExecutablePath();
+        const auto keyPath = folder / PRIVATE_SSL_FILE;
+        const auto certificatePath = folder / CERTIFICATE_SSL_FILE;
+        std::error_code ignored;
+        std::filesystem::remove(keyPath, ignored);
+        std::filesystem::remove(certificatePath, ignored);
+        SSLCertificateGenerator().Generate(keyPath.string(), certificatePath.string());
+        tls.set_password_callback([this](std::size_t, asio::ssl::context::password_purpose) { return keyPassword; });
+        tls.use_certificate_chain_file(certificatePath.string());
+        tls.use_private_key_file(keyPath.string(), asio::ssl::context::pem);
+    }
+
+    void Accept() {
+        acceptor.async_accept(asio::make_strand(context), [this](boost::system::error_code error,
+                                                                 asio::ip::tcp::socket socket) {
+            if (!error) {
+                if (secure) std::make_shared<HttpConnection>(std::move(socket), routes, tls, deadline)->Start();
+                else std::make_shared<HttpConnection>(std::move(socket), routes, deadline)->Start();
+            }
+            Accept();
+        });
+    }
+};
+
+HttpServerController::HttpServerController(std::uint16_t port, bool secure, bool localOnly,
+                                           std::uint8_t concurrencyHint, std::uint8_t threadCount,
+                                           std::chrono::milliseconds connectionDeadline, std::string keyPassword)
+    : _impl(std::make_unique<Impl>(concurrencyHint)) {
+    _impl->secure = secure;
+    _impl->threadCount = threadCount;
+    _impl->deadline = connectionDeadline;
+    _impl->keyPassword = std::move(keyPassword);
+    const auto address = asio::ip::make_address(localOnly ? "127.0.0.1" : "::");
+    const asio::ip::tcp::endpoint endpoint(address, port);
+    _impl->acceptor.open(endpoint.protocol());
+    _impl->acceptor.set_option(asio::socket_base::reuse_address(true));
+    _impl->acceptor.bind(endpoint);
+    _impl->acceptor.listen(asio::socket_base::max_listen_connections);
+    if (secure) {
+        _impl->tls.set_default_verify_paths();
+        // TLS 1.2 and later only; none of the library's legacy workarounds.
+        _impl->tls.set_options(asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+        SSL_CTX_set_cipher_list(_impl->tls.native_handle(), TLS_CIPHER_LIST);
+        _impl->LoadServerCertificate();
+    }
+}
+
+HttpServerController::~HttpServerController() {
+    try {
+        Stop();
+    } catch (...) {
+        std::terminate();
+    }
+}
+
+void HttpServerController::RegisterHandler(boost::beast::http::verb verb, const std::string& pathPattern,
+                                           RouteHandler handler) {
+    _impl->routes[verb][pathPattern] = std::move(handler);
+}
+
+void HttpServerController::RunAsync() {
+    _impl->Accept();
+    for (std::uint8_t i = 0; i < _impl->threadCount; ++i)
+        _impl->threads.emplace_back([this] { _impl->context.run(); });
+}
+
+void HttpServerController::Stop() {
+    if (_impl->context.stopped()) return;
+    _impl->context.stop();
+    for (auto& thread : _impl->threads)
+        if (thread.joinable()) thread.join();
+}
+
+std::uint16_t HttpServerController::Port() const { return _impl->acceptor.local_endpoint().port(); }
+
+}  // namespace Korvel::Common::IO::HTTP

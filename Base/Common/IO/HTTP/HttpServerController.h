@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Base/Common/IO/HTTP/HttpServerTypes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Korvel::Common::IO::HTTP {
+
+/// Embedded HTTP/1.1 server: one request per connection, handlers chosen by method and path pattern,
+/// optionally TLS with a key and certificate made anew beside the executable.
+class HttpServerController {
+public:
+    /// Longest life of a connection.
+    static constexpr std::chrono::milliseconds DEFAULT_CONNECTION_DEADLINE{60000};
+
+    /// Binds and listens at once (127.0.0.1 when localOnly, else every address); throws on failure.
+    /// `keyPassword` is what the TLS password callback returns (the key is written unencrypted).
+    HttpServerController(std::uint16_t port, bool secure, bool localOnly = false, std::uint8_t concurrencyHint = 1,
+                         std::uint8_t threadCount = 2,
+                         std::chrono::milliseconds connectionDeadline = DEFAULT_CONNECTION_DEADLINE,
+                         std::string keyPassword = {});
+    /// Stops the server.
+    ~HttpServerController();
+    HttpServerController(const HttpServerController&) = delete;
+    HttpServerController& operator=(const HttpServerController&) = delete;
+
+    /// Stores the handler of a method and pattern; call before RunAsync.
+    void RegisterHandler(boost::beast::http::verb verb, const std::string& pathPattern, RouteHandler handler);
+    /// Starts accepting and the server threads.
+    void RunAsync();
+    /// Stops the context and joins the server threads; call from another thread.
+    void Stop();
+    /// The port the server listens on (the chosen one when constructed with 0).
+    std::uint16_t Port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace Korvel::Common::IO::HTTP

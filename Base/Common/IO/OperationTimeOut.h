@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace Korvel::Common::IO {
+
+/// Watchdog that runs the caller's io_context on its own thread ("OP_TIMEOUT") and calls the
+/// callback when `duration` passes; destruction disarms it and leaves the context stopped.
+class OperationTimeOut {
+public:
+    OperationTimeOut(boost::asio::io_context& context, std::chrono::milliseconds duration,
+                     std::function<void()> callback);
+    ~OperationTimeOut();
+    OperationTimeOut(const OperationTimeOut&) = delete;
+    OperationTimeOut& operator=(const OperationTimeOut&) = delete;
+
+    /// Arms the timer `duration` from now.
+    void StartTimer();
+    /// Restarts the countdown from now.
+    void Reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace Korvel::Common::IO

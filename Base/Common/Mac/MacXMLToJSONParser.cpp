@@ -1,0 +1,98 @@
+#include "Base/Common/Mac/MacXMLToJSONParser.h"
+
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+
+namespace Korvel::Common {
+
+namespace pt = boost::property_tree;
+
+MacXMLToJSONParser::MacXMLToJSONParser(const std::string& text, pt::ptree& output) : _output(output) {
+    std::istringstream lines(text);
+    std::string line;
+    std::string joined;
+    bool started = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!started && !line.empty() && line.front() == '<') started = true;
+        if (started) joined += line;
+    }
+    std::istringstream xml(joined);
+    pt::read_xml(xml, _document, 0);
+}
+
+const pt::ptree& MacXMLToJSONParser::RootNode(const std::string& rootPath) const {
+    const auto root = _document.get_child_optional(pt::ptree::path_type(rootPath, '.'));
+    if (!root) throw std::logic_error("XML does not contain main tags");
+    return *root;
+}
+
+void MacXMLToJSONParser::Parse(const std::string& rootPath) {
+    const pt::ptree& root = RootNode(rootPath);
+    pt::ptree array;
+    for (const auto& child : root) InsertValue(child, array);
+    _output.add_child("array", array);
+}
+
+void MacXMLToJSONParser::ParseDict(const std::string& rootPath) { LoadXMLData(RootNode(rootPath), _output); }
+
+boost::optional<pt::ptree&> MacXMLToJSONParser::SearchNode(pt::ptree& tree, const std::string& path) {
+    if (auto found = tree.get_child_optional(pt::ptree::path_type(path, '.'))) return found;
+    for (auto& child : tree)
+        if (auto found = SearchNode(child.second, path)) return found;
+    return boost::none;
+}
+
+void MacXMLToJSONParser::InsertValue(const std::pair<const std::string, pt::ptree>& element, pt::ptree& target) {
+    const std::string& name = element.first;
+    if (name == "string" || name == "real" || name == "integer" || name == "date" || name == "true" ||
+        name == "false" || name == "data") {
+        target.push_back({"", element.second});
+    } else if (name == "array") {
+        pt::ptree array;
+        for (const auto& child : element.second) InsertValue(child, array);
+        target.push_back({"", array});
+    } else if (name == "dict") {
+        pt::ptree dict;
+        LoadXMLData(element.second, dict);
+        target.push_back({"", dict});
+    } else if (name != "<xmlattr>") {
+        throw std::logic_error("Unknow tag");
+    }
+}
+
+void MacXMLToJSONParser::LoadXMLData(const pt::ptree& dict, pt::ptree& target) {
+    boost::optional<std::string> key;
+    for (const auto& [name, value] : dict) {
+        if (!key) {
+            if (name == "key") key = value.data();
+            continue;
+        }
+        const pt::ptree::path_type path(*key, '.');
+        key.reset();
+        if (name == "string" || name == "date" || name == "data") {
+            target.put(path, value.data());
+        } else if (name == "real") {
+            target.put(path, value.get_value<double>());
+        } else if (name == "integer") {
+            target.put(path, value.get_value<std::int64_t>());
+        } else if (name == "true" || name == "false") {
+            target.put(path, name);
+        } else if (name == "array") {
+            pt::ptree array;
+            for (const auto& child : value) InsertValue(child, array);
+            target.add_child(path, array);
+        } else if (name == "dict") {
+            pt::ptree sub;
+            LoadXMLData(value, sub);
+            target.add_child(path, sub);
+        } else {
+            throw std::logic_error("Unknow tag");
+        }
+    }
+}
+
+}  // namespace Korvel::Common

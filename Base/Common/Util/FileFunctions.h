@@ -1,0 +1,18 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
+
+#include <string>
+#include <vector>
+
+/// The whole content of the file; empty when it does not exist or that cannot be told.
+boost::optional<std::string> ReadFile(const boost::filesystem::path& file);
+/// Every line of the file followed by `separator`; "" when the file cannot be opened.
+std::string ReadTextFile(const boost::filesystem::path& file, const std::string& separator);
+/// The file's lines; empty when the file cannot be opened.
+std::vector<std::string> ReadTextFileVector(const boost::filesystem::path& file);
+/// Deletes every regular file with the extension (case-insensitive, "." optional) below `root`,
+/// except below the excluded folders; symbolic links are never followed. Never throws.
+void DeleteExtensionInPath(std::string extension, const boost::filesystem::path& root,
+                           const std::vector<boost::filesystem::path>& excluded);

@@ -1,0 +1,74 @@
+#include "Base/Common/Util/LogSanitizer.h"
+#include "Base/Common/Util/Logger.h"
+
+#include "Tests/Support/Fixtures.h"
+#include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestRoot.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using Korvel::Common::LogSanitizer;
+using Korvel::Common::Logger;
+using nlohmann::json;
+
+namespace {
+
+TEST(LogSanitizer, MasksEveryKeyValueInText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HostName=h;SharedAccessKey=abc;DeviceId=d", "HostName=h;SharedAccessKey=****;DeviceId=d"},
+        {"HostName=h;DeviceId=d;SharedAccessKey=abc==", "HostName=h;DeviceId=d;SharedAccessKey=****"},
+        {"SharedAccessKey=;x=1", "SharedAccessKey=****;x=1"},
+        {"SharedAccessKey=", "SharedAccessKey=****"},
+        {"a SharedAccessKey=k1;b SharedAccessKey=k2", "a SharedAccessKey=****;b SharedAccessKey=****"},
+        {"no secret here", "no secret here"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::Sanitize(in), out) << in;
+}
+
+TEST(LogSanitizer, MasksJsonValues) {
+    Korvel::Testing::TestRoot root;
+    const json input = {
+        {"connectionString", "HostName=h;SharedAccessKey=abc;DeviceId=d"},
+        {"metaData", R"( {"connectionString":"HostName=h;SharedAccessKey=xyz","n":"é"})"},
+        {"port", 5},
+        {"list", json::array({json{{"connectionString", "SharedAccessKey=q"}}, "plain", R"({"connectionString":"SharedAccessKey=r"})"})},
+        {"nested", {{"inner", {{"connectionString", "SharedAccessKey=deep;a=b"}}}}},
+    };
+    const json masked = LogSanitizer::Sanitize(input);
+    EXPECT_EQ(input["connectionString"], "HostName=h;SharedAccessKey=abc;DeviceId=d");  // input untouched
+    EXPECT_EQ(masked["connectionString"], "HostName=h;SharedAccessKey=****;DeviceId=d");
+    EXPECT_EQ(masked["metaData"], "{\"connectionString\":\"HostName=h;SharedAccessKey=****\",\"n\":\"é\"}");
+    EXPECT_EQ(masked["port"], 5);
+    EXPECT_EQ(masked["list"][0]["connectionString"], "SharedAccessKey=****");
+    EXPECT_EQ(masked["list"][1], "plain");
+    EXPECT_EQ(masked["list"][2], R"({"connectionString":"SharedAccessKey=****"})");
+    EXPECT_EQ(masked["nested"]["inner"]["connectionString"], "SharedAccessKey=****;a=b");
+
+    const json notString = {{"connectionString", 42}};
+    EXPECT_EQ(LogSanitizer::Sanitize(notString), notString);
+}
+
+TEST(LogSanitizer, MalformedEmbeddedJsonIsKeptAndLogged) {
+    Korvel::Testing::TestRoot root;
+    Logger::GetInstance()->SetLogFileName();
+    Logger::GetInstance()->SetLogLevel("5");
+    const json input = {{"payload", "[not json"}};
+    EXPECT_EQ(LogSanitizer::Sanitize(input), input);
+    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "LogSanitizer: malformed JSON in field 'payload'");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "DBG");
+}
+
+TEST(LogSanitizer, LoggerNeverWritesTheKey) {
+    Korvel::Testing::TestRoot root;
+    Logger::GetInstance()->SetLogFileName();
+    KLOG_INF("connecting with HostName=h;SharedAccessKey=topsecret;DeviceId=d");
+    KLOG_ERR(std::string("again SharedAccessKey=topsecret"));
+    const std::string content = Korvel::Testing::ReadFile(root.LogFile());
+    EXPECT_EQ(content.find("topsecret"), std::string::npos);
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "SharedAccessKey=****").size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "Base/Common/Mac/MacXMLToJSONParser.h"
+
+#include "Tests/Support/Fixtures.h"
+
+#include <boost/property_tree/exceptions.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <gtest/gtest.h>
+
+using Korvel::Common::MacXMLToJSONParser;
+namespace pt = boost::property_tree;
+
+namespace {
+
+std::string ReadFixture(const std::string& name) { return Korvel::Testing::ReadFixture("plist/" + name); }
+
+std::string Plist(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+std::string ThrownMessage(const std::string& text, const std::string& root) {
+    pt::ptree out;
+    try {
+        MacXMLToJSONParser parser(text, out);
+        parser.Parse(root);
+    } catch (const std::logic_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(MacXMLToJSONParser, SystemProfilerOutputWithWarnings) {
+    pt::ptree out;
+    MacXMLToJSONParser parser(ReadFixture("sp_usb_warnings.xml"), out);
+    parser.Parse("plist");
+    ASSERT_EQ(out.count("array"), 1u);
+    auto items = MacXMLToJSONParser::SearchNode(out, "_items");
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    const pt::ptree& usb = items->begin()->second;
+    EXPECT_EQ(usb.get<std::string>("_name"), "USB");
+    EXPECT_EQ(usb.get<std::string>("count"), "3");
+    EXPECT_EQ(usb.get<std::string>("ok"), "true");
+    EXPECT_EQ(usb.get<std::string>("speed"), "1.5");
+    EXPECT_EQ(usb.get<std::string>("ratio"), "0.10000000000000001");
+    EXPECT_EQ(usb.get<std::string>("x.y"), "nested");
+    EXPECT_EQ(usb.get<std::string>("long"), "first partsecond part");
+
+    const pt::ptree& list = usb.get_child("list");
+    std::vector<std::pair<std::string, std::string>> elements;
+    for (const auto& [key, value] : list) elements.emplace_back(key, value.data());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"", "a"}, {"", "b"}, {"", ""}, {"", "007"}};
+    EXPECT_EQ(elements, expected);
+
+    // The first "_items" in depth-first order is the outer array, not the one inside "inner".
+    auto deep = MacXMLToJSONParser::SearchNode(out, "inner._items");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->data(), "deep");
+    EXPECT_FALSE(MacXMLToJSONParser::SearchNode(out, "missing"));
+}
+
+TEST(MacXMLToJSONParser, PythonWrittenDictionary) {
+    pt::ptree out;
+    MacXMLToJSONParser parser(ReadFixture("python_dict.plist"), out);
+    parser.ParseDict("plist.dict");
+    EXPECT_EQ(out.get<std::string>("CFBundleName"), "Demo");
+    EXPECT_EQ(out.get<std::string>("Count"), "-5");
+    EXPECT_EQ(out.get<std::string>("When"), "2024-01-02T03:04:05Z");
+    EXPECT_EQ(out.get<std::string>("Blob"), "\taGk=\t");
+    EXPECT_EQ(out.get_child("Flags").size(), 2u);
+}
+
+TEST(MacXMLToJSONParser, EachParseAddsAnArray) {
+    pt::ptree out;
+    MacXMLToJSONParser parser(Plist("<array><string>a</string><string>b</string></array>"), out);
+    parser.Parse("plist.array");
+    parser.Parse("plist.array");
+    EXPECT_EQ(out.count("array"), 2u);
+    EXPECT_EQ(out.get_child("array").size(), 2u);
+}
+
+TEST(MacXMLToJSONParser, RepeatedKeys) {
+    pt::ptree out;
+    MacXMLToJSONParser parser(
+        Plist("<dict><key>s</key><string>1</string><key>s</key><string>2</string>"
+              "<key>a</key><array/><key>a</key><array/></dict>"),
+        out);
+    parser.ParseDict("plist.dict");
+    EXPECT_EQ(out.count("s"), 1u);
+    EXPECT_EQ(out.get<std::string>("s"), "2");
+    EXPECT_EQ(out.count("a"), 2u);
+}
+
+TEST(MacXMLToJSONParser, Errors) {
+    EXPECT_EQ(ThrownMessage(Plist("<array><string>a</string></array>"), "plist.dict"), "XML does not contain main tags");
+    EXPECT_EQ(ThrownMessage(Plist("<array><foo/></array>"), "plist.array"), "Unknow tag");
+    EXPECT_EQ(ThrownMessage(Plist("<array><!-- note --><string>a</string></array>"), "plist.array"), "Unknow tag");
+    EXPECT_EQ(ThrownMessage(Plist("<array><dict><key>k</key><!-- c --></dict></array>"), "plist"), "Unknow tag");
+    EXPECT_EQ(ThrownMessage(Plist("<array><dict><key>k</key><bogus/></dict></array>"), "plist"), "Unknow tag");
+
+    pt::ptree out;
+    EXPECT_THROW(MacXMLToJSONParser("<plist><array></plist>", out), pt::xml_parser_error);
+    MacXMLToJSONParser big(Plist("<dict><key>n</key><integer>18446744073709551615</integer></dict>"), out);
+    EXPECT_THROW(big.ParseDict("plist.dict"), pt::ptree_bad_data);
+    MacXMLToJSONParser badReal(Plist("<dict><key>n</key><real>abc</real></dict>"), out);
+    EXPECT_THROW(badReal.ParseDict("plist.dict"), pt::ptree_bad_data);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The probe's database and command verbs, checked with the sqlite3 tool.
+set -euo pipefail
+probe=$1
+root=$(mktemp -d)
+hold_pid=
+cleanup() {
+  [ -n "$hold_pid" ] && kill "$hold_pid" 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+export KORVEL_ROOT=$root LC_ALL=C
+unset KORVEL_TESTING
+
+data="$root/etc/Korvel/Korvel AGENT 9/data"
+db="$data/Agent.9.25.1.0.sqlite3"
+log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$probe" db-init "$db" >/dev/null
+[ "$(sqlite3 "$db" 'PRAGMA journal_mode;')" = "wal" ] || fail "journal mode is not wal"
+grep -q "Data Base V2 open successful" "$log" || fail "no open line in the log"
+grep -q "Database V2 journal mode set to WAL" "$log" || fail "no WAL line in the log"
+
+# While the probe holds the database open, both companions exist.
+fifo="$root/hold"
+mkfifo "$fifo"
+"$probe" db-init "$db" --hold < "$fifo" > "$root/hold.out" &
+hold_pid=$!
+exec 3> "$fifo"
+for _ in $(seq 1 100); do grep -q holding "$root/hold.out" 2>/dev/null && break; sleep 0.1; done
+grep -q holding "$root/hold.out" || fail "probe did not reach the hold"
+[ -f "$db-wal" ] && [ -f "$db-shm" ] || fail "no -wal/-shm while open"
+exec 3>&-
+wait "$hold_pid" || fail "holding probe failed"
+hold_pid=
+
+# A file that is not a database is recreated, and a stale write-ahead log goes with it.
+head -c 8192 /dev/urandom > "$db"
+printf 'stale' > "$db-wal"
+out=$("$probe" db-init "$db")
+[[ $out == *"integrity damaged"* ]] || fail "damage not seen: $out"
+grep -q "Data Base V2 is Corrupt! Some data may be lost!" "$log" || fail "no corrupt line"
+[ "$(sqlite3 "$db" 'pragma integrity_check')" = "ok" ] || fail "recreated file is not sound"
+[ "$(sqlite3 "$db" 'PRAGMA journal_mode;')" = "wal" ] || fail "recreated file is not wal"
+
+# The name/value store on table DATA.
+"$probe" agentdata "$db" DATA set k "x'); DROP TABLE DATA;--"
+[ "$("$probe" agentdata "$db" DATA get k)" = "x'); DROP TABLE DATA;--" ] || fail "agentdata get"
+[ "$(sqlite3 "$db" "SELECT value FROM DATA WHERE name='k'")" = "x'); DROP TABLE DATA;--" ] || fail "stored text"
+sql=$(sqlite3 "$db" "SELECT sql FROM sqlite_master WHERE name='DATA'")
+for part in "id INTEGER  NOT NULL" "name TEXT  NOT NULL" "value TEXT  NOT NULL" "PK_DATA_id" "UK_DATA_name"; do
+  [[ $sql == *"$part"* ]] || fail "DATA lacks '$part': $sql"
+done
+"$probe" agentdata "$db" DATA delete k
+status=0; "$probe" agentdata "$db" DATA get k >/dev/null || status=$?
+[ $status -eq 3 ] || fail "deleted name still read (status $status)"
+
+[ "$("$probe" exec 'exit 3')" = "768" ] || fail "exec 'exit 3' does not print 768"
+[ "$("$probe" exec 'true')" = "0" ] || fail "exec true"
+echo "1 passed, 0 failed"

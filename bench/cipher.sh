@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The agent cipher on a 200 MB file beside `openssl enc -aes-256-cbc` with the same key and IV.
+# Uses the test-only cipher material. usage: bench/cipher.sh BUILD_DIR [MB]
+set -euo pipefail
+build=${1:?build dir}
+size=${2:-200}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export KORVEL_ROOT=$work/root
+mkdir -p "$KORVEL_ROOT/etc/Korvel"
+install -m 600 "$here/../Tests/Fixtures/cipher/test-material.bin" "$work/material.key"
+export KORVEL_CIPHER_MATERIAL=$work/material.key
+head -c $((size * 1024 * 1024)) /dev/urandom >"$work/plain"
+read -r key iv < <(python3 - "$work/material.key" <<'PY'
+import hashlib, sys
+data = open(sys.argv[1], 'rb').read()
+d = hashlib.pbkdf2_hmac('sha1', data[:100], data[100:110], 1000, 80)
+print(d[:32].hex(), d[32:48].hex())
+PY
+)
+best() {  # best wall time of three runs, in seconds
+    python3 - "$@" <<'PY'
+import subprocess, sys, time
+times = []
+for _ in range(3):
+    start = time.perf_counter()
+    subprocess.run(sys.argv[1:], check=True)
+    times.append(time.perf_counter() - start)
+print(f"{min(times):.3f}")
+PY
+}
+probe=$build/bin/korvel_common_probe
+if [ ! -x "$probe" ]; then echo "needs the probe (build with tests on)"; exit 2; fi
+openssl_enc=$(best openssl enc -aes-256-cbc -K "$key" -iv "$iv" -in "$work/plain" -out "$work/openssl.enc")
+encrypt=$(best "$probe" encrypt "$work/plain" "$work/agent.enc")
+agent=$(best "$probe" encrypt --agent "$work/plain" "$work/agent2.enc")
+openssl_dec=$(best openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$work/openssl.enc" -out "$work/openssl.dec")
+decrypt=$(best "$probe" decrypt "$work/agent.enc" "$work/agent.dec")
+cmp "$work/openssl.enc" "$work/agent.enc" && cmp "$work/agent.enc" "$work/agent2.enc" && cmp "$work/plain" "$work/agent.dec"
+python3 - "$size" "$openssl_enc" "$encrypt" "$agent" "$openssl_dec" "$decrypt" <<'PY'
+import sys
+size, oe, e, a, od, d = sys.argv[1], *map(float, sys.argv[2:])
+print(f"{size} MB  openssl enc {oe:.3f}s | EncryptFile {e:.3f}s ({e/oe:.2f}x) | AgentEncryptFile {a:.3f}s ({a/oe:.2f}x)")
+print(f"{size} MB  openssl enc -d {od:.3f}s | DecryptFile {d:.3f}s ({d/od:.2f}x)")
+PY

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The outbox chain (zip, agent cipher, move into the out folder) on 1, 50 and 200 MB documents,
+# beside `zip -q` piped into `openssl enc -aes-256-cbc` with the same key and IV: wall time and
+# peak memory. Uses the test-only cipher material. usage: bench/outbox_chain.sh BUILD_DIR [MB...]
+set -euo pipefail
+build=${1:?build dir}
+shift
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 50 200)
+here=$(cd "$(dirname "$0")" && pwd)
+probe=$build/bin/korvel_common_probe
+[ -x "$probe" ] || { echo "needs the probe (build with tests on)"; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export KORVEL_ROOT=$work/root
+mkdir -p "$KORVEL_ROOT/etc/Korvel"
+install -m 600 "$here/../Tests/Fixtures/cipher/test-material.bin" "$work/material.key"
+export KORVEL_CIPHER_MATERIAL=$work/material.key
+read -r key iv < <(python3 - "$work/material.key" <<'PY'
+import hashlib, sys
+data = open(sys.argv[1], 'rb').read()
+d = hashlib.pbkdf2_hmac('sha1', data[:100], data[100:110], 1000, 80)
+print(d[:32].hex(), d[32:48].hex())
+PY
+)
+
+# run COMMAND...: prints "seconds peak-kB" of the best of three runs.
+run() {
+    python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+best = None
+for _ in range(3):
+    start = time.perf_counter()
+    subprocess.run(sys.argv[1:], check=True)
+    elapsed = time.perf_counter() - start
+    best = elapsed if best is None else min(best, elapsed)
+print(f"{best:.3f} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
+PY
+}
+
+for size in "${sizes[@]}"; do
+    # A document like an inventory: JSON records, compressible.
+    python3 - "$work/doc.jsontabulo" "$size" <<'PY'
+import json, sys
+target, megabytes = sys.argv[1], int(sys.argv[2])
+with open(target, 'w') as out:
+    i = 0
+    while out.tell() < megabytes * 1024 * 1024:
+        out.write(json.dumps({"path": f"/Applications/App{i}.app/Contents/MacOS/app{i}", "size": i * 4096 + 17,
+                              "version": f"{i % 13}.{i % 7}.{i % 5}", "md5": f"{i * 2654435761 % 2**32:08x}" * 4}) + ",\n")
+        i += 1
+PY
+    cp "$work/doc.jsontabulo" "$work/ref.jsontabulo"
+    outside=$(run bash -c "cd '$work' && zip -q -X - ref.jsontabulo | openssl enc -aes-256-cbc -K $key -iv $iv -out ref.enc")
+    ours=$(run bash -c "cp '$work/ref.jsontabulo' '$work/doc.jsontabulo' && '$probe' outbox '$work/doc.jsontabulo' >/dev/null")
+    copy=$(run cp "$work/ref.jsontabulo" "$work/doc.jsontabulo")
+    python3 - "$size" $outside $ours $copy <<'PY'
+import sys
+size = sys.argv[1]
+ot, om, ct, cm, pt, pm = map(float, sys.argv[2:])
+ct -= pt  # the chain's run includes copying the document back in place
+print(f"{size:>4} MB  zip|openssl {ot:.3f}s  chain {ct:.3f}s ({ct/ot:.2f}x)  peak RSS outside {om/1024:.0f} MB, chain {cm/1024:.0f} MB")
+PY
+done
