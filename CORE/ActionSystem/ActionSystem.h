@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Base/Common/ActionSystem/IActionSystem.h"
+#include "Base/Common/DataAccess/IDataBase.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace Korvel::CORE {
+
+class ActionHandler;
+class ActionSystemDependencies;
+
+/// The action system of the core: a gate (stop flag, running state, stored schedules loaded)
+/// in front of the action handler, which it builds at start and tears down at stop.
+class ActionSystem : public Common::IActionSystem {
+public:
+    /// Action code of the first configuration download, the one action allowed before the
+    /// stored schedules are loaded.
+    static constexpr std::uint32_t FIRST_CONFIGURATION_ACTION = 512;
+
+    /// Starts at once; exceptions of the start propagate.
+    ActionSystem(std::weak_ptr<Common::IDataBase> database, std::weak_ptr<std::atomic<bool>> stopFlag);
+    ~ActionSystem() override;
+    ActionSystem(const ActionSystem&) = delete;
+    ActionSystem& operator=(const ActionSystem&) = delete;
+
+    /// Builds a new assembly and handler; false when already running.
+    bool Start();
+    /// Releases waiting synchronous callers, waits for calls in progress, joins the pool and
+    /// drops assembly and handler; false when not running.
+    bool Stop();
+    /// Lets every action through as if the stored schedules had been loaded.
+    void ForceSchedulesLoaded();
+    /// Creates the schedule tables again when they are missing (while running).
+    void RestartTables();
+
+    std::uint32_t AddScheduledAction(const Common::Schedule& schedule) override;
+    bool DeleteScheduledAction(unsigned int actionId) override;
+    Common::ActionResponse RunAction(const Common::ModuleAction& action) override;
+    void RunActionAsync(const Common::ModuleAction& action) override;
+    bool LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) override;
+
+private:
+    /// What one start builds; calls share it, so it outlives every call that passed the gate.
+    struct Session {
+        std::shared_ptr<ActionSystemDependencies> dependencies;
+        std::unique_ptr<ActionHandler> handler;
+    };
+
+    /// A call's share of the running session; tells Stop when it lets go.
+    class SessionUse {
+    public:
+        SessionUse(ActionSystem& owner, std::shared_ptr<Session> session);
+        ~SessionUse();
+        SessionUse(const SessionUse&) = delete;
+        SessionUse& operator=(const SessionUse&) = delete;
+        explicit operator bool() const { return static_cast<bool>(_session); }
+        ActionHandler& Handler() const { return *_session->handler; }
+        ActionSystemDependencies& Dependencies() const { return *_session->dependencies; }
+
+    private:
+        ActionSystem& _owner;
+        std::shared_ptr<Session> _session;
+    };
+
+    /// The running session, or an empty use (logged) when the stop flag is set or nothing runs.
+    /// Throws std::bad_weak_ptr when the core's flag is gone.
+    SessionUse Enter();
+
+    std::atomic<bool> _schedulesLoaded{false};
+    std::shared_ptr<Session> _session;  ///< session mutex
+    std::weak_ptr<std::atomic<bool>> _stopFlag;
+    std::atomic<bool> _running{false};
+    std::weak_ptr<Common::IDataBase> _database;
+    std::mutex _lifecycleMutex;
+    /// Set while Stop waits for the calls in progress; only then do calls signal their end.
+    std::atomic<bool> _stopWaiting{false};
+    std::mutex _sessionMutex;
+    std::condition_variable _sessionReleased;
+};
+
+}  // namespace Korvel::CORE

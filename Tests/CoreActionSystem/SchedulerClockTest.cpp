@@ -1,0 +1,136 @@
+#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/Logger.h"
+#include "CORE/ActionSystem/Scheduler.h"
+#include "CORE/ActionSystem/SchedulerClock.h"
+#include "Tests/CoreActionSystem/ActionSystemTesting.h"
+#include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+
+namespace {
+
+using Korvel::Common::ActionTimePoint;
+using Korvel::Common::Logger;
+using Korvel::CORE::IScheduler;
+using Korvel::CORE::Scheduler;
+using Korvel::CORE::SchedulerClock;
+using Korvel::Testing::FindLogLines;
+using Korvel::Testing::MakeSchedule;
+using Korvel::Testing::RecordingWorker;
+using Korvel::Testing::TestRoot;
+using namespace std::chrono_literals;
+
+ActionTimePoint Now() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(Korvel::Common::Platform::Clock().Now());
+}
+
+class SchedulerClockTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root.UseHostClock();
+        Logger::GetInstance()->SetLogNameAndLevel();
+    }
+
+    TestRoot root;
+    std::shared_ptr<RecordingWorker> worker = std::make_shared<RecordingWorker>();
+    std::shared_ptr<Scheduler> scheduler = std::make_shared<Scheduler>(worker);
+};
+
+TEST_F(SchedulerClockTest, AnEarlierScheduleWakesTheWaitingClock) {
+    SchedulerClock clock(scheduler);
+    scheduler->AddSchedule(MakeSchedule(1, Now() + 1h));
+    clock.ArmClock();
+    EXPECT_TRUE(clock.IsArmed());
+    EXPECT_FALSE(worker->WaitForPushes(1, 100ms));
+    const auto added = std::chrono::steady_clock::now();
+    scheduler->AddSchedule(MakeSchedule(2, Now() - 1s));
+    ASSERT_TRUE(worker->WaitForPushes(1));
+    // Well below the clock's longest single wait: the add woke it.
+    EXPECT_LT(worker->PushedAt(0) - added, 1s);
+    EXPECT_EQ(worker->PushedIds(), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(scheduler->CountSchedules(), 1u);
+}
+
+TEST_F(SchedulerClockTest, DisArmDuringARefreshReturnsAfterThatCycle) {
+    std::promise<void> inRefresh, release;
+    auto releaseFuture = release.get_future().share();
+    worker->onPush = [&, releaseFuture](const Korvel::Common::ModuleAction&) {
+        inRefresh.set_value();
+        releaseFuture.wait();
+    };
+    SchedulerClock clock(scheduler);
+    clock.ArmClock();
+    clock.ArmClock();  // already armed: nothing happens
+    EXPECT_EQ(FindLogLines(root.LogFile(), "SchedulerClock Arming Clock").size(), 1u);
+    scheduler->AddSchedule(MakeSchedule(1, Now() - 1s));
+    inRefresh.get_future().wait();
+    auto disarming = std::async(std::launch::async, [&] { clock.DisArm(); });
+    EXPECT_EQ(disarming.wait_for(50ms), std::future_status::timeout);
+    release.set_value();
+    ASSERT_EQ(disarming.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(clock.IsArmed());
+    clock.DisArm();  // a second call does nothing
+    worker->onPush = nullptr;
+    scheduler->AddSchedule(MakeSchedule(2, Now() - 1s));
+    EXPECT_FALSE(worker->WaitForPushes(2, 100ms));  // nobody refreshes any more
+}
+
+// A scheduler whose first refresh fails; counts what the clock asks of it.
+class FailingScheduler : public IScheduler {
+public:
+    std::size_t CountSchedules() override { return 0; }
+    void Refresh(ActionTimePoint) override {
+        const int call = ++refreshes;
+        if (call == 1) throw std::logic_error("FATAL ERROR: NextExecution MUST in the future");
+        due = false;
+        refreshed.notify_all();
+    }
+    void AddSchedule(const Korvel::Common::Schedule&) override {}
+    bool DeleteSchedule(unsigned int) override { return false; }
+    ActionTimePoint GetNextExpiration() override { return due ? Now() - 1s : Now() + 1h; }
+    void RegisterOnAddScheduleCallBack(std::function<void()> callback) override { onAdd = std::move(callback); }
+    void UnRegisterOnAddScheduleCallBack() override {
+        onAdd = nullptr;
+        ++unregistered;
+    }
+    std::shared_ptr<Korvel::Common::Schedule> GetSchedule(unsigned int) override { return nullptr; }
+
+    std::atomic<int> refreshes{0};
+    std::atomic<bool> due{true};
+    std::atomic<int> unregistered{0};
+    std::function<void()> onAdd;
+    std::condition_variable refreshed;
+};
+
+TEST_F(SchedulerClockTest, AFailedRefreshIsLoggedAndTheClockGoesOn) {
+    auto failing = std::make_shared<FailingScheduler>();
+    {
+        SchedulerClock clock(failing);
+        EXPECT_TRUE(static_cast<bool>(failing->onAdd));
+        clock.ArmClock();  // returns once the clock waits, so both refreshes have run
+        EXPECT_EQ(failing->refreshes, 2);
+        EXPECT_TRUE(clock.IsArmed());
+    }
+    EXPECT_EQ(failing->unregistered, 1);
+    const auto errors = FindLogLines(root.LogFile(), "NextExecution MUST in the future");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].level, "ERR");
+}
+
+TEST_F(SchedulerClockTest, ClockThreadIsNamedInTheLog) {
+    Logger::GetInstance()->SetLogLevel(std::string("8"));
+    {
+        SchedulerClock clock(scheduler);
+        clock.ArmClock();
+    }
+    const auto waits = FindLogLines(root.LogFile(), "SchedulerClock RunnerRefresSchedulerThread wait 'til ");
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits[0].thread.substr(0, waits[0].thread.find(' ')), "TH:SchClock");
+    EXPECT_FALSE(FindLogLines(root.LogFile(), "SchedulerClock Disarmed Clock").empty());
+}
+
+}  // namespace
