@@ -1,6 +1,7 @@
 #include "CORE/ActionSystem/ActionSynchronizer.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/SignalHandling.h"
 #include "CORE/ActionSystem/ActionSystemLog.h"
 
 #include <boost/format.hpp>
@@ -84,6 +85,8 @@ ActionResponse ActionSynchronizer::RunAction(ModuleAction& action) {
 
 void ActionSynchronizer::QueueReaderFunction(std::promise<void> started) {
     KLOG_SYS(">>");
+    SetThreadName("ActionSynchronizer:QueueReaderFunction");
+    SetThreadUnhandleCallback();
     started.set_value();
     try {
         while (!_stop) {

@@ -1,6 +1,7 @@
 #include "CORE/ActionSystem/ThreadPool.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/SignalHandling.h"
 #include "Base/Common/Util/ProcessFunctions.h"
 #include "CORE/ActionSystem/ActionSystemLog.h"
 
@@ -67,6 +68,7 @@ void ThreadPool::AddAction(const ModuleAction& action) {
 void ThreadPool::Task(std::size_t index) {
     const std::string name = "POOL<" + std::to_string(index) + ">";
     Logger* logger = Logger::GetInstance();
+    SetThreadUnhandleCallback();
     {
         // Without an initialised wx every thread counts as its main thread and writes one global flag.
         static std::mutex wxLogMutex;
