@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CORE/DataAccess/DataBase.h"
-#include "Tests/DataAccess/DataBaseTestSupport.h"
+#include "Tests/Support/DataBaseTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/SqlIdentifier.h"
 #include "Base/Common/Platform/Host/HostClock.h"
-#include "Tests/DataAccess/DataBaseTestSupport.h"
+#include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 
