@@ -135,9 +135,9 @@ void SchedulerClock::RunnerRefresSchedulerThread(std::promise<void> started) {
             if (LogEnabled(Logger::SYS))
                 KLOG_SYS(boost::format("SchedulerClock RunnerRefresSchedulerThread next %s  now %s") % IsoLocal(next) %
                          IsoLocal(now));
-            using std::chrono::floor;
-            using std::chrono::seconds;
-            if (floor<seconds>(now) < floor<seconds>(next)) {
+            // Wait for the exact due time: the scheduler compares to the microsecond, so waiting
+            // only for the whole second would spin until the fraction has passed.
+            if (now < next) {
                 announce();
                 if (LogEnabled(Logger::VER))
                     KLOG_VER(boost::format("SchedulerClock RunnerRefresSchedulerThread wait 'til %1%") % IsoLocal(next));

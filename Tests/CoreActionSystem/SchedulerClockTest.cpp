@@ -134,3 +134,29 @@ TEST_F(SchedulerClockTest, ClockThreadIsNamedInTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingScheduler : public Scheduler {
+public:
+    using Scheduler::Scheduler;
+    void Refresh(ActionTimePoint now) override {
+        ++refreshes;
+        Scheduler::Refresh(now);
+    }
+    std::atomic<int> refreshes{0};
+};
+
+TEST_F(SchedulerClockTest, AScheduleDueLaterInTheSameSecondIsAwaitedNotPolled) {
+    auto counting = std::make_shared<CountingScheduler>(worker);
+    SchedulerClock clock(counting);
+    clock.ArmClock();
+    // Start early in a second, so that the due time lies later in the same second.
+    while (Now().time_since_epoch() % 1s > 200ms) std::this_thread::sleep_for(10ms);
+    const int before = counting->refreshes;
+    counting->AddSchedule(MakeSchedule(7, Now() + 500ms));
+    ASSERT_TRUE(worker->WaitForPushes(1));
+    EXPECT_LE(counting->refreshes - before, 3);
+}
+
+}  // namespace
