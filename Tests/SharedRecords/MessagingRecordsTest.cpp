@@ -1,14 +1,22 @@
 #include "Base/Common/Entities/DiagnosisTypeSerializer.h"
+#include "Base/Common/Entities/GatewayInfo.h"
 #include "Base/Common/Entities/OperatingSystemType.h"
+#include "Base/Common/Entities/QuestionDialogInfo.h"
 #include "Base/Common/Entities/RemoteMessagingInfo.h"
+#include "Base/Common/Entities/SurveyResponseInfo.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/PtreeFunctions.h"
 
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sstream>
 
 using namespace Korvel::Common;
 using Korvel::Testing::FindLogLines;
@@ -65,6 +73,93 @@ TEST(OperatingSystemType, Tables) {
     EXPECT_EQ(diagnosis.StringToDiagnosisType("DiagnosisRequest"), 1);
     EXPECT_EQ(diagnosis.StringToDiagnosisType("DataBaseLocalRequest"), 2);
     EXPECT_EQ(diagnosis.StringToDiagnosisType("logsrequest"), 3);
+}
+
+boost::property_tree::ptree Tree(const std::string& json) {
+    boost::property_tree::ptree tree;
+    std::istringstream in(json);
+    boost::property_tree::read_json(in, tree);
+    return tree;
+}
+
+TEST(GatewayInfo, MissingKeysTakeTheReadDefaults) {
+    const GatewayInfo fresh;
+    EXPECT_FALSE(fresh.security);
+    EXPECT_EQ(fresh.position, 0);
+
+    GatewayInfo gateway;
+    gateway.name = "old";
+    gateway = Tree(R"({"address":"gw.example.test","port":8443})");
+    EXPECT_EQ(gateway.address, "gw.example.test");
+    EXPECT_EQ(gateway.port, 8443);
+    EXPECT_TRUE(gateway.security);
+    EXPECT_EQ(gateway.position, 1);
+    EXPECT_EQ(gateway.name, "");  // every field is replaced
+
+    // Out of range or unconvertible values count as missing.
+    gateway = Tree(R"({"port":"70000","security":"maybe","position":"x","name":null})");
+    EXPECT_EQ(gateway.port, 0);
+    EXPECT_TRUE(gateway.security);
+    EXPECT_EQ(gateway.position, 1);
+    EXPECT_EQ(gateway.name, "null");
+}
+
+TEST(GatewayInfo, ListsRoundTripInOrder) {
+    GatewayInfo first;
+    first.port = 443;
+    first.address = "a";
+    first.security = true;
+    first.name = "one";
+    first.position = 2;
+    GatewayInfo second;
+    second.port = 80;
+    second.address = "b";
+    second.name = "two";
+    second.position = -1;
+
+    const auto tree = GatewayInfo::SerializeGateways({first, second});
+    EXPECT_EQ(Serialize(tree),
+              R"({"gateways":[{"port":"443","address":"a","security":"true","name":"one","position":"2"},)"
+              R"({"port":"80","address":"b","security":"false","name":"two","position":"-1"}]})");
+    EXPECT_EQ(GatewayInfo::DeSerializeGateways(Tree(Serialize(tree))), (std::vector<GatewayInfo>{first, second}));
+
+    const auto none = GatewayInfo::SerializeGateways({});
+    EXPECT_EQ(Serialize(none), R"({"gateways":""})");
+    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(Tree(Serialize(none))).empty());
+    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(Tree(R"({"other":[]})")).empty());
+}
+
+TEST(QuestionDialogInfo, ReadsCodesAsNumbersOrDigitsAndWritesThemAsText) {
+    const QuestionDialogInfo number(R"({"label":"Restart now?","actionCode":12,"productCode":"28",)"
+                                    R"("paramName":"p","paramValue":"v"})");
+    const QuestionDialogInfo digits(R"({"label":"Restart now?","actionCode":"12","productCode":28,)"
+                                    R"("paramName":"p","paramValue":"v"})");
+    EXPECT_EQ(number.label, "Restart now?");
+    EXPECT_EQ(number.replyMessage, IPCMessage(28, 12, "p", "v"));
+    EXPECT_EQ(digits.replyMessage, number.replyMessage);
+    EXPECT_EQ(static_cast<std::string>(number),
+              R"({"label":"Restart now?","actionCode":"12","productCode":"28","paramName":"p","paramValue":"v"})");
+
+    // The full unsigned range survives the signed IPC field; bad codes read as 0.
+    const QuestionDialogInfo wide(R"({"actionCode":"4294967295","productCode":"-1"})");
+    EXPECT_EQ(wide.replyMessage.actionCode, -1);
+    EXPECT_EQ(wide.replyMessage.productCode, 0);
+    EXPECT_EQ(wide.label, "");
+    EXPECT_EQ(QuestionDialogInfo(static_cast<std::string>(wide)).replyMessage, wide.replyMessage);
+    EXPECT_NE(static_cast<std::string>(wide).find(R"("actionCode":"4294967295")"), std::string::npos);
+
+    EXPECT_THROW(QuestionDialogInfo("not json"), boost::property_tree::json_parser_error);
+}
+
+TEST(SurveyResponseInfo, ReadsFlagAndPage) {
+    SurveyResponseInfo survey;
+    IRestResponse& response = survey;
+    response = Tree(R"({"showAdditionalFieldsSurvey":true,"pageUrl":"https://survey.example.test/p"})");
+    EXPECT_TRUE(survey.showAdditionalFieldsSurvey);
+    EXPECT_EQ(survey.pageUrl, "https://survey.example.test/p");
+    survey = Tree(R"({"showAdditionalFieldsSurvey":"yes"})");
+    EXPECT_FALSE(survey.showAdditionalFieldsSurvey);
+    EXPECT_EQ(survey.pageUrl, "");
 }
 
 }  // namespace

@@ -60,11 +60,15 @@ int DivideInThread() {
     return result;
 }
 
+// Overflows the stack on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 [[gnu::noinline]] int Recurse(int depth) {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     return Recurse(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 TEST_F(SignalHandlingDeathTest, IntegerDivisionLogsThenTerminates) {
     EXPECT_EXIT(DivideInThread(), ::testing::KilledBySignal(SIGABRT), "");

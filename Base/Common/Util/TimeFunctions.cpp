@@ -1,5 +1,6 @@
 #include "Base/Common/Util/TimeFunctions.h"
 
+#include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
@@ -92,4 +93,16 @@ std::chrono::system_clock::time_point GetInventoryNextExecution(std::time_t last
     auto next = start + periods * period;
     if (std::chrono::system_clock::from_time_t(lastRun) >= next) next += period;
     return next;
+}
+
+std::chrono::system_clock::time_point CheckInventoryNextExecutionReboot(
+    const std::string& key, const std::optional<Korvel::Common::ScheduleInfo>& schedule) {
+    const std::time_t lastRun = Korvel::Common::V2::DataBase::GetDataTable(key);
+    if (lastRun == 0 || !schedule) return std::chrono::system_clock::time_point{};
+    return GetInventoryNextExecution(lastRun, schedule->startTime, schedule->period);
+}
+
+std::optional<Korvel::Common::ScheduleInfo> CheckInventoryNextExecutionInit(
+    const std::optional<Korvel::Common::ScheduleInfo>& schedule) {
+    return schedule;
 }

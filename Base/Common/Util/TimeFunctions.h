@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Base/Common/Entities/Configuration/ScheduleInfo.h"
+
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 
 /// "%Y-%m-%dT%T" in UTC; a negative time gives the text of time 0 and a WRN line.
@@ -31,3 +34,11 @@ std::chrono::system_clock::time_point UTCStringToTimePoint(const std::string& te
 std::chrono::system_clock::time_point GetInventoryNextExecution(std::time_t lastRun,
                                                                 std::chrono::system_clock::time_point start,
                                                                 std::chrono::seconds period);
+
+/// The next run for the schedule after a restart, from the last run time stored under `key` in
+/// the DATA table; time 0 (no adjustment) when none is stored or there is no schedule.
+std::chrono::system_clock::time_point CheckInventoryNextExecutionReboot(
+    const std::string& key, const std::optional<Korvel::Common::ScheduleInfo>& schedule);
+/// The schedule to use on a first start: unchanged.
+std::optional<Korvel::Common::ScheduleInfo> CheckInventoryNextExecutionInit(
+    const std::optional<Korvel::Common::ScheduleInfo>& schedule);

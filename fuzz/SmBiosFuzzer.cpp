@@ -1,0 +1,61 @@
+// SMBIOS tables as the firmware or a stored Base64 form hands them over.
+#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "Base/Common/Security/Base64.h"
+
+#include "fuzz/FuzzLogging.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+using Korvel::Common::SmBios;
+
+namespace {
+
+/// Reads every indexed structure: its formatted area and all of its strings.
+unsigned Walk(const SmBios& smbios) {
+    unsigned sum = smbios.Version();
+    std::list<SmBios::CStruct*> structures;
+    for (unsigned type = 0; type < 256; ++type) {
+        smbios.GetStructData(static_cast<unsigned char>(type), structures);
+        for (const SmBios::CStruct* structure : structures) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(structure->Header());
+            for (std::size_t i = 0; i < structure->Header()->length; ++i) sum += bytes[i];
+            for (std::size_t i = 0; i <= structure->CountStrings() + 1; ++i) sum += structure->GetString(i).size();
+            if (smbios.GetStructData(structure->Header()->handle) == nullptr) __builtin_trap();
+        }
+    }
+    return sum;
+}
+
+void Load(const std::string& buffer) {
+    try {
+        const SmBios smbios(Base64Encode(buffer));
+        // The stored form is the buffer itself.
+        if (smbios.Buffer().size() != buffer.size()) __builtin_trap();
+        volatile unsigned sum = Walk(smbios);
+        (void)sum;
+    } catch (const std::logic_error&) {
+        // "SmBios can not be loaded" for an empty buffer.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QuietLogging();
+    // The input as a whole buffer (16-byte header, then the table) ...
+    Load(std::string(reinterpret_cast<const char*>(data), size));
+    // ... and as a 2.x entry point followed by the table.
+    const std::span<const std::uint8_t> input(data, size);
+    if (size >= SmBios::ENTRY_POINT_SIZE) {
+        const auto buffer = SmBios::BuildBuffer(input.first(SmBios::ENTRY_POINT_SIZE),
+                                                input.subspan(SmBios::ENTRY_POINT_SIZE));
+        if (buffer.size() < SmBios::BUFFER_HEADER_SIZE) __builtin_trap();
+        Load(std::string(buffer.begin(), buffer.end()));
+    }
+    return 0;
+}
