@@ -294,21 +294,7 @@ bool DataBase::Delete(const std::string& table, const Condition& condition) {
 std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& table, const Condition& condition,
                                                           const Ordering& ordering, std::uint64_t limit) {
     if (!ValidateTable(table)) return nullptr;
-    const auto sentence = GetSelectSentence(table, condition, ordering, limit);
-    if (!sentence) {
-        KLOG_ERR("Invalid sentence in select");
-        return nullptr;
-    }
-    auto result = std::make_unique<DbResponseTable>();
-    result->columns = CachedColumns(table);
-    const auto scope = Scope();
-    if (!scope) return nullptr;
-    const bool ran = ExecuteSentence(sentence->text, sentence->values, [&](const auto& row) {
-        result->rows.push_back(ToCells(result->columns, row));
-        return true;
-    });
-    if (!ran || result->rows.empty()) return nullptr;
-    return result;
+    return SelectRows(table, GetSelectSentence(table, condition, ordering, limit));
 }
 
 std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& table,
@@ -316,7 +302,11 @@ std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& tab
                                                           DbLogicalExpresion expression, const Ordering& ordering,
                                                           std::uint64_t limit) {
     if (!ValidateTable(table)) return nullptr;
-    const auto sentence = GetSelectSentence(table, conditions, expression, ordering, limit);
+    return SelectRows(table, GetSelectSentence(table, conditions, expression, ordering, limit));
+}
+
+std::unique_ptr<IDataBase::DbResponseTable> DataBase::SelectRows(const std::string& table,
+                                                                 const std::optional<Sentence>& sentence) {
     if (!sentence) {
         KLOG_ERR("Invalid sentence in select");
         return nullptr;

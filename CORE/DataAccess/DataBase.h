@@ -16,6 +16,8 @@ struct sqlite3;
 
 namespace Korvel::CORE {
 
+struct Sentence;
+
 /// The service's IDataBase over the agent database file, on a SQLite connection of its own. Each
 /// operation holds the statement lock and a unit of work of the shared library, so that both layers
 /// are serialised. Failures are logged and reported by the results.
@@ -82,6 +84,8 @@ private:
     bool ExecuteSentence(const std::string& sentence, const std::vector<DbValue>& values,
                          const RowHandler& handler = nullptr, bool severalStatements = false);
     bool ValidateTable(const std::string& name);
+    /// Runs a select of every column of the table; null when it failed or found no row.
+    std::unique_ptr<DbResponseTable> SelectRows(const std::string& table, const std::optional<Sentence>& sentence);
     std::optional<std::vector<ColumnDefinition>> GetColumsDefinition(const std::string& name);
     std::vector<ColumnDefinition> CachedColumns(const std::string& name);
     std::optional<std::uint64_t> GetRowIdIfExistsRegister(const std::string& table, const DbValueMap& values);
