@@ -2,7 +2,6 @@
 
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/SignalHandling.h"
-#include "CORE/ActionSystem/ActionSystemLog.h"
 
 #include <boost/format.hpp>
 
@@ -64,8 +63,7 @@ ActionResponse ActionSynchronizer::RunAction(ModuleAction& action) {
             KLOG_ERR("Invalid parameter, actionId is duplicated");
             throw std::runtime_error("Invalid parameter, actionId is duplicated");
         }
-        if (LogEnabled(Logger::SYS))
-            KLOG_SYS(boost::format("Adding new pendignAction Code %d Id %d") % action.GetActionCode() %
+        KLOG_SYS(boost::format("Adding new pendignAction Code %d Id %d") % action.GetActionCode() %
                      action.GetActionId());
         response = _waiters[action.GetActionId()].get_future();
         action.SetSynchronous(true);
@@ -75,8 +73,7 @@ ActionResponse ActionSynchronizer::RunAction(ModuleAction& action) {
             _waiters.erase(action.GetActionId());
             throw;
         }
-        if (LogEnabled(Logger::SYS))
-            KLOG_SYS(boost::format("PendignAction pushed %d %d") % action.GetActionCode() % action.GetActionId());
+        KLOG_SYS(boost::format("PendignAction pushed %d %d") % action.GetActionCode() % action.GetActionId());
     }
     ActionResponse result = response.get();
     KLOG_SYS("<<");
@@ -95,8 +92,7 @@ void ActionSynchronizer::QueueReaderFunction(std::promise<void> started) {
             {
                 std::lock_guard lock(_waitersMutex);
                 auto found = _waiters.find(current.GetActionId());
-                if (LogEnabled(Logger::SYS))
-                    KLOG_SYS(boost::format("currentResponse.ActionId %s") % current.GetActionId());
+                KLOG_SYS(boost::format("currentResponse.ActionId %s") % current.GetActionId());
                 if (found != _waiters.end()) {
                     waiter.emplace(std::move(found->second));
                     _waiters.erase(found);
@@ -106,8 +102,7 @@ void ActionSynchronizer::QueueReaderFunction(std::promise<void> started) {
                 waiter->set_value(current);
                 continue;
             }
-            if (LogEnabled(Logger::SYS))
-                KLOG_SYS(boost::format("no thread is watting for actionId %d, posting a new action response in "
+            KLOG_SYS(boost::format("no thread is watting for actionId %d, posting a new action response in "
                                        "registered callback") %
                          current.GetActionId());
             PostOnNewActionResponse(current);
@@ -127,7 +122,7 @@ ActionResponse ActionSynchronizer::GetNextResponseFromQueue() {
 
 void ActionSynchronizer::PostOnNewActionResponse(const ActionResponse& response) {
     if (!_callback) return;
-    if (LogEnabled(Logger::SYS)) KLOG_SYS(boost::format("response actionId=%d") % response.GetActionId());
+    KLOG_SYS(boost::format("response actionId=%d") % response.GetActionId());
     _callback(response);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "CORE/ActionSystem/ActionSystemLog.h"
 
 #include <boost/format.hpp>
 
@@ -52,7 +51,7 @@ void Scheduler::Refresh(ActionTimePoint now) {
         KLOG_SYS("Busy");
         return;
     }
-    if (LogEnabled(Logger::VER)) KLOG_VER(boost::format("pending schedules %d") % CountSchedules());
+    KLOG_VER(boost::format("pending schedules %d") % CountSchedules());
     _refreshTime = now;
     while (auto schedule = NextReadyForExecution()) {
         if (schedule->GetNextExecution() > _refreshTime)
@@ -60,8 +59,7 @@ void Scheduler::Refresh(ActionTimePoint now) {
         const auto expiration = schedule->GetExpirationSeconds();
         const bool expired = expiration > 0 &&
                              schedule->GetNextExecution() + std::chrono::seconds(expiration) < _refreshTime;
-        if (LogEnabled(Logger::SYS))
-            KLOG_SYS(boost::format("ActionCode %d ActionId %d is expired %s") % schedule->GetActionCode() %
+        KLOG_SYS(boost::format("ActionCode %d ActionId %d is expired %s") % schedule->GetActionCode() %
                      schedule->GetActionId() % (expired ? 1 : 0));
         if (schedule->GetPeriodSeconds() != 0) ReschedulePeriodicSchedule(*schedule);
         if (!expired) SendActionToRunner(*schedule);
@@ -72,8 +70,7 @@ std::shared_ptr<Schedule> Scheduler::NextReadyForExecution() {
     KLOG_SYS("!");
     std::lock_guard lock(_listMutex);
     if (_list.empty() || _list.front().GetNextExecution() > _refreshTime) return nullptr;
-    if (LogEnabled(Logger::SYS))
-        KLOG_SYS(boost::format("new ready for execution ActionCode %d ActionId %d") % _list.front().GetActionCode() %
+    KLOG_SYS(boost::format("new ready for execution ActionCode %d ActionId %d") % _list.front().GetActionCode() %
                  _list.front().GetActionId());
     auto ready = std::make_shared<Schedule>(std::move(_list.front()));
     _list.erase(_list.begin());
@@ -101,8 +98,7 @@ void Scheduler::SendActionToRunner(const Common::ModuleAction& action) {
         KLOG_ERR("Output queue does not exist");
         return;
     }
-    if (LogEnabled(Logger::DBG))
-        KLOG_DBG(boost::format("ActionId %1%, ActionCode %2%") % action.GetActionId() % action.GetActionCode());
+    KLOG_DBG(boost::format("ActionId %1%, ActionCode %2%") % action.GetActionId() % action.GetActionCode());
     worker->push(action);
 }
 

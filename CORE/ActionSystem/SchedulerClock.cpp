@@ -2,7 +2,6 @@
 
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "CORE/ActionSystem/ActionSystemLog.h"
 
 #include <boost/format.hpp>
 
@@ -132,15 +131,13 @@ void SchedulerClock::RunnerRefresSchedulerThread(std::promise<void> started) {
             }
             const ActionTimePoint next = GetNextExpirationFromScheduler();
             const ActionTimePoint now = Now();
-            if (LogEnabled(Logger::SYS))
-                KLOG_SYS(boost::format("SchedulerClock RunnerRefresSchedulerThread next %s  now %s") % IsoLocal(next) %
+            KLOG_SYS(boost::format("SchedulerClock RunnerRefresSchedulerThread next %s  now %s") % IsoLocal(next) %
                          IsoLocal(now));
             // Wait for the exact due time: the scheduler compares to the microsecond, so waiting
             // only for the whole second would spin until the fraction has passed.
             if (now < next) {
                 announce();
-                if (LogEnabled(Logger::VER))
-                    KLOG_VER(boost::format("SchedulerClock RunnerRefresSchedulerThread wait 'til %1%") % IsoLocal(next));
+                KLOG_VER(boost::format("SchedulerClock RunnerRefresSchedulerThread wait 'til %1%") % IsoLocal(next));
                 if (WaitForSignal(seen, next))
                     KLOG_SYS("SchedulerClock RunnerRefresSchedulerThread m_ExitSignal.wait_until recieve signal");
                 else

@@ -3,7 +3,6 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/SignalHandling.h"
 #include "Base/Common/Util/ProcessFunctions.h"
-#include "CORE/ActionSystem/ActionSystemLog.h"
 
 #include <boost/format.hpp>
 #include <wx/log.h>
@@ -108,7 +107,7 @@ void ThreadPool::Task(std::size_t index) {
             if (action) {
                 response.SetActionId(action->GetActionId());
                 if (action->GetFunction()) {
-                    if (LogEnabled(Logger::VER)) {
+                    if (Logger::IsEnabled(Logger::VER)) {
                         KLOG_VER(boost::format("Running thread task code: %1% id %2%") % action->GetActionCode() %
                                  action->GetActionId());
                         if (auto queue = _actions.lock())

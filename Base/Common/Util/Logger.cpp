@@ -78,6 +78,14 @@ Logger* Logger::GetInstance() {
     return instance;
 }
 
+bool Logger::IsEnabled(Level level) noexcept {
+    try {
+        return static_cast<int>(level) <= GetInstance()->GetLogLevel();
+    } catch (...) {
+        return false;
+    }
+}
+
 void Logger::DeleteInstance() {
     std::lock_guard lock(g_creationMutex);
     g_instance.store(nullptr, std::memory_order_release);

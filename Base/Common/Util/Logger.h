@@ -47,6 +47,9 @@ public:
     /// Forgets the mode and the log file path (a new program start, or a new test root).
     static void ResetProcessState();
 
+    /// Whether a message of `level` would be written now; never throws.
+    static bool IsEnabled(Level level) noexcept;
+
     /// Formats `value` through stream output and writes it; never throws.
     template <typename T>
     static void Write(Level level, const T& value, const char* file, int line, const char* function) noexcept;
@@ -151,8 +154,12 @@ void Logger::Write(Level level, const T& value, const char* file, int line, cons
 
 }  // namespace Korvel::Common
 
-#define KLOG(level, message) \
-    ::Korvel::Common::Logger::Write(::Korvel::Common::Logger::level, (message), __FILE__, __LINE__, __func__)
+// The message is built only when its level is enabled.
+#define KLOG(level, message)                                                                                   \
+    do {                                                                                                       \
+        if (::Korvel::Common::Logger::IsEnabled(::Korvel::Common::Logger::level))                              \
+            ::Korvel::Common::Logger::Write(::Korvel::Common::Logger::level, (message), __FILE__, __LINE__, __func__); \
+    } while (false)
 #define KLOG_FAT(message) KLOG(FAT, message)
 #define KLOG_ERR(message) KLOG(ERR, message)
 #define KLOG_WRN(message) KLOG(WRN, message)
