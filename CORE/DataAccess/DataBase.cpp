@@ -250,15 +250,18 @@ std::unique_ptr<DataBase::StatementScope> DataBase::Scope() {
     }
 }
 
-bool DataBase::CreateTable(const TableDefinition& definition) {
-    const auto sentence = GetTableCreationSentence(definition);
+bool DataBase::RunSentence(const std::optional<Sentence>& sentence, const char* invalidMessage) {
     if (!sentence) {
-        KLOG_ERR("Invalid sentence in table definition");
+        KLOG_ERR(invalidMessage);
         return false;
     }
     const auto scope = Scope();
     if (!scope) return false;
     return ExecuteSentence(sentence->text, sentence->values);
+}
+
+bool DataBase::CreateTable(const TableDefinition& definition) {
+    return RunSentence(GetTableCreationSentence(definition), "Invalid sentence in table definition");
 }
 
 bool DataBase::CreateView(const std::string& name, const std::string& query) {
@@ -281,14 +284,7 @@ bool DataBase::CreateView(const std::string& name, const std::string& query) {
 
 bool DataBase::Delete(const std::string& table, const Condition& condition) {
     if (!ValidateTable(table)) return false;
-    const auto sentence = GetDeleteSentence(table, condition);
-    if (!sentence) {
-        KLOG_ERR("Invalid sentence in delete");
-        return false;
-    }
-    const auto scope = Scope();
-    if (!scope) return false;
-    return ExecuteSentence(sentence->text, sentence->values);
+    return RunSentence(GetDeleteSentence(table, condition), "Invalid sentence in delete");
 }
 
 std::unique_ptr<IDataBase::DbResponseTable> DataBase::Get(const std::string& table, const Condition& condition,
@@ -493,14 +489,7 @@ bool DataBase::VerifyIfExistsTable(const std::string& name) {
 
 bool DataBase::TruncateTable(const std::string& name) {
     if (!ValidateTable(name)) return false;
-    const auto sentence = GetTruncateSentence(name);
-    if (!sentence) {
-        KLOG_ERR("Invalid sentence in truncate");
-        return false;
-    }
-    const auto scope = Scope();
-    if (!scope) return false;
-    return ExecuteSentence(sentence->text, sentence->values);
+    return RunSentence(GetTruncateSentence(name), "Invalid sentence in truncate");
 }
 
 bool DataBase::ChangeJournalMode() {

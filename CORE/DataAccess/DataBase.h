@@ -84,6 +84,8 @@ private:
     bool ExecuteSentence(const std::string& sentence, const std::vector<DbValue>& values,
                          const RowHandler& handler = nullptr, bool severalStatements = false);
     bool ValidateTable(const std::string& name);
+    /// Runs one built statement under the lock; false (with `invalidMessage`) when none was built.
+    bool RunSentence(const std::optional<Sentence>& sentence, const char* invalidMessage);
     /// Runs a select of every column of the table; null when it failed or found no row.
     std::unique_ptr<DbResponseTable> SelectRows(const std::string& table, const std::optional<Sentence>& sentence);
     std::optional<std::vector<ColumnDefinition>> GetColumsDefinition(const std::string& name);
