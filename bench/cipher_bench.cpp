@@ -1,7 +1,7 @@
 // The agent cipher over files: EncryptFile, AgentEncryptFile and DecryptFile on a file of
 // KORVEL_BENCH_MB megabytes (default 200) in a temporary folder. Needs the cipher material
 // setting (KORVEL_CIPHER_MATERIAL); bench/cipher.sh sets it up and compares with openssl enc.
-#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Security/Encryption.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Util/OldTargetRemoval.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/CryptoInputStream.h"

@@ -1,6 +1,6 @@
 // Probe verbs of the outbox chain.
-#include "Base/Common/Security/AgentEncryptFile.h"
-#include "Base/Common/Util/OutboxChain.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
+#include "Base/Common/Outbox/OutboxChain.h"
 #include "Tests/Tools/ProbeVerbs.h"
 
 #include <iostream>

@@ -1,5 +1,5 @@
 // Probe verbs of the agent cipher, Base64 and MD5.
-#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/Encryption.h"
 #include "Base/Common/Security/FileHash.h"

@@ -1,8 +1,8 @@
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/OutboxChain.h"
-#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Outbox/OutboxChain.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Security/Encryption.h"
-#include "Base/Common/Util/InventoryBase.h"
+#include "Base/Common/Outbox/InventoryBase.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include "Tests/Support/Fixtures.h"

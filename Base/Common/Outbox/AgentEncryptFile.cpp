@@ -1,4 +1,4 @@
-#include "Base/Common/Security/AgentEncryptFile.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Encryption.h"

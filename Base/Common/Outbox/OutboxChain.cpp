@@ -1,12 +1,12 @@
-#include "Base/Common/Util/OutboxChain.h"
+#include "Base/Common/Outbox/OutboxChain.h"
 
+#include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Security/AgentEncryptFile.h"
 #include "Base/Common/Util/OldTargetRemoval.h"
-#include "Base/Common/Util/RemoveFilesManager.h"
 #include "Base/Common/Util/Paths.h"
+#include "Base/Common/Util/RemoveFilesManager.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/ptree.hpp>

@@ -1,11 +1,11 @@
-#include "Base/Common/Util/InventoryBase.h"
+#include "Base/Common/Outbox/InventoryBase.h"
 
 #include "Base/Common/Mac/HostInfoProvider.h"
+#include "Base/Common/Outbox/AgentEncryptFile.h"
+#include "Base/Common/Outbox/OutboxChain.h"
 #include "Base/Common/Platform/Platform.h"
-#include "Base/Common/Security/AgentEncryptFile.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/OutboxChain.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/RemoveFilesManager.h"
 
