@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Common/Entities/SessionInfo.h"
+#include "Base/Common/Util/SessionInfo.h"
 
 #include <cstdint>
 #include <filesystem>
