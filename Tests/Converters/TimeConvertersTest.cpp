@@ -1,3 +1,4 @@
+#include "Base/Common/Entities/Configuration/InventoryTiming.h"
 #include "Base/Common/Util/DateTimeConverter.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/TimeFunctions.h"
@@ -72,14 +73,20 @@ TEST_F(ZoneTest, NextInventoryRun) {
     const auto start = system_clock::from_time_t(1700000000);
     root.clock->Set(start + 5000s);
     const std::time_t s = 1700000000;
-    EXPECT_EQ(GetInventoryNextExecution(s + 3700, start, 3600s), start + 7200s);
-    EXPECT_EQ(GetInventoryNextExecution(s + 3500, start, 3600s), start + 3600s);
+    Korvel::Common::ScheduleInfo schedule;
+    schedule.startTime = sys_seconds{seconds{s}};
+    schedule.period = 3600s;
+    EXPECT_EQ(GetInventoryNextExecution(s + 3700, schedule), start + 7200s);
+    EXPECT_EQ(GetInventoryNextExecution(s + 3500, schedule), start + 3600s);
     // Now before the start: the earliest boundary at or after now.
     root.clock->Set(start - 5000s);
-    EXPECT_EQ(GetInventoryNextExecution(0, start, 3600s), start - 3600s);
-    // No usable period: no adjustment instead of a division by zero.
-    EXPECT_EQ(GetInventoryNextExecution(s, start, 0s), system_clock::time_point{});
-    EXPECT_EQ(GetInventoryNextExecution(s, start, -5s), system_clock::time_point{});
+    EXPECT_EQ(GetInventoryNextExecution(0, schedule), start - 3600s);
+    // No schedule or no usable period: no adjustment instead of a division by zero.
+    EXPECT_EQ(GetInventoryNextExecution(s, std::nullopt), system_clock::time_point{});
+    schedule.period = 0s;
+    EXPECT_EQ(GetInventoryNextExecution(s, schedule), system_clock::time_point{});
+    schedule.period = -5s;
+    EXPECT_EQ(GetInventoryNextExecution(s, schedule), system_clock::time_point{});
 }
 
 TEST_F(ZoneTest, DateTimeConverterUnderEst) {

@@ -1,4 +1,5 @@
-#include "Base/Common/Util/TimeFunctions.h"
+#include "Base/Common/DataAccess/InventoryRebootTiming.h"
+#include "Base/Common/Entities/Configuration/InventoryTiming.h"
 #include "Tests/DataTables/DataTablesFixture.h"
 
 #include <optional>

@@ -1,7 +1,5 @@
 #include "Base/Common/Util/TimeFunctions.h"
 
-#include "Base/Common/DataAccess/DataBaseV2.h"
-#include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
@@ -81,28 +79,4 @@ std::chrono::system_clock::time_point StringToTimePoint(const std::string& text,
 std::chrono::system_clock::time_point UTCStringToTimePoint(const std::string& text, const std::string& pattern) {
     std::tm fields = StringToTM(text, pattern);
     return std::chrono::system_clock::from_time_t(timegm(&fields));
-}
-
-std::chrono::system_clock::time_point GetInventoryNextExecution(std::time_t lastRun,
-                                                                std::chrono::system_clock::time_point start,
-                                                                std::chrono::seconds period) {
-    // A missing period reads as 0; dividing by it would crash.
-    if (period.count() <= 0) return std::chrono::system_clock::time_point{};
-    const auto now = Korvel::Common::Platform::Clock().Now();
-    const auto periods = (now - start) / period;  // truncates toward zero
-    auto next = start + periods * period;
-    if (std::chrono::system_clock::from_time_t(lastRun) >= next) next += period;
-    return next;
-}
-
-std::chrono::system_clock::time_point CheckInventoryNextExecutionReboot(
-    const std::string& key, const std::optional<Korvel::Common::ScheduleInfo>& schedule) {
-    const std::time_t lastRun = Korvel::Common::V2::DataBase::GetDataTable(key);
-    if (lastRun == 0 || !schedule) return std::chrono::system_clock::time_point{};
-    return GetInventoryNextExecution(lastRun, schedule->startTime, schedule->period);
-}
-
-std::optional<Korvel::Common::ScheduleInfo> CheckInventoryNextExecutionInit(
-    const std::optional<Korvel::Common::ScheduleInfo>& schedule) {
-    return schedule;
 }

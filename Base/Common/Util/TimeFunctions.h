@@ -1,10 +1,7 @@
 #pragma once
 
-#include "Base/Common/Entities/Configuration/ScheduleInfo.h"
-
 #include <chrono>
 #include <ctime>
-#include <optional>
 #include <string>
 
 /// "%Y-%m-%dT%T" in UTC; a negative time gives the text of time 0 and a WRN line.
@@ -27,18 +24,3 @@ std::tm StringToTM(const std::string& text, const std::string& pattern);
 std::chrono::system_clock::time_point StringToTimePoint(const std::string& text, const std::string& pattern);
 /// The text read with `pattern` as UTC.
 std::chrono::system_clock::time_point UTCStringToTimePoint(const std::string& text, const std::string& pattern);
-
-/// The next run of a periodic inventory after a restart: the period boundary at or before now
-/// (counted from `start`), one period later when the last run (Unix seconds) is at or after it.
-/// Time 0 (no adjustment) for a period of 0 or less.
-std::chrono::system_clock::time_point GetInventoryNextExecution(std::time_t lastRun,
-                                                                std::chrono::system_clock::time_point start,
-                                                                std::chrono::seconds period);
-
-/// The next run for the schedule after a restart, from the last run time stored under `key` in
-/// the DATA table; time 0 (no adjustment) when none is stored or there is no schedule.
-std::chrono::system_clock::time_point CheckInventoryNextExecutionReboot(
-    const std::string& key, const std::optional<Korvel::Common::ScheduleInfo>& schedule);
-/// The schedule to use on a first start: unchanged.
-std::optional<Korvel::Common::ScheduleInfo> CheckInventoryNextExecutionInit(
-    const std::optional<Korvel::Common::ScheduleInfo>& schedule);
