@@ -150,8 +150,20 @@ int InterruptAForkedChild() {
     return WIFEXITED(status) ? 10 + WEXITSTATUS(status) : 2;
 }
 
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer turns its interceptors off in a child of a multithreaded process and leaves the
+// signal pending there, so the child may also end through its own _exit(5).
+constexpr bool CHILD_SIGNAL_MAY_STAY_PENDING = true;
+#else
+constexpr bool CHILD_SIGNAL_MAY_STAY_PENDING = false;
+#endif
+
 TEST_F(SignalHandlingDeathTest, InterruptInAForkedChildEndsOnlyTheChild) {
-    EXPECT_EXIT(std::exit(InterruptAForkedChild()), ::testing::ExitedWithCode(10), "");
+    const auto childEndedAlone = [](int status) {
+        if (!WIFEXITED(status)) return false;
+        return WEXITSTATUS(status) == 10 || (CHILD_SIGNAL_MAY_STAY_PENDING && WEXITSTATUS(status) == 15);
+    };
+    EXPECT_EXIT(std::exit(InterruptAForkedChild()), childEndedAlone, "");
     EXPECT_TRUE(FindLogLines(_logFile, "Caught SIGINT").empty());
 }
 
