@@ -34,7 +34,7 @@ ScheduleDTO::ScheduleDTO(const Common::Schedule& schedule)
 ScheduleDTO::operator Common::Schedule() const {
     Common::ActionParameters values;
     for (const auto& parameter : parameters)
-        values.SetFromStrString(parameter.name, static_cast<std::uint32_t>(parameter.type) & 0xFFu, parameter.value);
+        values.SetFromStrString(parameter.name, static_cast<std::uint32_t>(parameter.type), parameter.value);
     Common::ModuleAction action(values);
     action.SetActionId(id);
     action.SetActionCode(actionCode);

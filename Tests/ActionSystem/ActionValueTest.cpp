@@ -125,7 +125,8 @@ TEST_F(ActionValueTest, BadTextsSetNothingAndLogTheError) {
 
 TEST_F(ActionValueTest, KindsWithoutTextFormAreIgnoredSilently) {
     ActionParameters parameters;
-    for (std::uint32_t kind : {8u, 9u, 10u, 11u, 200u})
+    // 263 is 256 + 7: only the whole number names a kind, not its low byte.
+    for (std::uint32_t kind : {8u, 9u, 10u, 11u, 200u, 256u, 263u, 0xFFFFFFFFu})
         parameters.SetFromStrString("p", kind, "Invalid value or serialization not supported");
     EXPECT_FALSE(parameters.Exist("p"));
     EXPECT_TRUE(Lines().empty());

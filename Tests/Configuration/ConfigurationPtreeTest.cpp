@@ -2,6 +2,7 @@
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
 #include "Base/Common/Entities/Configuration/ScheduleInfo.h"
 #include "Base/Common/Util/PtreeFunctions.h"
+#include "Tests/Support/TestData.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@ namespace {
 
 using boost::property_tree::ptree;
 using namespace Korvel::Common;
-
-ptree Parse(const std::string& text) {
-    std::istringstream in(text);
-    ptree tree;
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
+using Korvel::Testing::ParseJson;
 
 TEST(ConfigurationPtree, SubRecordIsAbsentOnlyWhenMissingOrNull) {
     const struct {
@@ -33,10 +28,10 @@ TEST(ConfigurationPtree, SubRecordIsAbsentOnlyWhenMissingOrNull) {
         {R"({"s":{"period":5}})", true},
     };
     for (const auto& c : cases) {
-        const auto schedule = GetOptionalObjectFromPtree<ScheduleInfo>(Parse(c.json), "s");
+        const auto schedule = GetOptionalObjectFromPtree<ScheduleInfo>(ParseJson(c.json), "s");
         EXPECT_EQ(schedule.has_value(), c.present) << c.json;
     }
-    const auto scalar = GetOptionalObjectFromPtree<ScheduleInfo>(Parse(R"({"s":7})"), "s");
+    const auto scalar = GetOptionalObjectFromPtree<ScheduleInfo>(ParseJson(R"({"s":7})"), "s");
     EXPECT_EQ(scalar->period.count(), 0);
 }
 
@@ -61,16 +56,16 @@ TEST(ConfigurationPtree, TypedReadsFollowTheTreeRules) {
 }
 
 TEST(ConfigurationPtree, RequiredReadsRaiseBadPathAndBadData) {
-    const ptree tree = Parse(R"({"n":"abc"})");
+    const ptree tree = ParseJson(R"({"n":"abc"})");
     EXPECT_THROW(ConfigurationPtree::GetRequired<std::uint64_t>(tree, "missing"), boost::property_tree::ptree_bad_path);
     EXPECT_THROW(ConfigurationPtree::GetRequired<std::uint64_t>(tree, "n"), boost::property_tree::ptree_bad_data);
 }
 
 TEST(ConfigurationPtree, ListsReadFromArraysAndObjectsAlike) {
-    EXPECT_EQ(PtreeChildToStringVector(Parse(R"({"l":["A","B"]})"), "l"), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(PtreeChildToStringVector(Parse(R"({"l":{"0":"A","1":"B"}})"), "l"), (std::vector<std::string>{"A", "B"}));
-    EXPECT_TRUE(PtreeChildToStringVector(Parse(R"({})"), "l").empty());
-    EXPECT_EQ(PtreeChildToStringVector(Parse(R"({"a":{"b":["x"]}})"), "a.b"), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"l":["A","B"]})"), "l"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"l":{"0":"A","1":"B"}})"), "l"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(PtreeChildToStringVector(ParseJson(R"({})"), "l").empty());
+    EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"a":{"b":["x"]}})"), "a.b"), (std::vector<std::string>{"x"}));
 }
 
 TEST(ConfigurationPtree, WriterIsCompactAndWritesEveryScalarAsString) {
@@ -81,7 +76,7 @@ TEST(ConfigurationPtree, WriterIsCompactAndWritesEveryScalarAsString) {
     tree.add_child("numbers", GetChildArrayFromVector(std::vector<std::uint8_t>{1, 200}));
     EXPECT_EQ(Serialize(tree), R"({"n":"5","b":"true","empty":"","numbers":["1","200"]})");
     // An empty list written and read back is an empty list again.
-    EXPECT_TRUE(PtreeChildToStringVector(Parse(Serialize(tree)), "empty").empty());
+    EXPECT_TRUE(PtreeChildToStringVector(ParseJson(Serialize(tree)), "empty").empty());
 }
 
 TEST(ConfigurationPtree, SerializeRaisesForTreesJsonCannotHold) {

@@ -7,6 +7,7 @@
 #include "Base/Common/Entities/Configuration/SurveyInfo.h"
 #include "Base/Common/Entities/Configuration/TabuloConfigurationInfo.h"
 #include "Base/Common/Entities/Configuration/VoltaroConfigurationInfo.h"
+#include "Tests/Support/TestData.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -18,18 +19,12 @@ namespace {
 
 using boost::property_tree::ptree;
 using namespace Korvel::Common;
-
-ptree Parse(const std::string& text) {
-    std::istringstream in(text);
-    ptree tree;
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
+using Korvel::Testing::ParseJson;
 
 template <typename T>
 T ReadSection(const std::string& text) {
     T section;
-    section = Parse(text);
+    section = ParseJson(text);
     return section;
 }
 
@@ -48,7 +43,7 @@ TEST(ProductSections, HelvioProxyPortDefaultsOnlyWithAProxyAddress) {
     EXPECT_FALSE(ReadSection<HelvioConfigurationInfo>(R"({})").proxyPort.has_value());
     // An unconvertible port is no port, so the default takes its place.
     EXPECT_EQ(ReadSection<HelvioConfigurationInfo>(R"({"proxyIPAddress":"a","proxyPort":"x"})").proxyPort, 3128);
-    const HelvioConfigurationInfo constructed(Parse(R"({"showIcon":true,"portKontrel":"5050"})"));
+    const HelvioConfigurationInfo constructed(ParseJson(R"({"showIcon":true,"portKontrel":"5050"})"));
     EXPECT_TRUE(constructed.showIcon);
     EXPECT_EQ(constructed.portKontrel, 5050);
     EXPECT_THROW(ReadSection<HelvioConfigurationInfo>(R"({"showIcon":"maybe"})"), boost::property_tree::ptree_bad_data);
@@ -123,7 +118,7 @@ TEST(ProductSections, PrintingTwiceGivesTheSameText) {
     EXPECT_EQ(Print(first), Print(second));
     EXPECT_EQ(Print(first), Print(first));
     const auto helvio = ReadSection<HelvioConfigurationInfo>(R"({"proxyIPAddress":"h","proxyUser":"u","proxyPassword":"p"})");
-    EXPECT_EQ(Print(helvio), Print(HelvioConfigurationInfo(Parse(Print(helvio)))));
+    EXPECT_EQ(Print(helvio), Print(HelvioConfigurationInfo(ParseJson(Print(helvio)))));
 }
 
 }  // namespace

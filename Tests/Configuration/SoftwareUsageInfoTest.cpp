@@ -1,7 +1,7 @@
 // The metering settings and the programs they meter.
 #include "Base/Common/Entities/Configuration/SoftwareUsageInfo.h"
+#include "Tests/Support/TestData.h"
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
@@ -14,11 +14,8 @@ using Korvel::Common::SoftwareIdentificationInfo;
 using Korvel::Common::SoftwareUsageInfo;
 
 SoftwareUsageInfo Read(const std::string& text) {
-    std::istringstream in(text);
-    ptree tree;
-    boost::property_tree::read_json(in, tree);
     SoftwareUsageInfo usage;
-    usage = tree;
+    usage = Korvel::Testing::ParseJson(text);
     return usage;
 }
 

@@ -171,7 +171,8 @@ TEST_F(DataSourceTest, DamagedStoredValuesAreLeftOutAndTheRestLoads) {
            "INSERT INTO ACTION_SYSTEM_SCHEDULES VALUES (1, 10, 0, 100, 0, 0), (2, 20, 0, NULL, 0, 0), "
            "(3, 30, 0, 300, 0, 'x');"
            "INSERT INTO ACTION_SYSTEM_SCHEDULES_PARAMETERS (name, type, string_value, schedule_fk) VALUES "
-           "('flag', 0, 'true', 1), ('kind', 12, '5', 1), ('n', 3, '-4', 1), ('gone', 3, NULL, 1), ('m', 3, '8', 3);");
+           "('flag', 0, 'true', 1), ('kind', 12, '5', 1), ('wide', 263, 'text', 1), ('n', 3, '-4', 1), "
+           "('gone', 3, NULL, 1), ('m', 3, '8', 3);");
     DataSource store(db.database);
     auto loaded = store.LoadSchedules();
     ASSERT_EQ(loaded.size(), 2u);

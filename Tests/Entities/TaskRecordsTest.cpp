@@ -2,6 +2,7 @@
 #include "Base/Common/Entities/TaskResponse.h"
 #include "Base/Common/Security/Base64.h"
 #include "Tests/Support/TestRoot.h"
+#include "Tests/Support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
@@ -13,13 +14,7 @@ namespace {
 
 using namespace Korvel::Common;
 using boost::property_tree::ptree;
-
-ptree Parse(const std::string& json) {
-    std::istringstream in(json);
-    ptree tree;
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
+using Korvel::Testing::ParseJson;
 
 std::string Print(const TaskRequest& task) {
     std::ostringstream out;
@@ -37,7 +32,7 @@ protected:
 };
 
 TEST_F(TaskRecordsTest, ReadsEveryFieldAndDropsMilliseconds) {
-    const TaskRequest task(Parse(R"({"id":"42","timestamp":1700000000123,"creationDate":1999,
+    const TaskRequest task(ParseJson(R"({"id":"42","timestamp":1700000000123,"creationDate":1999,
         "data":{"actionCode":"1036","applicationCode":1,"taskName":"Inventory",
                 "parameters":{"path":")" +
                                  Base64Encode("/tmp/x") + R"(","flag":")" + Base64Encode("1") + R"("},
@@ -57,14 +52,14 @@ TEST_F(TaskRecordsTest, ReadsEveryFieldAndDropsMilliseconds) {
 }
 
 TEST_F(TaskRecordsTest, DefaultsForOptionalKeys) {
-    const TaskRequest task(Parse(Data("")));
+    const TaskRequest task(ParseJson(Data("")));
     EXPECT_EQ(task.id, 0u);
     EXPECT_EQ(task.taskName, "Unknown");
     EXPECT_FALSE(task.creationDate);
     EXPECT_FALSE(task.timeStamp);
     EXPECT_FALSE(task.schedule.date);
     EXPECT_TRUE(task.parameters.empty());
-    EXPECT_EQ(TaskRequest(Parse(R"({"id":"abc",)" + Data("").substr(1))).id, 0u);
+    EXPECT_EQ(TaskRequest(ParseJson(R"({"id":"abc",)" + Data("").substr(1))).id, 0u);
 }
 
 TEST_F(TaskRecordsTest, MissingOrUnreadableRequiredKeysThrow) {
@@ -79,12 +74,12 @@ TEST_F(TaskRecordsTest, MissingOrUnreadableRequiredKeysThrow) {
         R"({"data":{"actionCode":1,"applicationCode":1,"parameters":{},"schedule":{"delay":"soon"}}})",
     };
     for (const auto& json : bad) {
-        EXPECT_THROW(TaskRequest{Parse(json)}, boost::property_tree::ptree_error) << json;
+        EXPECT_THROW(TaskRequest{ParseJson(json)}, boost::property_tree::ptree_error) << json;
     }
 }
 
 TEST_F(TaskRecordsTest, RepeatedParameterKeepsTheLastAndGarbageDecodesAsTheDecoderSays) {
-    const TaskRequest task(Parse(R"({"data":{"actionCode":1,"applicationCode":0,"schedule":{"delay":0},
+    const TaskRequest task(ParseJson(R"({"data":{"actionCode":1,"applicationCode":0,"schedule":{"delay":0},
         "parameters":{"a":")" + Base64Encode("first") +
                                  R"(","a":")" + Base64Encode("second") + R"(","junk":"!!notbase64"}}})"));
     EXPECT_EQ(task.parameters.at("a"), "second");
@@ -92,7 +87,7 @@ TEST_F(TaskRecordsTest, RepeatedParameterKeepsTheLastAndGarbageDecodesAsTheDecod
 }
 
 TEST_F(TaskRecordsTest, LogFormMasksSecretsAndKeepsTheRecord) {
-    const TaskRequest task(Parse(R"({"id":7,"timestamp":86400000,"data":{"actionCode":5,"applicationCode":8,
+    const TaskRequest task(ParseJson(R"({"id":7,"timestamp":86400000,"data":{"actionCode":5,"applicationCode":8,
         "parameters":{"password":")" +
                                  Base64Encode("hunter2") + R"(","AdminPasswd":"eA==","apiToken":"eA==",
                       "Client_SECRET":"eA==","user":")" +
@@ -106,7 +101,7 @@ TEST_F(TaskRecordsTest, LogFormMasksSecretsAndKeepsTheRecord) {
 }
 
 TEST_F(TaskRecordsTest, LogFormOfEmptyParametersAndDates) {
-    const TaskRequest task(Parse(R"({"creationDate":0,"data":{"actionCode":1,"applicationCode":99,
+    const TaskRequest task(ParseJson(R"({"creationDate":0,"data":{"actionCode":1,"applicationCode":99,
         "parameters":{},"schedule":{"delay":0,"date":3600000}}})"));
     EXPECT_EQ(Print(task),
               R"({"id":"0","applicationCode":"","actionCode":"1","creationDate":"1970-01-01 00:00:00",)"

@@ -2,33 +2,16 @@
 #include "Base/Common/IO/HTTP/HttpUnSecureClient.h"
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
+#include "Tests/Support/Fixtures.h"
+#include "Tests/Support/TestData.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <random>
 
 using namespace std::chrono_literals;
 using namespace Korvel::Common::IO::HTTP;
 using namespace Korvel::Testing;
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::filesystem::path& file, const std::string& data) {
-    std::ofstream(file, std::ios::binary) << data;
-}
-
-std::string RandomBytes(std::size_t n, unsigned seed = 7) {
-    std::mt19937 random(seed);
-    std::string out(n, '\0');
-    for (auto& c : out) c = static_cast<char>(random());
-    return out;
-}
 
 /// Runs the same exchange over plain HTTP and over TLS.
 class HttpClients : public ::testing::TestWithParam<bool> {
@@ -118,39 +101,39 @@ TEST_P(HttpClients, StalledPhaseTimesOut) {
 }
 
 TEST_P(HttpClients, FileExchangeWritesAppendsAndRewrites) {
-    const std::string source = RandomBytes(300000);
-    WriteAll(served / "src.bin", source);
+    const std::string source = RandomBytes(300000, 7);
+    WriteFile(served / "src.bin", source);
     const auto target = root.Root() / "dl.tmp";
 
     EXPECT_EQ(File("/src.bin", target, true), 200u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
 
     // 206 confirmed: appended after the existing part.
-    WriteAll(target, source.substr(0, 1000));
+    WriteFile(target, source.substr(0, 1000));
     EXPECT_EQ(File("/range=confirm/src.bin", target, true, {{"Range", "bytes=1000-"}}), 206u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
     // 206 confirmed with a lower-case value.
-    WriteAll(target, source.substr(0, 1000));
+    WriteFile(target, source.substr(0, 1000));
     EXPECT_EQ(File("/range=lower/src.bin", target, true, {{"Range", "bytes=1000-"}}), 206u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
 
     // 206 without confirmation: rewritten from the start.
-    WriteAll(target, source.substr(0, 1000));
+    WriteFile(target, source.substr(0, 1000));
     EXPECT_EQ(File("/range=noconfirm/src.bin", target, true, {{"Range", "bytes=1000-"}}), 206u);
-    EXPECT_TRUE(ReadAll(target) == source.substr(1000)) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source.substr(1000)) << ReadFile(target).size();
     // ... but appended when no confirmation is required.
-    WriteAll(target, source.substr(0, 1000));
+    WriteFile(target, source.substr(0, 1000));
     EXPECT_EQ(File("/range=noconfirm/src.bin", target, false, {{"Range", "bytes=1000-"}}), 206u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
 
     // 200 while a partial file exists: rewritten.
-    WriteAll(target, source.substr(0, 1000));
+    WriteFile(target, source.substr(0, 1000));
     EXPECT_EQ(File("/src.bin", target, false), 200u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
 
     // Chunked body.
     EXPECT_EQ(File("/chunked=1/src.bin", target, true), 200u);
-    EXPECT_TRUE(ReadAll(target) == source) << ReadAll(target).size();
+    EXPECT_TRUE(ReadFile(target) == source) << ReadFile(target).size();
     EXPECT_GE(CountLog(root, "Download is chunked"), 1u);
 }
 
@@ -171,7 +154,7 @@ TEST_P(HttpClients, FileExchangeSizeRules) {
     EXPECT_EQ(ErrorOf([&] { File("/body=0123456789/len=none/disp=attachment%3B%20size%3D4/x", target, true); }),
               "File size is larger than expected");
     EXPECT_EQ(File("/body=0123456789/len=none/disp=attachment%3B%20size%3D10/x", target, true), 200u);
-    EXPECT_EQ(ReadAll(target), "0123456789");
+    EXPECT_EQ(ReadFile(target), "0123456789");
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, HttpClients, ::testing::Values(false, true),

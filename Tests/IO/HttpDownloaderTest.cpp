@@ -2,11 +2,10 @@
 #include "Base/Common/IO/HttpDownloader.h"
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
+#include "Tests/Support/Fixtures.h"
+#include "Tests/Support/TestData.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <random>
 
 using namespace std::chrono_literals;
 using namespace Korvel::Common;
@@ -16,20 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& file, const std::string& data) { std::ofstream(file, std::ios::binary) << data; }
-
-std::string RandomBytes(std::size_t n) {
-    std::mt19937 random(11);
-    std::string out(n, '\0');
-    for (auto& c : out) c = static_cast<char>(random());
-    return out;
-}
-
 class Downloads : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -38,9 +23,9 @@ protected:
         downloads = root.Root() / "downloads";
         fs::create_directories(served);
         fs::create_directories(downloads);
-        source = RandomBytes(200000);
-        WriteAll(served / "src.bin", source);
-        WriteAll(served / "123", source);
+        source = RandomBytes(200000, 11);
+        WriteFile(served / "src.bin", source);
+        WriteFile(served / "123", source);
         peer = std::make_unique<TestPeer>(TestPeer::Options{GetParam(), "server", served, root.Root() / "peer.log"});
     }
 
@@ -120,7 +105,7 @@ TEST_P(Downloads, FinalNames) {
         HttpDownloader downloader(Request(DownloadFileType::Policy));
         const std::string path = downloader.DownloadFile(Url(c.path), "1234.Download3", {});
         EXPECT_EQ(fs::path(path), downloads / c.expected) << c.path;
-        EXPECT_TRUE(ReadAll(path) == source) << c.path;
+        EXPECT_TRUE(ReadFile(path) == source) << c.path;
         EXPECT_FALSE(fs::exists(downloads / "1234.Download3") && c.expected != "1234.Download3") << c.path;
         fs::remove(path);
     }
@@ -128,7 +113,7 @@ TEST_P(Downloads, FinalNames) {
 }
 
 TEST_P(Downloads, OlderFileOfTheSameNameIsReplaced) {
-    WriteAll(downloads / "src.bin", "old content");
+    WriteFile(downloads / "src.bin", "old content");
     HttpContentDownloader facade(Request(DownloadFileType::AgentInstaller, 77));
     auto result = facade.GenerateDownload(CommunicationsServerInfo{Url("/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
@@ -145,32 +130,32 @@ TEST_P(Downloads, ResumeRules) {
     HttpContentDownloader facade(Request(DownloadFileType::Package));
     ASSERT_TRUE(facade.GenerateDownload(CommunicationsServerInfo{Url("/range=confirm/src.bin"), std::nullopt}));
     // A partial file of 1000 bytes: range from there, appended on a confirmed 206.
-    WriteAll(temporary, source.substr(0, 1000));
+    WriteFile(temporary, source.substr(0, 1000));
     auto result = facade.GenerateDownload(CommunicationsServerInfo{Url("/range=confirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->path) == source);
+    EXPECT_TRUE(ReadFile(result->path) == source);
     // A 206 without the confirmation: rewritten, so the file is only the tail and not the source.
-    WriteAll(temporary, source.substr(0, 1000));
+    WriteFile(temporary, source.substr(0, 1000));
     result = facade.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->size, source.size() - 1000);
     // Type 6 appends a plain 206.
-    WriteAll(downloads / "1234.Download6", source.substr(0, 1000));
+    WriteFile(downloads / "1234.Download6", source.substr(0, 1000));
     HttpContentDownloader workstation(Request(DownloadFileType::RemoteControlAgent));
     result = workstation.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->path) == source);
+    EXPECT_TRUE(ReadFile(result->path) == source);
     // Type 5 does not resume: no range even with a partial file.
-    WriteAll(downloads / "1234.Download5", source.substr(0, 1000));
+    WriteFile(downloads / "1234.Download5", source.substr(0, 1000));
     HttpContentDownloader installer(Request(DownloadFileType::AgentInstaller));
     result = installer.GenerateDownload(CommunicationsServerInfo{Url("/range=noconfirm/src.bin"), std::nullopt});
     ASSERT_TRUE(result);
-    EXPECT_TRUE(ReadAll(result->path) == source);
+    EXPECT_TRUE(ReadFile(result->path) == source);
 
     // A temporary file as large as the expected size: removed, no range.
     auto request = Request(DownloadFileType::Package);
     request.expectedLength = 1000;
-    WriteAll(temporary, source.substr(0, 1000));
+    WriteFile(temporary, source.substr(0, 1000));
     HttpDownloader sized(request);
     EXPECT_FALSE(sized.DownloadFileWithResume(Url("/range=confirm/src.bin"), "1234.Download0", {}).empty());
 
@@ -182,8 +167,8 @@ TEST_P(Downloads, ResumeRules) {
 }
 
 TEST_P(Downloads, StalledPackageKeepsItsPartAndTheNextCallResumes) {
-    const std::string big = RandomBytes(4 * 1024 * 1024);
-    WriteAll(served / "big.bin", big);
+    const std::string big = RandomBytes(4 * 1024 * 1024, 11);
+    WriteFile(served / "big.bin", big);
     HttpContentDownloader stalled(Request(DownloadFileType::Package, 9), 300ms);
     EXPECT_FALSE(stalled.GenerateDownload(CommunicationsServerInfo{Url("/stall=3/big.bin"), std::nullopt}));
     EXPECT_EQ(CountLog(root, "Http operation timeout"), 1u);

@@ -4,6 +4,7 @@
 #include "Base/Common/IO/HTTP/SSLCertificateGenerator.h"
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
+#include "Tests/Support/Fixtures.h"
 
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -20,11 +21,6 @@ namespace http = boost::beast::http;
 namespace asio = boost::asio;
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Describe(const PathArgument& argument) {
     if (std::holds_alternative<std::int64_t>(argument)) return "d" + std::to_string(std::get<std::int64_t>(argument));
@@ -177,8 +173,8 @@ TEST(HttpServerTls, CertificateMaterialAndProtocolPolicy) {
     HttpServerController first(0, true, true);
     const auto key = root.Bin() / PRIVATE_SSL_FILE;
     const auto certificate = root.Bin() / CERTIFICATE_SSL_FILE;
-    const std::string firstKey = ReadAll(key);
-    const std::string firstCertificate = ReadAll(certificate);
+    const std::string firstKey = ReadFile(key);
+    const std::string firstCertificate = ReadFile(certificate);
     EXPECT_NE(firstKey.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(key.c_str(), &info), 0);
@@ -206,8 +202,8 @@ TEST(HttpServerTls, CertificateMaterialAndProtocolPolicy) {
     first.RunAsync();
     {
         HttpServerController second(0, true, true);
-        EXPECT_NE(ReadAll(key), firstKey);
-        EXPECT_NE(ReadAll(certificate), firstCertificate);
+        EXPECT_NE(ReadFile(key), firstKey);
+        EXPECT_NE(ReadFile(certificate), firstCertificate);
     }
     // The first server keeps serving with what it loaded; the client pins the file it trusts.
     std::ofstream(root.Root() / "first.pem") << firstCertificate;
@@ -255,12 +251,12 @@ TEST(SSLCertificateGenerator, KeepsExistingPairAndReplacesAHalfOne) {
     const auto certificate = (root.Root() / "c.pem").string();
     SSLCertificateGenerator generator;
     generator.Generate(key, certificate);
-    const auto firstKey = ReadAll(key);
+    const auto firstKey = ReadFile(key);
     generator.Generate(key, certificate);
-    EXPECT_EQ(ReadAll(key), firstKey);
+    EXPECT_EQ(ReadFile(key), firstKey);
     std::filesystem::remove(certificate);
     generator.Generate(key, certificate);
-    EXPECT_NE(ReadAll(key), firstKey);
+    EXPECT_NE(ReadFile(key), firstKey);
     EXPECT_TRUE(std::filesystem::exists(certificate));
 }
 

@@ -107,7 +107,9 @@ TEST_F(SmBiosTest, EntryPointAndTableGiveTheBufferAndTheIndexes) {
 
     const auto memory = OfType(smbios, 17);
     ASSERT_EQ(memory.size(), 2u);
-    EXPECT_EQ(memory.front()->Header()->handle, 0x0011);
+    // The header of a structure sits at any byte offset: its 16-bit handle is read by value.
+    const std::uint16_t handle = memory.front()->Header()->handle;
+    EXPECT_EQ(handle, 0x0011);
     EXPECT_EQ(memory.front()->GetString(1), "DIMM0");
     EXPECT_EQ(memory.back()->GetString(1), "DIMM1");
     EXPECT_EQ(OfType(smbios, 127).size(), 1u);
@@ -184,14 +186,22 @@ TEST_F(SmBiosTest, Base64RoundTripGivesAnEqualObject) {
     EXPECT_TRUE(first != SmBios(changed.Base64()));
 }
 
-TEST_F(SmBiosTest, EmptyOrGarbageDumpsCannotBeLoaded) {
-    for (const std::string text : {"", "====", "!!!!", "\x01"}) {
-        try {
-            SmBios smbios(text);
-            FAIL() << "no exception for '" << text << "'";
-        } catch (const std::logic_error& error) {
-            EXPECT_STREQ(error.what(), "SmBios can not be loaded");
-        }
+TEST_F(SmBiosTest, OnlyAnEmptyDumpCannotBeLoaded) {
+    try {
+        SmBios smbios("");
+        FAIL() << "no exception for an empty text";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "SmBios can not be loaded");
+    }
+    // Texts that decode to no bytes give an empty table, not an error.
+    for (const std::string text : {"====", "!!!!", "\x01", "A"}) {
+        const SmBios smbios(text);
+        EXPECT_TRUE(smbios.Buffer().empty()) << text;
+        EXPECT_FALSE(smbios.IsValid()) << text;
+        EXPECT_EQ(smbios.Version(), 0u) << text;
+        EXPECT_EQ(smbios.Base64(), text);
+        EXPECT_TRUE(OfType(smbios, 0).empty()) << text;
+        EXPECT_EQ(smbios.GetStructData(0u), nullptr) << text;
     }
     // Decodable garbage gives an object without structures.
     const SmBios garbage(Base64Encode("not an smbios table at all, really"));

@@ -117,6 +117,21 @@ TEST_F(FirmwareMemoryTest, EfiStartsAtDmidecodesAddressAndStopsAtTheFirstTable) 
     EXPECT_EQ(root.commandRunner->Calls(), std::vector<std::string>{TABLE_AT});
 }
 
+TEST_F(FirmwareMemoryTest, EitherPublishedEfiSystemTableMeansEfi) {
+    root.commandRunner->Answer(TABLE_AT, "no table here");
+    std::size_t asked = 0;
+    for (const char* table : {"sys/firmware/efi/systab", "proc/efi/systab", ""}) {
+        const auto file = root.Root() / table;
+        if (*table) Korvel::Testing::WriteFile(file, "");
+        SmBiosUnix().GetSystemFirmwareTable();
+        if (*table) {
+            ++asked;
+            std::filesystem::remove(file);
+        }
+        EXPECT_EQ(root.commandRunner->Calls().size(), asked) << table;
+    }
+}
+
 TEST_F(FirmwareMemoryTest, EfiScanIsBounded) {
     UseEfi("Table at 0x80000000");
     root.physicalMemory->limit = 1ULL << 40;

@@ -6,26 +6,19 @@
 #include "Base/Common/Util/Logger.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestData.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <wx/mstream.h>
 
-#include <random>
-
 namespace {
 
 using namespace Korvel::Common;
+using Korvel::Testing::RandomBytes;
 using Korvel::Testing::ReadFile;
 using Korvel::Testing::WriteFile;
-
-std::string RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (auto& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
 
 wxString Wx(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
 

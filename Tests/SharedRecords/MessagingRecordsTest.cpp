@@ -9,6 +9,7 @@
 
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestData.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -20,6 +21,7 @@
 
 using namespace Korvel::Common;
 using Korvel::Testing::FindLogLines;
+using Korvel::Testing::ParseJson;
 
 namespace {
 
@@ -75,13 +77,6 @@ TEST(OperatingSystemType, Tables) {
     EXPECT_EQ(diagnosis.StringToDiagnosisType("logsrequest"), 3);
 }
 
-boost::property_tree::ptree Tree(const std::string& json) {
-    boost::property_tree::ptree tree;
-    std::istringstream in(json);
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
-
 TEST(GatewayInfo, MissingKeysTakeTheReadDefaults) {
     const GatewayInfo fresh;
     EXPECT_FALSE(fresh.security);
@@ -89,7 +84,7 @@ TEST(GatewayInfo, MissingKeysTakeTheReadDefaults) {
 
     GatewayInfo gateway;
     gateway.name = "old";
-    gateway = Tree(R"({"address":"gw.example.test","port":8443})");
+    gateway = ParseJson(R"({"address":"gw.example.test","port":8443})");
     EXPECT_EQ(gateway.address, "gw.example.test");
     EXPECT_EQ(gateway.port, 8443);
     EXPECT_TRUE(gateway.security);
@@ -97,7 +92,7 @@ TEST(GatewayInfo, MissingKeysTakeTheReadDefaults) {
     EXPECT_EQ(gateway.name, "");  // every field is replaced
 
     // Out of range or unconvertible values count as missing.
-    gateway = Tree(R"({"port":"70000","security":"maybe","position":"x","name":null})");
+    gateway = ParseJson(R"({"port":"70000","security":"maybe","position":"x","name":null})");
     EXPECT_EQ(gateway.port, 0);
     EXPECT_TRUE(gateway.security);
     EXPECT_EQ(gateway.position, 1);
@@ -121,12 +116,12 @@ TEST(GatewayInfo, ListsRoundTripInOrder) {
     EXPECT_EQ(Serialize(tree),
               R"({"gateways":[{"port":"443","address":"a","security":"true","name":"one","position":"2"},)"
               R"({"port":"80","address":"b","security":"false","name":"two","position":"-1"}]})");
-    EXPECT_EQ(GatewayInfo::DeSerializeGateways(Tree(Serialize(tree))), (std::vector<GatewayInfo>{first, second}));
+    EXPECT_EQ(GatewayInfo::DeSerializeGateways(ParseJson(Serialize(tree))), (std::vector<GatewayInfo>{first, second}));
 
     const auto none = GatewayInfo::SerializeGateways({});
     EXPECT_EQ(Serialize(none), R"({"gateways":""})");
-    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(Tree(Serialize(none))).empty());
-    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(Tree(R"({"other":[]})")).empty());
+    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(ParseJson(Serialize(none))).empty());
+    EXPECT_TRUE(GatewayInfo::DeSerializeGateways(ParseJson(R"({"other":[]})")).empty());
 }
 
 TEST(QuestionDialogInfo, ReadsCodesAsNumbersOrDigitsAndWritesThemAsText) {
@@ -154,10 +149,10 @@ TEST(QuestionDialogInfo, ReadsCodesAsNumbersOrDigitsAndWritesThemAsText) {
 TEST(SurveyResponseInfo, ReadsFlagAndPage) {
     SurveyResponseInfo survey;
     IRestResponse& response = survey;
-    response = Tree(R"({"showAdditionalFieldsSurvey":true,"pageUrl":"https://survey.example.test/p"})");
+    response = ParseJson(R"({"showAdditionalFieldsSurvey":true,"pageUrl":"https://survey.example.test/p"})");
     EXPECT_TRUE(survey.showAdditionalFieldsSurvey);
     EXPECT_EQ(survey.pageUrl, "https://survey.example.test/p");
-    survey = Tree(R"({"showAdditionalFieldsSurvey":"yes"})");
+    survey = ParseJson(R"({"showAdditionalFieldsSurvey":"yes"})");
     EXPECT_FALSE(survey.showAdditionalFieldsSurvey);
     EXPECT_EQ(survey.pageUrl, "");
 }

@@ -1,21 +1,15 @@
 #include "Base/Common/Entities/SoftwareRegisteredInfo.h"
+#include "Tests/Support/TestData.h"
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using Korvel::Common::SoftwareRegisteredInfo;
+using Korvel::Testing::ParseJson;
 
 namespace {
-
-boost::property_tree::ptree Tree(const std::string& text) {
-    boost::property_tree::ptree tree;
-    std::istringstream in(text);
-    boost::property_tree::read_json(in, tree);
-    return tree;
-}
 
 const char* FULL = R"({"patch":"1","name":"Demo \"App\"","uninstallString":"sudo rm -rf \"/Applications/Demo.app\"",
   "date":"1500","version":"1.2","manufacturer":"Maker","size":"4096","productCode":"pc","serial":"sn",
@@ -24,7 +18,7 @@ const char* FULL = R"({"patch":"1","name":"Demo \"App\"","uninstallString":"sudo
   "systemComponent":"false"})";
 
 TEST(SoftwareRegisteredInfo, ReadsTreeAndWritesJson) {
-    const SoftwareRegisteredInfo record(Tree(FULL));
+    const SoftwareRegisteredInfo record(ParseJson(FULL));
     EXPECT_TRUE(record.patch);
     EXPECT_EQ(record.date.time_since_epoch(), std::chrono::milliseconds(1500));
     EXPECT_EQ(record.size, 4096);
@@ -41,25 +35,25 @@ TEST(SoftwareRegisteredInfo, ReadsTreeAndWritesJson) {
     EXPECT_NE(value.strUgly().find("\"date\":1500"), std::string::npos);
 
     // Every text field comes back unchanged through the JSON form.
-    const auto back = Tree(value.strUgly());
+    const auto back = ParseJson(value.strUgly());
     for (const char* key : {"name", "uninstallString", "version", "manufacturer", "productCode", "serial", "sourcePath",
                             "installPath", "company", "owner", "userKey", "softwareKey", "helpPath", "supportPath",
                             "updatePath"})
-        EXPECT_EQ(back.get<std::string>(key), Tree(FULL).get<std::string>(key)) << key;
+        EXPECT_EQ(back.get<std::string>(key), ParseJson(FULL).get<std::string>(key)) << key;
 }
 
 TEST(SoftwareRegisteredInfo, DefaultsAndNullForm) {
-    const SoftwareRegisteredInfo record(Tree(R"({"name":"x","size":"abc","patch":"true"})"));
+    const SoftwareRegisteredInfo record(ParseJson(R"({"name":"x","size":"abc","patch":"true"})"));
     EXPECT_EQ(record.size, 0);
     EXPECT_TRUE(record.patch);
     EXPECT_TRUE(static_cast<json::JSON>(record).IsNull());
     EXPECT_TRUE(static_cast<json::JSON>(SoftwareRegisteredInfo()).IsNull());
-    const SoftwareRegisteredInfo sub(Tree(R"({"date":"1500.7"})"));
+    const SoftwareRegisteredInfo sub(ParseJson(R"({"date":"1500.7"})"));
     EXPECT_EQ(sub.date, std::chrono::system_clock::time_point{});
 }
 
 TEST(SoftwareRegisteredInfo, EqualityIgnoresUserKey) {
-    SoftwareRegisteredInfo a(Tree(FULL));
+    SoftwareRegisteredInfo a(ParseJson(FULL));
     SoftwareRegisteredInfo b = a;
     b.userKey = "other user";
     EXPECT_TRUE(a == b);

@@ -4,10 +4,15 @@
 #include "Base/Common/Util/ProgramExit.h"
 #include "Base/Common/Util/SignalHandling.h"
 
+#include "Tests/Support/FaultSignal.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -49,15 +54,14 @@ protected:
     std::filesystem::path _logFile;
 };
 
-int DivideInThread() {
-    int result = 0;
-    std::thread worker([&result] {
+// The signal an integer division by zero raises, sent without the division (which would be
+// undefined behaviour, stopped by the sanitizer before the handler runs).
+void DivideInThread() {
+    std::thread worker([] {
         SetThreadUnhandleCallback();
-        volatile int zero = 0;
-        result = 10 / zero;
+        Korvel::Testing::SendFaultSignal(SIGFPE, FPE_INTDIV);
     });
     worker.join();
-    return result;
 }
 
 // Overflows the stack on purpose.
@@ -103,6 +107,66 @@ TEST_F(SignalHandlingDeathTest, InterruptExitsWithZero) {
     EXPECT_EQ(lines[0].level, "ERR");
 }
 
+class LockingLogger : public Logger {
+public:
+    using Logger::FileMutex;
+};
+
+// The interrupted thread holds the log file's lock and is never resumed: the line and the exit
+// must not wait for it.
+void InterruptWhileHoldingTheLogLock() {
+    auto* logger = new LockingLogger;
+    Logger::GetInstance()->Swap(logger);
+    std::thread worker([logger] {
+        SetThreadUnhandleCallback();
+        logger->FileMutex().lock();
+        std::raise(SIGINT);
+    });
+    worker.join();
+}
+
+TEST_F(SignalHandlingDeathTest, InterruptOfAThreadHoldingTheLogLockStillLogsAndExits) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(InterruptWhileHoldingTheLogLock(), ::testing::ExitedWithCode(0), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(FindLogLines(_logFile, "posix signal").size(), 1u);
+    EXPECT_EQ(FindLogLines(_logFile, "Low Level Exception = Caught SIGINT: Interactive attention signal, (usually ctrl+c)")
+                  .size(),
+              1u);
+}
+
+// A child forked without exec has no exit thread of its own and must not reach its parent's.
+int InterruptAForkedChild() {
+    SetThreadUnhandleCallback();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::raise(SIGINT);
+        _exit(5);  // not reached
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
+    // Time for a wrongly woken exit thread of this process to end it with status 0.
+    poll(nullptr, 0, 300);
+    return WIFEXITED(status) ? 10 + WEXITSTATUS(status) : 2;
+}
+
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer turns its interceptors off in a child of a multithreaded process and leaves the
+// signal pending there, so the child may also end through its own _exit(5).
+constexpr bool CHILD_SIGNAL_MAY_STAY_PENDING = true;
+#else
+constexpr bool CHILD_SIGNAL_MAY_STAY_PENDING = false;
+#endif
+
+TEST_F(SignalHandlingDeathTest, InterruptInAForkedChildEndsOnlyTheChild) {
+    const auto childEndedAlone = [](int status) {
+        if (!WIFEXITED(status)) return false;
+        return WEXITSTATUS(status) == 10 || (CHILD_SIGNAL_MAY_STAY_PENDING && WEXITSTATUS(status) == 15);
+    };
+    EXPECT_EXIT(std::exit(InterruptAForkedChild()), childEndedAlone, "");
+    EXPECT_TRUE(FindLogLines(_logFile, "Caught SIGINT").empty());
+}
+
 TEST_F(SignalHandlingDeathTest, DeactivatedHandlerExitsQuietly) {
     EXPECT_EXIT(
         {
@@ -141,11 +205,6 @@ TEST_F(SignalHandlingDeathTest, StackOverflowStillLogs) {
     EXPECT_EQ(FindLogLines(_logFile, "Low Level Exception = Caught SIGSEGV: Segmentation Fault").size(), 1u);
     EXPECT_EQ(FindLogLines(_logFile, "Terminate called. Last message.").size(), 1u);
 }
-
-class LockingLogger : public Logger {
-public:
-    using Logger::FileMutex;
-};
 
 void FaultWhileLogFileIsLocked() {
     auto* logger = new LockingLogger;

@@ -1,6 +1,7 @@
 // Probe verb of the fatal-signal handler: ends the probe the way a faulting agent thread does.
 #include "Base/Common/Util/ProgramExit.h"
 #include "Base/Common/Util/SignalHandling.h"
+#include "Tests/Support/FaultSignal.h"
 #include "Tests/Tools/ProbeVerbs.h"
 
 #include <csignal>
@@ -11,8 +12,6 @@
 namespace Korvel::Probe {
 
 namespace {
-
-volatile int g_zero = 0;
 
 // fault fpe|int|segv: installs the handler and the program's terminate hook, then faults in a thread.
 int Fault(const Arguments& arguments) {
@@ -25,8 +24,8 @@ int Fault(const Arguments& arguments) {
     std::thread worker([kind] {
         SetThreadUnhandleCallback();
         if (kind == "fpe") {
-            volatile int result = 10 / g_zero;
-            (void)result;
+            // What an integer division by zero delivers, without the division itself.
+            Korvel::Testing::SendFaultSignal(SIGFPE, FPE_INTDIV);
         } else if (kind == "int") {
             std::raise(SIGINT);
         } else {

@@ -38,7 +38,7 @@ void ActionParameters::SetValueFromFloat(const std::string& name, const std::str
 
 void ActionParameters::SetFromStrString(const std::string& name, std::uint32_t kind, const std::string& text) {
     using namespace ActionSystemTypes;
-    switch (kind & 0xFFu) {
+    switch (kind) {
         case Bool: {
             const auto value = StringConverter::ParseInteger<std::int32_t>(text);
             if (!value) {
@@ -57,7 +57,7 @@ void ActionParameters::SetFromStrString(const std::string& name, std::uint32_t k
         case Float: SetValueFromFloat<float>(name, text); return;
         case Double: SetValueFromFloat<double>(name, text); return;
         case WideString: Set<wxString>(name, WxStringFromStdString(text)); return;
-        default: return;  // configuration, bytes and time points have no text form
+        default: return;  // configuration, bytes, time points and unknown kinds have no text form
     }
 }
 

@@ -48,6 +48,27 @@ auto Retry(const char* giveUp, Attempt&& attempt) -> decltype(attempt()) {
     }
 }
 
+/// Whether the parameters name the server task; logs the miss under the caller's name.
+bool HasTaskId(ActionParameters& parameters, const char* caller) {
+    if (parameters.Exist(COMMON_PARAMETER_REQUEST_ID)) return true;
+    if (Logger::IsEnabled(Logger::DBG)) Logger::Write(Logger::DBG, "id doesn't exist", __FILE__, __LINE__, caller);
+    return false;
+}
+
+/// Sends the record's text form to the server as a process message.
+template <typename Record>
+void SendProcessMessage(const std::weak_ptr<ICommunicationSystem>& target, std::uint32_t actionCode,
+                        std::uint32_t applicationCode, const Record& record) {
+    const std::shared_ptr<ICommunicationSystem> communication(target);
+    std::ostringstream text;
+    text << record;
+    ProcessMessageRequest request;
+    request.actionCode = actionCode;
+    request.applicationCode = applicationCode;
+    request.message = WxStringFromStdString(text.str());
+    communication->SendAsyncProcessMessage(request);
+}
+
 }  // namespace
 
 ActionPerformerBase::ActionPerformerBase(const ProductCodes& productCode, const ActionMapper& mapper,
@@ -301,23 +322,13 @@ void ActionPerformerBase::SendStatusForProgrammedTask(ActionParameters& paramete
                                                       const TaskResponseInfo::ResponseStatusTypes& status,
                                                       const char* message) {
     KLOG_ENTER();
-    if (!parameters.Exist(COMMON_PARAMETER_REQUEST_ID)) {
-        KLOG_DBG("id doesn't exist");
-        return;
-    }
+    if (!HasTaskId(parameters, __func__)) return;
     TaskResponseInfo info(parameters.Get<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID), status, wxString());
     if (message)
         info.message = WxStringFromStdString(message);
     else
         KLOG_DET("There is not message to send");
-    const std::shared_ptr<ICommunicationSystem> communication(_communicationSystem);
-    std::ostringstream text;
-    text << info;
-    ProcessMessageRequest request;
-    request.actionCode = 2;
-    request.applicationCode = static_cast<std::uint32_t>(_productCode);
-    request.message = WxStringFromStdString(text.str());
-    communication->SendAsyncProcessMessage(request);
+    SendProcessMessage(_communicationSystem, 2, static_cast<std::uint32_t>(_productCode), info);
     KLOG_EXIT();
 }
 
@@ -325,10 +336,7 @@ void ActionPerformerBase::SendTaskStatusMessage(ActionParameters& parameters,
                                                 const TaskResponseInfo::ResponseStatusTypes& status,
                                                 const char* message) {
     KLOG_ENTER();
-    if (!parameters.Exist(COMMON_PARAMETER_REQUEST_ID)) {
-        KLOG_DBG("id doesn't exist");
-        return;
-    }
+    if (!HasTaskId(parameters, __func__)) return;
     std::string requestText;
     if (parameters.Exist(PARAMETER_REQUEST_ID)) {
         const wxString requestId = parameters.Get<wxString>(PARAMETER_REQUEST_ID);
@@ -339,14 +347,7 @@ void ActionPerformerBase::SendTaskStatusMessage(ActionParameters& parameters,
     result.status = static_cast<std::uint32_t>(status);
     result.response = message ? message : "";
     result.requestId = requestText;
-    const std::shared_ptr<ICommunicationSystem> communication(_communicationSystem);
-    std::ostringstream text;
-    text << result;
-    ProcessMessageRequest request;
-    request.actionCode = 4;
-    request.applicationCode = 0;
-    request.message = WxStringFromStdString(text.str());
-    communication->SendAsyncProcessMessage(request);
+    SendProcessMessage(_communicationSystem, 4, 0, result);
     KLOG_EXIT();
 }
 

@@ -43,6 +43,18 @@ std::vector<std::string> ReadTextFileVector(const fs::path& file) {
     return lines;
 }
 
+namespace {
+
+// Moves to the next entry of a folder listing. An error is logged and the walk goes on: with the
+// entries still listed, or, when the listing cannot go on, with the next folder.
+void Advance(fs::directory_iterator& entry, const fs::path& folder) {
+    boost::system::error_code error;
+    entry.increment(error);
+    if (error) KLOG_DBG((boost::format("Skipping %1% due to error: %2%") % folder % error.message()).str());
+}
+
+}  // namespace
+
 void DeleteExtensionInPath(std::string extension, const fs::path& root, const std::vector<fs::path>& excluded) {
     KLOG_ENTER();
     try {
@@ -67,11 +79,7 @@ void DeleteExtensionInPath(std::string extension, const fs::path& root, const st
                 KLOG_DBG((boost::format("Cannot open directory %1%: %2%") % folder % error.message()).str());
                 continue;
             }
-            for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
-                if (error) {
-                    KLOG_DBG((boost::format("Skipping %1% due to error: %2%") % folder % error.message()).str());
-                    break;
-                }
+            for (const fs::directory_iterator end; entry != end; Advance(entry, folder)) {
                 const fs::path path = entry->path();
                 try {
                     boost::system::error_code statusError;

@@ -2,6 +2,11 @@
 
 #include "Base/Common/Util/Logger.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +15,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -43,6 +50,101 @@ thread_local AlternateStack t_stack;
     std::exit(1);
 }
 
+// A normal end (SIGINT, or any signal once the handler is deactivated) runs exit handlers, static
+// destructors and the allocator, none of which may run inside a signal handler. The handler only
+// writes one byte into a pipe; the exit thread, blocked on the other end, writes the log lines and
+// calls exit(0) on an ordinary stack.
+enum class ExitReason : unsigned char { Interrupt = 1, Deactivated = 2 };
+
+// How long the signalled thread waits for the exit thread before it ends the process itself
+// (an exit handler that never returns must not keep the process alive).
+constexpr int EXIT_WAIT_MS = 30000;
+constexpr int EXIT_WAIT_SLICE_MS = 100;
+
+// The exit thread's pipe and the process that owns the thread. A child forked without exec has
+// no exit thread (only the forking thread is copied), which the pid tells the handler.
+std::atomic<int> g_exitReadEnd{-1};
+std::atomic<int> g_exitWriteEnd{-1};
+std::atomic<pid_t> g_exitOwner{0};
+std::atomic<bool> g_exitRequested{false};
+std::mutex g_exitStart;
+
+void RunExitThread(int readEnd) {
+    unsigned char reason = 0;
+    for (;;) {
+        const ssize_t got = ::read(readEnd, &reason, 1);
+        if (got == 1) break;
+        if (got < 0 && errno == EINTR) continue;
+        return;  // the pipe is gone: no request can come any more
+    }
+    // The signalled thread may have been stopped while it held the log file's lock.
+    Korvel::Common::Logger::UseBoundedFileLock(HANDLER_LOCK_WAIT);
+    KLOG_INF("posix signal");
+    if (reason == static_cast<unsigned char>(ExitReason::Deactivated)) {
+        KLOG_ERR("Exiting due to low-level exception deactivated");
+    } else {
+        KLOG_ERR("Low Level Exception = " + Korvel::Common::BuildSignalNames().at({SIGINT, 0}));
+    }
+    std::exit(0);
+}
+
+// Starts the exit thread once per process. Without it the handler still ends the process, only
+// without the log lines.
+void StartExitThread() {
+    std::lock_guard lock(g_exitStart);
+    const pid_t self = ::getpid();
+    if (g_exitOwner.load() == self) return;
+    // In a forked child the inherited descriptors lead to the parent's thread: drop them.
+    for (std::atomic<int>* end : {&g_exitWriteEnd, &g_exitReadEnd}) {
+        const int descriptor = end->exchange(-1);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    g_exitRequested.store(false);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "signal exit thread: pipe: %s\n", std::strerror(errno));
+        return;
+    }
+    // The thread takes no signal: a SIGINT delivered to it would wait for itself.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    bool started = false;
+    try {
+        std::thread(RunExitThread, ends[0]).detach();
+        started = true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "signal exit thread: %s\n", error.what());
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!started) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    g_exitReadEnd.store(ends[0]);
+    g_exitWriteEnd.store(ends[1]);
+    g_exitOwner.store(self);
+}
+
+// Async-signal-safe: hands the end of the process to the exit thread and never returns.
+[[noreturn]] void RequestNormalExit(ExitReason reason) {
+    const int descriptor = g_exitWriteEnd.load();
+    if (descriptor < 0 || g_exitOwner.load() != ::getpid()) ::_exit(0);
+    if (!g_exitRequested.exchange(true)) {
+        const auto byte = static_cast<unsigned char>(reason);
+        ssize_t written = 0;
+        do {
+            written = ::write(descriptor, &byte, 1);
+        } while (written < 0 && errno == EINTR);
+        if (written != 1) ::_exit(0);
+    }
+    // Never back into the interrupted code: wait here until the exit thread has ended the process.
+    for (int waited = 0; waited < EXIT_WAIT_MS; waited += EXIT_WAIT_SLICE_MS) ::poll(nullptr, 0, EXIT_WAIT_SLICE_MS);
+    ::_exit(0);
+}
+
 }  // namespace
 
 void SetThreadUnhandleCallback() {
@@ -60,6 +162,7 @@ void SetThreadUnhandleCallback() {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGFPE, SIGINT, SIGILL})
         if (sigaction(signal, &action, nullptr) != 0) FailInstall("sigaction");
+    StartExitThread();
 }
 
 void DisableThreadUnhandle() { DisableExceptions.store(true); }
@@ -102,21 +205,15 @@ std::string SignalToString(const SignalNames& names, int signal, const siginfo_t
 }
 
 void PosixSignalHandler(int signal, siginfo_t* info, void*) {
-    // The faulting thread may hold the log file's lock: every write from here on waits for it
-    // only briefly and then appends with plain system calls.
+    // A normal end is done by the exit thread, outside signal context.
+    if (DisableExceptions.load()) RequestNormalExit(ExitReason::Deactivated);
+    if (signal == SIGINT) RequestNormalExit(ExitReason::Interrupt);
+    // A fault: the process is lost anyway. The faulting thread may hold the log file's lock, so
+    // every write from here on waits for it only briefly and then appends with plain system calls.
     Logger::UseBoundedFileLock(HANDLER_LOCK_WAIT);
     KLOG_INF("posix signal");
     const SignalNames names = BuildSignalNames();
     std::string text = "Low Level Exception = ";
-    if (DisableExceptions.load()) {
-        KLOG_ERR("Exiting due to low-level exception deactivated");
-        std::exit(0);
-    }
-    if (signal == SIGINT) {
-        text += names.at({SIGINT, 0});
-        KLOG_ERR(text);
-        std::exit(0);
-    }
     text += SignalToString(names, signal, info);
     KLOG_INF(text);
     std::terminate();

@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace Korvel::Common {
@@ -129,16 +130,18 @@ void SmBios::Map() {
     std::size_t position = BUFFER_HEADER_SIZE;
     while (position < end) {
         if (end - position < sizeof(_HEADER)) break;  // header cut by the table end
-        auto* header = reinterpret_cast<_HEADER*>(_buffer.data() + position);
-        if (header->length < sizeof(_HEADER)) {
+        // The header sits at any byte offset: its fields are read from a copy, never in place.
+        _HEADER header;
+        std::memcpy(&header, _buffer.data() + position, sizeof(header));
+        if (header.length < sizeof(_HEADER)) {
             // A length below the header makes no progress: the rest of the table is unreadable.
             KLOG_WRN(boost::format("SMBIOS structure at offset %1% has length %2%, table walk ended") %
-                     (position - BUFFER_HEADER_SIZE) % unsigned(header->length));
+                     (position - BUFFER_HEADER_SIZE) % unsigned(header.length));
             break;
         }
-        if (end - position < header->length) break;  // formatted area cut by the table end
-        auto record = std::make_unique<CStruct>(header);
-        std::size_t place = position + header->length;
+        if (end - position < header.length) break;  // formatted area cut by the table end
+        auto record = std::make_unique<CStruct>(reinterpret_cast<_HEADER*>(_buffer.data() + position));
+        std::size_t place = position + header.length;
         bool complete = false;
         if (place < end && _buffer[place] == 0) {
             complete = end - place >= 2;
@@ -157,8 +160,8 @@ void SmBios::Map() {
         if (!complete) break;  // string set cut by the table end
         CStruct* indexed = record.get();
         _records.push_back(std::move(record));
-        _byHandle[header->handle] = indexed;
-        _byType[header->type].push_back(indexed);
+        _byHandle[header.handle] = indexed;
+        _byType[header.type].push_back(indexed);
         position = place;
     }
 }
@@ -178,8 +181,8 @@ void SmBios::EncodeBinaryData() {
 
 void SmBios::DecodeBinaryData() {
     if (_base64.empty()) throw std::logic_error(CANNOT_LOAD);
+    // A text that decodes to nothing ("====") gives an empty buffer: a table without structures.
     const std::string bytes = Base64Decode(_base64);
-    if (bytes.empty()) throw std::logic_error(CANNOT_LOAD);
     _buffer.assign(bytes.begin(), bytes.end());
 }
 

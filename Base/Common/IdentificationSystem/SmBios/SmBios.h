@@ -108,7 +108,9 @@ public:
     public:
         explicit CStruct(_HEADER* header) : _header(header) {}
         /// The structure inside the buffer; its formatted fields follow at their standard offsets.
-        /// Only the `length` bytes of the formatted area may be read.
+        /// Only the `length` bytes of the formatted area may be read. The structure may start at
+        /// any byte offset: read multi-byte fields by value (a copy or memcpy), never bind a
+        /// reference or pointer to them.
         _HEADER* Header() const { return _header; }
         /// String number `index` (from 1): control bytes and bytes from 0x80 up become blanks,
         /// blanks are trimmed; "" for 0 or a number above the count.
@@ -131,7 +133,8 @@ public:
     /// Reads the table from the firmware; an object without a table is empty and not valid.
     SmBios();
     /// Rebuilds the object from a stored Base64 form; never valid. Throws std::logic_error
-    /// "SmBios can not be loaded" when the text is empty or decodes to nothing.
+    /// "SmBios can not be loaded" when the text is empty; a text that decodes to no bytes gives an
+    /// object without structures.
     explicit SmBios(const std::string& base64);
     virtual ~SmBios();
     SmBios(const SmBios&) = delete;
@@ -150,7 +153,8 @@ public:
     void Clear();
     /// Sets the Base64 text from the buffer; throws std::logic_error on an empty buffer.
     void EncodeBinaryData();
-    /// Sets the buffer from the Base64 text; throws std::logic_error when nothing decodes.
+    /// Sets the buffer from the Base64 text (up to its first "=" or character outside the
+    /// alphabet); throws std::logic_error when the text is empty.
     void DecodeBinaryData();
 
     /// Empties `out`, then appends the structures of that type in table order.

@@ -1,6 +1,7 @@
 #include "Base/Common/IdentificationSystem/SmBios/SmBiosUnix.h"
 
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "Base/Common/Platform/Firmware.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
@@ -21,11 +22,6 @@ constexpr std::size_t PROBE_LENGTH = 32;
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* anchor) {
     const std::size_t length = std::strlen(anchor);
     return bytes.size() >= length && std::memcmp(bytes.data(), anchor, length) == 0;
-}
-
-bool PathExists(const char* path) {
-    std::error_code error;
-    return std::filesystem::exists(Platform::SystemPath(path), error);
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ std::optional<std::vector<std::uint8_t>> SmBiosUnix::GetSystemFirmwareTable() {
         ~Closer() { memory.Close(descriptor); }
     } closer{memory, descriptor};
 
-    const bool efi = PathExists("/sys/firmware/efi/systab") || PathExists("/proc/efi/systab");
+    const bool efi = Platform::FirmwareIsEfi();
     std::uint64_t address = LEGACY_START;
     std::uint64_t last = LEGACY_LAST;
     if (efi) {
