@@ -6,12 +6,20 @@
 
 namespace Korvel::Testing {
 
+namespace {
+
+// The wait status of a child that exited with `status` (-1: it never started).
+int WaitStatusOf(int status) { return status < 0 ? -1 : (status & 0xff) << 8; }
+
+}  // namespace
+
 void FakeCommandRunner::Answer(const std::string& command, std::string output, int status) {
     std::lock_guard lock(_mutex);
-    _answers[command] = Platform::CommandResult{std::move(output), status, false};
+    _answers[command] = Platform::CommandResult{std::move(output), status, false, 0, WaitStatusOf(status)};
 }
 
 void FakeCommandRunner::AnswerResult(const std::string& command, Platform::CommandResult result) {
+    if (result.waitStatus < 0) result.waitStatus = WaitStatusOf(result.status);
     std::lock_guard lock(_mutex);
     _answers[command] = std::move(result);
 }
@@ -30,6 +38,11 @@ std::vector<Platform::CommandLine> FakeCommandRunner::CommandLines() const {
     return _commandLines;
 }
 
+std::vector<FakeCommandRunner::ShellAsCall> FakeCommandRunner::ShellAsCalls() const {
+    std::lock_guard lock(_mutex);
+    return _shellAsCalls;
+}
+
 std::string FakeCommandRunner::Join(const Platform::CommandLine& command) {
     std::string key = command.program;
     for (const auto& argument : command.arguments) key += " " + argument;
@@ -42,12 +55,21 @@ Platform::CommandResult FakeCommandRunner::Lookup(const std::string& key) {
     const auto found = _answers.find(key);
     if (found == _answers.end()) {
         ADD_FAILURE() << "unexpected command: " << key;
-        return Platform::CommandResult{"", 127, false};
+        return Platform::CommandResult{"", 127, false, 0, WaitStatusOf(127)};
     }
     return found->second;
 }
 
 Platform::CommandResult FakeCommandRunner::RunShell(const std::string& commandLine, std::chrono::milliseconds) {
+    return Lookup(commandLine);
+}
+
+Platform::CommandResult FakeCommandRunner::RunShellAs(const std::string& commandLine, const Platform::UserEntry& user,
+                                                      std::chrono::milliseconds) {
+    {
+        std::lock_guard lock(_mutex);
+        _shellAsCalls.push_back({commandLine, user});
+    }
     return Lookup(commandLine);
 }
 

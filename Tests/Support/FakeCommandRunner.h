@@ -11,13 +11,15 @@ namespace Korvel::Testing {
 
 namespace Platform = Korvel::Common::Platform;
 
-/// Answers commands from a table: the exact shell line, or for Run/Start the program and its
-/// arguments joined by single blanks. An unexpected command fails the test. Keeps a call log.
+/// Answers commands from a table: the exact shell line (also for RunShellAs), or for Run/Start the
+/// program and its arguments joined by single blanks. An unexpected command fails the test. Keeps
+/// a call log.
 class FakeCommandRunner : public Platform::ICommandRunner {
 public:
     /// Answers `command` with the text and status.
     void Answer(const std::string& command, std::string output, int status = 0);
-    /// Answers `command` with a whole result (for example a refused run-as switch).
+    /// Answers `command` with a whole result (for example a refused run-as switch); a result without
+    /// a wait status gets the one of its exit status.
     void AnswerResult(const std::string& command, Platform::CommandResult result);
     /// Answers `command` with the content of a file under Tests/Fixtures.
     void AnswerWithFixture(const std::string& command, const std::string& fixture, int status = 0);
@@ -25,8 +27,17 @@ public:
     std::vector<std::string> Calls() const;
     /// The commands given to Run and Start, with their run-as user and input.
     std::vector<Platform::CommandLine> CommandLines() const;
+    /// A shell line given to RunShellAs and the user it was to run as.
+    struct ShellAsCall {
+        std::string commandLine;
+        Platform::UserEntry user;
+    };
+    /// The calls of RunShellAs so far, in order.
+    std::vector<ShellAsCall> ShellAsCalls() const;
 
     Platform::CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds timeout) override;
+    Platform::CommandResult RunShellAs(const std::string& commandLine, const Platform::UserEntry& user,
+                                       std::chrono::milliseconds timeout) override;
     Platform::CommandResult Run(const Platform::CommandLine& command, std::chrono::milliseconds timeout) override;
     bool Start(const Platform::CommandLine& command) override;
 
@@ -40,6 +51,7 @@ private:
     std::map<std::string, Platform::CommandResult> _answers;
     std::vector<std::string> _calls;
     std::vector<Platform::CommandLine> _commandLines;
+    std::vector<ShellAsCall> _shellAsCalls;
 };
 
 }  // namespace Korvel::Testing

@@ -1,5 +1,7 @@
 // Test main of every test binary: fixes locale and time zone, and fails the run when a test
 // created the agent's real folders (/etc/Korvel or $HOME/Korvel).
+#include "Base/Common/Platform/ProgramStart.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@ std::vector<std::filesystem::path> RealAgentFolders() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Korvel::Common::Platform::PrepareProgram();
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TZ", "UTC0", 1);
     setenv("KORVEL_TESTING", "1", 1);

@@ -1,5 +1,6 @@
 // korvel_common_probe VERB [ARGS...]: runs one operation of the shared library, so that what it
 // writes can be checked with outside tools.
+#include "Base/Common/Platform/ProgramStart.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Tests/Tools/ProbeVerbs.h"
@@ -17,6 +18,7 @@ int UsageError(const std::string& usage) {
 }  // namespace Korvel::Probe
 
 int main(int argc, char** argv) {
+    Korvel::Common::Platform::PrepareProgram();
     using namespace Korvel::Probe;
     VerbTable verbs;
     RegisterFoundationVerbs(verbs);

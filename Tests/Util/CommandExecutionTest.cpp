@@ -59,8 +59,25 @@ TEST_F(CommandExecutionTest, ExecuteKeepsTheRawStatus) {
 
     root.commandRunner->Answer("unstartable", "", -1);
     EXPECT_EQ(Execute("unstartable").CreateProcess("unstartable"), -1);
-    EXPECT_EQ(Execute::RawStatus(0), 0);
-    EXPECT_EQ(Execute::RawStatus(137), 137 << 8);
+
+    // A shell ended by a signal: the raw status holds the signal number, as the system reports it.
+    Platform::CommandResult killed;
+    killed.status = 137;
+    killed.waitStatus = 9;
+    root.commandRunner->AnswerResult("killed", killed);
+    Execute signalled("killed");
+    EXPECT_EQ(signalled.CreateProcess("killed"), 9);
+    EXPECT_EQ(signalled.GetExitCode(), 9);
+}
+
+TEST_F(CommandExecutionTest, AShellQueryThatRunsTooLongIsEndedAndLogged) {
+    Platform::CommandResult ended;
+    ended.output = "partial\n";
+    ended.status = 137;
+    ended.timedOut = true;
+    root.commandRunner->AnswerResult("hung tool", ended);
+    EXPECT_EQ(CommandRunner::ExecCommand("hung tool"), "partial");
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Command timed out: hung tool").size(), 1u);
 }
 
 TEST_F(CommandExecutionTest, ADisplayTextKeepsTheCommandLineOutOfTheLog) {
@@ -73,16 +90,21 @@ TEST_F(CommandExecutionTest, ADisplayTextKeepsTheCommandLineOutOfTheLog) {
 
 TEST_F(CommandExecutionTest, RunAsRunsAShellLineAsTheUserInAChild) {
     root.userDirectory->users.push_back({"nobody", 65534, 65534, "/nonexistent"});
-    root.commandRunner->Answer("/bin/sh -c id -u", "65534\n", 0);
+    root.commandRunner->Answer("id -u", "65534\n", 4);
     Execute execute("id -u");
-    EXPECT_EQ(execute.RunAs("nobody", "", "", ""), 0);
-    const auto lines = root.commandRunner->CommandLines();
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_TRUE(lines[0].runAs.has_value());
-    EXPECT_EQ(lines[0].runAs->uid, 65534u);
+    EXPECT_EQ(execute.RunAs("nobody", "", "", ""), 4 << 8);
+    EXPECT_EQ(execute.GetExitCode(), 4 << 8);
+    const auto calls = root.commandRunner->ShellAsCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].commandLine, "id -u");
+    EXPECT_EQ(calls[0].user.uid, 65534u);
+    EXPECT_EQ(calls[0].user.gid, 65534u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "About to run: id -u ").size(), 1u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Execution result: 1024 ").size(), 1u);
 
     EXPECT_EQ(execute.RunAs("ghost", "", "", ""), -1);
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);  // nothing ran for the unknown user
+    EXPECT_EQ(FindLogLines(root.LogFile(), "About to run: id -u ").size(), 1u);
 
     struct Case {
         int error;
@@ -93,7 +115,7 @@ TEST_F(CommandExecutionTest, RunAsRunsAShellLineAsTheUserInAChild) {
         Platform::CommandResult refused;
         refused.status = 126;
         refused.runAsError = test.error;
-        root.commandRunner->AnswerResult("/bin/sh -c id -u", refused);
+        root.commandRunner->AnswerResult("id -u", refused);
         try {
             execute.RunAs("nobody", "", "", "");
             ADD_FAILURE() << "no exception for " << test.error;
@@ -103,7 +125,7 @@ TEST_F(CommandExecutionTest, RunAsRunsAShellLineAsTheUserInAChild) {
     }
     Platform::CommandResult other;
     other.runAsError = ENOMEM;
-    root.commandRunner->AnswerResult("/bin/sh -c id -u", other);
+    root.commandRunner->AnswerResult("id -u", other);
     EXPECT_EQ(execute.RunAs("nobody", "", "", ""), -1);
     EXPECT_THROW(execute.RunAs(nullptr, 0), std::runtime_error);
 }
@@ -149,6 +171,23 @@ TEST_F(HostCommandExecutionTest, ShellCommandsGiveTheirOutputAndStatus) {
     EXPECT_EQ(CommandRunner::ExecCommand("head -c 5000 /dev/zero | tr '\\0' x").size(), 5000u);
     EXPECT_EQ(Execute("exit 3").CreateProcess("exit 3"), 768);
     EXPECT_EQ(Execute("echo \"it's\" > /dev/null").CreateProcess("echo \"it's\" > /dev/null"), 0);
+    struct Case {
+        std::string command;
+        int rawStatus;
+    };
+    for (const auto& test : std::vector<Case>{{"kill -9 $$", 9}, {"kill -15 $$", 15}, {"exit 137", 137 << 8}}) {
+        Execute execute(test.command);
+        EXPECT_EQ(execute.CreateProcess(test.command), test.rawStatus) << test.command;
+        EXPECT_EQ(execute.Run("/ignored"), test.rawStatus) << test.command;
+    }
+}
+
+TEST_F(HostCommandExecutionTest, ShellQueriesAreBoundByTheDefaultTimeLimit) {
+    Platform::ICommandRunner::SetDefaultTimeout(300ms);
+    const std::string output = CommandRunner::ExecCommand("echo started; exec >&-; sleep 30");
+    Platform::ICommandRunner::SetDefaultTimeout(Platform::ICommandRunner::DEFAULT_TIMEOUT);
+    EXPECT_EQ(output, "started");
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Command timed out: echo started; exec >&-; sleep 30").size(), 1u);
 }
 
 TEST_F(HostCommandExecutionTest, RunAsNobodyLeavesThisProcessAlone) {
@@ -159,10 +198,11 @@ TEST_F(HostCommandExecutionTest, RunAsNobodyLeavesThisProcessAlone) {
     root.userDirectory->users.push_back({"ghost", 4294967295u, 4294967295u, "/"});
     const auto out = root.Root() / "id.txt";
     std::filesystem::permissions(root.Root(), std::filesystem::perms::all);  // nobody writes the answer here
-    const std::string command = "id -u > '" + out.string() + "'; id -G >> '" + out.string() + "'";
+    const std::string command = "id -u > '" + out.string() + "'; id -G >> '" + out.string() + "'; exit 2";
     Execute execute(command);
-    EXPECT_EQ(execute.RunAs("nobody", "", "", ""), 0);
+    EXPECT_EQ(execute.RunAs("nobody", "", "", ""), 2 << 8);
     EXPECT_EQ(ReadFile(out), "65534\n65534\n");
+    EXPECT_EQ(FindLogLines(root.LogFile(), "About to run: " + command + " ").size(), 1u);
     EXPECT_EQ(geteuid(), 0u);
     EXPECT_EQ(getegid(), 0u);
     EXPECT_THROW(execute.RunAs("ghost", "", "", ""), std::runtime_error);

@@ -19,6 +19,9 @@ struct CommandResult {
     bool timedOut = false;
     /// The errno of a refused switch to the run-as user (the program did not start); 0 otherwise.
     int runAsError = 0;
+    /// The wait status as the system reports it (exit code in bits 8 to 15, or the signal number
+    /// in the low bits); -1 when it could not start.
+    int waitStatus = -1;
 };
 
 /// A child process to start without a shell: the program (looked up in PATH) and its arguments.
@@ -35,15 +38,25 @@ struct CommandLine {
 /// carries an outside value goes through Run, which never involves a shell.
 class ICommandRunner {
 public:
-    /// Default bound on one child process.
+    /// Bound on one child process when the caller names none, until SetDefaultTimeout changes it.
     static constexpr std::chrono::seconds DEFAULT_TIMEOUT{300};
 
+    /// The bound a run without an explicit time limit gets (process-wide; DEFAULT_TIMEOUT at start).
+    static std::chrono::milliseconds DefaultTimeout();
+    /// Changes that bound for every later run of the process (any thread; a positive value).
+    static void SetDefaultTimeout(std::chrono::milliseconds timeout);
+
     virtual ~ICommandRunner() = default;
-    /// Runs "/bin/sh -c <commandLine>" and waits for it, at most `timeout`.
+    /// Runs `commandLine` through the system shell and waits for it, at most `timeout`.
     virtual CommandResult RunShell(const std::string& commandLine,
-                                   std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) = 0;
+                                   std::chrono::milliseconds timeout = DefaultTimeout()) = 0;
+    /// Runs `commandLine` through the system shell as `user`: the child drops to the user's groups,
+    /// group and user id before the shell starts; this process's ids never change. Waits at most
+    /// `timeout`. A refused switch is reported in runAsError and nothing runs.
+    virtual CommandResult RunShellAs(const std::string& commandLine, const UserEntry& user,
+                                     std::chrono::milliseconds timeout = DefaultTimeout()) = 0;
     /// Runs a program with its arguments, without a shell, and waits for it, at most `timeout`.
-    virtual CommandResult Run(const CommandLine& command, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT) = 0;
+    virtual CommandResult Run(const CommandLine& command, std::chrono::milliseconds timeout = DefaultTimeout()) = 0;
     /// Starts a program without a shell and without waiting; true when it started.
     virtual bool Start(const CommandLine& command) = 0;
 };

@@ -13,11 +13,9 @@ Execute::Execute(const wxString& commandLine, std::optional<std::string> display
 
 Execute::~Execute() = default;
 
-int Execute::RawStatus(int status) { return status < 0 ? -1 : (status & 0xff) << 8; }
-
-int Execute::Finish(int status, bool timedOut) {
-    if (timedOut) KLOG_ERR("Command ran longer than its time limit and was ended");
-    _exitCode = RawStatus(status);
+int Execute::Finish(const Platform::CommandResult& result) {
+    if (result.timedOut) KLOG_ERR("Command ran longer than its time limit and was ended");
+    _exitCode = result.status < 0 ? -1 : result.waitStatus;
     KLOG_DET("Execution result: " + std::to_string(_exitCode) + " ");
     return _exitCode;
 }
@@ -25,8 +23,7 @@ int Execute::Finish(int status, bool timedOut) {
 int Execute::CreateProcess(const wxString& commandLine) {
     const std::string command = commandLine.utf8_string();
     KLOG_INF("About to run: " + _displayText.value_or(command) + " ");
-    const auto result = Platform::CommandRunner().RunShell(command, TIME_LIMIT);
-    return Finish(result.status, result.timedOut);
+    return Finish(Platform::CommandRunner().RunShell(command, TIME_LIMIT));
 }
 
 int Execute::Run(const std::string&) {
@@ -43,9 +40,8 @@ int Execute::RunAs(const wxString& user, wxString, const wxString&, wxString) {
         return -1;
     }
     const std::string command = _commandLine.utf8_string();
-    KLOG_INF("About to run: " + _displayText.value_or(command) + " as " + name);
-    const auto result = Platform::CommandRunner().Run(
-        Platform::CommandLine{"/bin/sh", {"-c", command}, *entry, std::nullopt}, TIME_LIMIT);
+    KLOG_INF("About to run: " + _displayText.value_or(command) + " ");
+    const auto result = Platform::CommandRunner().RunShellAs(command, *entry, TIME_LIMIT);
     if (result.runAsError == EINVAL)
         throw std::runtime_error("Target user" + name + "has an invalid ID for this user namespace");
     if (result.runAsError == EPERM) throw std::runtime_error("This process has not enough privileges to do a seteuid");
@@ -53,7 +49,7 @@ int Execute::RunAs(const wxString& user, wxString, const wxString&, wxString) {
         _exitCode = -1;
         return -1;
     }
-    return Finish(result.status, result.timedOut);
+    return Finish(result);
 }
 
 int Execute::RunAs(int*, short) { throw std::runtime_error("Run in folder not implemented"); }

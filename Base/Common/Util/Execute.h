@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Common/Platform/ICommandRunner.h"
+
 #include <wx/string.h>
 
 #include <chrono>
@@ -8,8 +10,9 @@
 
 namespace Korvel::Common {
 
-/// Runs one command line through the system shell and keeps its raw exit status (the exit code
-/// in bits 8 to 15, as the shell runner reports it; -1 when no shell could start). Only fixed
+/// Runs one command line through the system shell and keeps its raw exit status (the wait status:
+/// the exit code in bits 8 to 15, or the number of the signal that ended the shell in the low
+/// bits; -1 when no shell could start). Only fixed
 /// command lines: outside values go through ICommandRunner::Run as arguments.
 class Execute {
 public:
@@ -47,11 +50,8 @@ public:
     /// Not available on this platform.
     void InitExecuteValues();
 
-    /// The raw wait status of a decoded status: the code in bits 8 to 15; -1 stays -1.
-    static int RawStatus(int status);
-
 private:
-    int Finish(int status, bool timedOut);
+    int Finish(const Platform::CommandResult& result);
 
     wxString _commandLine;
     int _exitCode = -1;

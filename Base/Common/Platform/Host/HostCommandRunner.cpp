@@ -4,16 +4,24 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+
+extern char** environ;
 
 namespace Korvel::Common::Platform::Host {
 
 namespace {
+
+constexpr const char* SHELL = "/bin/sh";
+constexpr const char* NULL_DEVICE = "/dev/null";
+constexpr const char* DEFAULT_SEARCH_PATH = "/bin:/usr/bin";
 
 struct Pipe {
     int read = -1;
@@ -35,35 +43,176 @@ struct Pipe {
     }
 };
 
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value = -1) : fd(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Pipe::Close(fd); }
+};
+
 int StatusOf(int waitStatus) {
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
     return -1;
 }
 
-// In the child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecChild(const CommandLine& command, std::vector<char*>& argv, int input, int output,
-                            bool detach, int errorPipe = -1) {
-    setpgid(0, 0);
-    if (input >= 0) dup2(input, STDIN_FILENO);
-    else if (int null = ::open("/dev/null", O_RDONLY); null >= 0) dup2(null, STDIN_FILENO);
-    if (output >= 0) dup2(output, STDOUT_FILENO);
-    else if (int null = ::open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDOUT_FILENO);
-    if (detach) setsid();
+// Everything the child needs between fork and exec, made before the fork. A child of a
+// multithreaded process may only call async-signal-safe functions until it execs (another thread
+// may have held the allocator's or the user database's lock at the fork), so the child only reads
+// this plan and calls dup2, setsid/setpgid, sigaction, sigprocmask, setgroups, setgid, setuid,
+// execve, write and _exit.
+struct ChildPlan {
+    std::vector<std::string> words;        // program and arguments
+    std::vector<char*> argv;               // words, null-terminated
+    std::vector<std::string> candidates;   // full paths to try, in search-path order
+    std::vector<char*> scriptArgv;         // shell, candidate, arguments: for a file without "#!"
+    bool dropIds = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    char** environment = nullptr;
+    sigset_t emptyMask{};
+    int input = -1;   // becomes standard input
+    int output = -1;  // becomes standard output
+    int report = -1;      // the child writes the errno of a refused id switch here
+    int failedExec = -1;  // the child writes the errno of a failed exec here
+    bool newSession = false;
+};
+
+// The supplementary groups of a user, read from the group database in the calling process.
+std::vector<gid_t> GroupsOf(const UserEntry& user) {
+    int count = 32;
+    std::vector<gid_t> groups;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        groups.resize(static_cast<std::size_t>(count));
+        int found = count;
+        if (getgrouplist(user.name.c_str(), user.gid, groups.data(), &found) >= 0) {
+            groups.resize(static_cast<std::size_t>(found));
+            return groups;
+        }
+        count = std::max(found, count * 2);
+    }
+    return {user.gid};
+}
+
+// The paths execvp would try for `program`, in its order.
+std::vector<std::string> SearchCandidates(const std::string& program) {
+    if (program.empty()) return {};
+    if (program.find('/') != std::string::npos) return {program};
+    const char* variable = std::getenv("PATH");
+    const std::string path = variable ? variable : DEFAULT_SEARCH_PATH;
+    std::vector<std::string> candidates;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find(':', start);
+        const std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return candidates;
+}
+
+ChildPlan MakePlan(const CommandLine& command) {
+    ChildPlan plan;
+    plan.words.push_back(command.program);
+    plan.words.insert(plan.words.end(), command.arguments.begin(), command.arguments.end());
+    for (auto& word : plan.words) plan.argv.push_back(word.data());
+    plan.argv.push_back(nullptr);
+    plan.candidates = SearchCandidates(command.program);
+    plan.scriptArgv.push_back(const_cast<char*>(SHELL));
+    plan.scriptArgv.push_back(nullptr);  // the candidate, set in the child
+    for (std::size_t i = 1; i < plan.words.size(); ++i) plan.scriptArgv.push_back(plan.words[i].data());
+    plan.scriptArgv.push_back(nullptr);
     if (command.runAs) {
-        const auto& user = *command.runAs;
-        if (initgroups(user.name.c_str(), user.gid) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) {
+        plan.dropIds = true;
+        plan.uid = command.runAs->uid;
+        plan.gid = command.runAs->gid;
+        plan.groups = GroupsOf(*command.runAs);
+    }
+    plan.environment = environ;
+    sigemptyset(&plan.emptyMask);
+    return plan;
+}
+
+void Attach(int from, int to) {
+    if (from == to) fcntl(to, F_SETFD, 0);
+    else dup2(from, to);
+}
+
+// In the child: only async-signal-safe calls, only reads of the plan (and of its own copy of
+// scriptArgv), until exec.
+[[noreturn]] void ExecChild(ChildPlan& plan) {
+    if (plan.newSession) setsid();
+    else setpgid(0, 0);
+    Attach(plan.input, STDIN_FILENO);
+    Attach(plan.output, STDOUT_FILENO);
+    if (plan.dropIds) {
+        if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 ||
+            setuid(plan.uid) != 0) {
             const int error = errno;
-            if (errorPipe >= 0) {
-                [[maybe_unused]] auto ignored = ::write(errorPipe, &error, sizeof error);
+            if (plan.report >= 0) {
+                [[maybe_unused]] auto ignored = ::write(plan.report, &error, sizeof error);
             }
             _exit(126);
         }
-        if (setuid(0) == 0 && user.uid != 0) _exit(126);  // the drop must not be reversible
+        if (plan.uid != 0 && setuid(0) == 0) _exit(126);  // the drop must not be reversible
     }
-    signal(SIGPIPE, SIG_DFL);
-    execvp(argv[0], argv.data());
+    // The program starts with the default broken-pipe action and no blocked signals, whatever
+    // this process chose for itself.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(SIGPIPE, &defaultAction, nullptr);
+    sigprocmask(SIG_SETMASK, &plan.emptyMask, nullptr);
+
+    for (const auto& candidate : plan.candidates) {
+        execve(candidate.c_str(), plan.argv.data(), plan.environment);
+        if (errno == ENOEXEC) {  // a script without "#!": the shell runs it, as execvp does
+            plan.scriptArgv[1] = const_cast<char*>(candidate.c_str());
+            execve(SHELL, plan.scriptArgv.data(), plan.environment);
+            break;
+        }
+        if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ESTALE && errno != ENODEV &&
+            errno != ETIMEDOUT)
+            break;
+    }
+    if (plan.failedExec >= 0) {
+        const int error = errno;
+        [[maybe_unused]] auto ignored = ::write(plan.failedExec, &error, sizeof error);
+    }
     _exit(127);
+}
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none (the
+// loop then looks for the child's end every few milliseconds).
+int ExitNotice(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+bool HasExited(pid_t pid) {
+    siginfo_t info{};
+    info.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Feeds what is left of the input without blocking; closes the pipe when all is written or the
+// child has closed its end (EPIPE: SIGPIPE is ignored in every program of the project).
+void Feed(int& fd, const std::string& data, std::size_t& written) {
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    Pipe::Close(fd);
 }
 
 CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds timeout) {
@@ -72,59 +221,77 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     Pipe in;
     Pipe refused;  // the child reports a refused id switch here; closed by exec
     if (!out.Open() || (command.input && !in.Open()) || (command.runAs && !refused.Open())) return result;
+    Descriptor nullInput(command.input ? -1 : ::open(NULL_DEVICE, O_RDONLY | O_CLOEXEC));
+    if (!command.input && nullInput.fd < 0) return result;
 
-    std::vector<std::string> words{command.program};
-    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    ChildPlan plan = MakePlan(command);
+    plan.input = command.input ? in.read : nullInput.fd;
+    plan.output = out.write;
+    plan.report = refused.write;
 
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     const pid_t pid = fork();
     if (pid < 0) return result;
-    if (pid == 0) ExecChild(command, argv, in.read, out.write, false, refused.write);
+    if (pid == 0) ExecChild(plan);
     setpgid(pid, pid);
     Pipe::Close(out.write);
     Pipe::Close(in.read);
     Pipe::Close(refused.write);
+    Pipe::Close(nullInput.fd);
+    // Tells when the child ends, so that a child that closed its output is still bounded.
+    Descriptor exitNotice(ExitNotice(pid));
 
-    if (command.input) {
-        // Feed the input from a thread so a child that writes before it reads cannot block us.
-        std::thread feeder([fd = in.write, data = *command.input]() {
-            std::size_t written = 0;
-            while (written < data.size()) {
-                const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-                if (n <= 0) break;
-                written += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        });
-        in.write = -1;
-        feeder.detach();
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (in.write >= 0) fcntl(in.write, F_SETFL, fcntl(in.write, F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    bool exited = false;
+    bool end = false;  // ended early: time-out or a failed poll
     char buffer[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    while (out.read >= 0 || !exited) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            result.timedOut = true;
+            result.timedOut = end = true;
             break;
         }
-        pollfd fd{out.read, POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(out.read, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.output.append(buffer, static_cast<std::size_t>(n));
+        pollfd fds[3];
+        nfds_t count = 0;
+        int outputIndex = -1;
+        int inputIndex = -1;
+        if (out.read >= 0) {
+            outputIndex = static_cast<int>(count);
+            fds[count++] = pollfd{out.read, POLLIN, 0};
+        }
+        if (in.write >= 0) {
+            inputIndex = static_cast<int>(count);
+            fds[count++] = pollfd{in.write, POLLOUT, 0};
+        }
+        if (!exited && exitNotice.fd >= 0) fds[count++] = pollfd{exitNotice.fd, POLLIN, 0};
+        const long long slice = exitNotice.fd >= 0 || out.read >= 0 ? 1000 : 10;
+        const int ready = poll(fds, count, static_cast<int>(std::min<long long>(left.count(), slice)));
+        if (ready < 0 && errno != EINTR) {
+            end = true;
+            break;
+        }
+        if (inputIndex >= 0 && fds[inputIndex].revents != 0) Feed(in.write, *command.input, written);
+        if (outputIndex >= 0 && fds[outputIndex].revents != 0) {
+            const ssize_t n = ::read(out.read, buffer, sizeof buffer);
+            if (n > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) Pipe::Close(out.read);
+        }
+        if (!exited) exited = HasExited(pid);
     }
-    if (result.timedOut) kill(-pid, SIGKILL);
+    Pipe::Close(in.write);  // input the child never read is dropped
+    if (end) {
+        // The child is not reaped yet, so its group id cannot have been handed to another process.
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);  // also when it left its group
+    }
 
     int waitStatus = 0;
     while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
     result.status = StatusOf(waitStatus);
+    result.waitStatus = waitStatus;
     if (refused.read >= 0) {
         int error = 0;
         if (::read(refused.read, &error, sizeof error) == static_cast<ssize_t>(sizeof error)) result.runAsError = error;
@@ -135,7 +302,12 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
 }  // namespace
 
 CommandResult HostCommandRunner::RunShell(const std::string& commandLine, std::chrono::milliseconds timeout) {
-    return RunChild(CommandLine{"/bin/sh", {"-c", commandLine}, std::nullopt, std::nullopt}, timeout);
+    return RunChild(CommandLine{SHELL, {"-c", commandLine}, std::nullopt, std::nullopt}, timeout);
+}
+
+CommandResult HostCommandRunner::RunShellAs(const std::string& commandLine, const UserEntry& user,
+                                            std::chrono::milliseconds timeout) {
+    return RunChild(CommandLine{SHELL, {"-c", commandLine}, user, std::nullopt}, timeout);
 }
 
 CommandResult HostCommandRunner::Run(const CommandLine& command, std::chrono::milliseconds timeout) {
@@ -143,35 +315,43 @@ CommandResult HostCommandRunner::Run(const CommandLine& command, std::chrono::mi
 }
 
 bool HostCommandRunner::Start(const CommandLine& command) {
-    std::vector<std::string> words{command.program};
-    words.insert(words.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    // Double fork: the grandchild is adopted by init, so no zombie is left behind. The grandchild
+    // holds the write end of `failed` until its exec closes it; a byte in it means it did not start.
+    Pipe failed;
+    if (!failed.Open()) return false;
+    Descriptor nullDevice(::open(NULL_DEVICE, O_RDWR | O_CLOEXEC));
+    if (nullDevice.fd < 0) return false;
+    ChildPlan plan = MakePlan(command);
+    plan.input = nullDevice.fd;
+    plan.output = nullDevice.fd;
+    plan.newSession = true;
+    plan.report = failed.write;
+    plan.failedExec = failed.write;
 
-    // Double fork: the grandchild is adopted by init, so no zombie is left behind.
-    Pipe status;
-    if (!status.Open()) return false;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        Pipe::Close(status.read);
-        const pid_t grandchild = fork();
+        // The grandchild is forked without the fork handlers: this child may not run them.
+        const pid_t grandchild = _Fork();
         if (grandchild == 0) {
-            Pipe::Close(status.write);
-            ExecChild(command, argv, -1, -1, true);
+            Pipe::Close(failed.read);
+            ExecChild(plan);
         }
-        const char started = grandchild > 0 ? 1 : 0;
-        [[maybe_unused]] auto ignored = ::write(status.write, &started, 1);
+        if (grandchild < 0) {
+            const int error = errno;
+            [[maybe_unused]] auto ignored = ::write(failed.write, &error, sizeof error);
+        }
         _exit(0);
     }
-    Pipe::Close(status.write);
-    char started = 0;
-    const bool read = ::read(status.read, &started, 1) == 1;
+    Pipe::Close(failed.write);
+    int error = 0;
+    ssize_t n = 0;
+    while ((n = ::read(failed.read, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
     int waitStatus = 0;
     while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
-    return read && started == 1;
+    return n == 0;
 }
 
 }  // namespace Korvel::Common::Platform::Host
