@@ -30,6 +30,38 @@ TEST(ContentDisposition, NamesAndSizes) {
     }
 }
 
+TEST(ContentDisposition, SizeTexts) {
+    struct Case {
+        const char* size;
+        std::optional<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"12", 12},
+        {"+12", 12},
+        {" 12 ", 12},
+        {"\"12\"", 12},
+        {"007", 7},
+        {"12kb", 12},
+        {"12 34", 12},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", std::nullopt},  // past 64 bits
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"-1", std::nullopt},  // would wrap to a huge size
+        {"-0", std::nullopt},
+        {"0x10", 0},
+        {"kb", std::nullopt},
+        {"", std::nullopt},
+    };
+    TestRoot root;
+    for (const auto& c : cases) {
+        const std::string header = std::string("attachment; filename=a.pkg; size=") + c.size;
+        EXPECT_EQ(HttpContentDispositionProcessor::GetFileSize(header), c.expected) << header;
+    }
+}
+
 TEST(ContentDisposition, MissingParameterIsLogged) {
     TestRoot root;
     LogAtLevel("4");

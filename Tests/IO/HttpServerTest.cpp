@@ -10,7 +10,12 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -260,6 +265,19 @@ TEST(SSLCertificateGenerator, KeepsExistingPairAndReplacesAHalfOne) {
     EXPECT_TRUE(std::filesystem::exists(certificate));
 }
 
+TEST(SSLCertificateGenerator, UnreadableHostNameIsASystemError) {
+    TestRoot root;
+    root.hostFacts->nodeName = "";
+    const auto key = root.Root() / "k.pem";
+    const auto certificate = root.Root() / "c.pem";
+    EXPECT_THROW(SSLCertificateGenerator().Generate(key.string(), certificate.string()), boost::system::system_error);
+    EXPECT_FALSE(std::filesystem::exists(key));
+    EXPECT_FALSE(std::filesystem::exists(certificate));
+    // A secure server cannot be built then; a plain one needs no certificate.
+    EXPECT_THROW(HttpServerController(0, true, true), boost::system::system_error);
+    EXPECT_NO_THROW(HttpServerController(0, false, true));
+}
+
 TEST(HttpSerializer, JsonAndXmlBodies) {
     TestRoot root;
     boost::property_tree::ptree tree;
@@ -333,4 +351,95 @@ TEST(HttpClientPerCall, PeerThatNeverAnswersEndsByTheWatchdog) {
     const auto lines = FindLogLines(root.LogFile(), "Connection closed by OperationTimeOut ");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, "ERR");
+}
+
+TEST(HttpClientPerCall, EmptyBodiesAnnounceALengthOnlyForVerbsThatCarryOne) {
+    TestRoot root;
+    TestPeer peer({false, "server", {}, root.Root() / "peer.log"});
+    HttpClient<false> client("127.0.0.1", peer.Port());
+    const http::verb verbs[] = {http::verb::get, http::verb::post, http::verb::put, http::verb::delete_};
+    for (const auto verb : verbs) client.SendRequest("/body=done/x", verb, "", JSON);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    struct Expected {
+        const char* method;
+        bool hasLength;
+    };
+    const Expected expected[] = {{"GET", false}, {"POST", true}, {"PUT", true}, {"DELETE", false}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(requests[i]["method"], expected[i].method);
+        EXPECT_EQ(TestPeer::HasHeader(requests[i], "Content-Length"), expected[i].hasLength) << expected[i].method;
+        if (expected[i].hasLength) {
+            EXPECT_EQ(TestPeer::Header(requests[i], "Content-Length"), "0");
+        }
+        EXPECT_FALSE(TestPeer::HasHeader(requests[i], "Transfer-Encoding")) << expected[i].method;
+        EXPECT_EQ(TestPeer::Header(requests[i], "Content-Type"), "application/json");
+    }
+}
+
+namespace {
+
+/// A loopback listener that never accepts, with its queue filled, so that one more connect stays
+/// unanswered (the kernel drops its SYN while the accept queue is full).
+class ListenerThatAcceptsNothing {
+public:
+    ListenerThatAcceptsNothing() {
+        _listener = Socket(0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_listener, 0) != 0)
+            throw std::runtime_error("listener");
+        socklen_t length = sizeof _address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&_address), &length);
+        for (int i = 0; i < 4; ++i) Connect();
+    }
+    ~ListenerThatAcceptsNothing() {
+        for (const int socket : _fillers) ::close(socket);
+        ::close(_listener);
+    }
+    unsigned short Port() const { return ntohs(_address.sin_port); }
+    /// True when a further connect gets no answer within `wait`.
+    bool Full(std::chrono::milliseconds wait) {
+        pollfd probe{Connect(), POLLOUT, 0};
+        return ::poll(&probe, 1, static_cast<int>(wait.count())) == 0;
+    }
+
+private:
+    static int Socket(int flags) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+        if (socket < 0) throw std::runtime_error("socket");
+        return socket;
+    }
+    int Connect() {
+        const int socket = Socket(SOCK_NONBLOCK);
+        _fillers.push_back(socket);
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&_address), sizeof _address);
+        return socket;
+    }
+
+    int _listener = -1;
+    sockaddr_in _address{};
+    std::vector<int> _fillers;
+};
+
+}  // namespace
+
+TEST(HttpClientPerCall, ConnectThatNeverCompletesEndsByTheWatchdog) {
+    TestRoot root;
+    LogAtLevel("4");
+    ListenerThatAcceptsNothing listener;
+    ASSERT_TRUE(listener.Full(200ms));
+    for (bool secure : {false, true}) {
+        if (secure) {
+            HttpClient<true> client("127.0.0.1", listener.Port(), 300ms);
+            EXPECT_THROW(client.SendRequest("/x", http::verb::get, "", JSON), boost::system::system_error);
+        } else {
+            HttpClient<false> client("127.0.0.1", listener.Port(), 300ms);
+            EXPECT_THROW(client.SendRequest("/x", http::verb::get, "", JSON), boost::system::system_error);
+        }
+    }
+    const auto lines = FindLogLines(root.LogFile(), "Connection closed by OperationTimeOut ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].level, "ERR");
 }

@@ -1,10 +1,14 @@
 #include "Base/Common/Communication/CommunicationLoader.h"
 #include "Base/Common/Communication/TimedMutexInfo.h"
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/DataAccess/Schemas/ServerDataSchema.h"
+#include "Base/Common/DataAccess/ServerData.h"
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -137,6 +141,39 @@ TEST_P(NodeTest, RoutingReply) {
     EXPECT_EQ(loader->GetAddress("https://a.invalid"), "https://node.invalid/Conserver");
     EXPECT_EQ(loader->GetTenant("https://a.invalid"), "t1");
     EXPECT_EQ(loader->GetTenant("https://other.invalid"), "");
+}
+
+TEST_P(NodeTest, ProcessWideLoaderReadsTheAgentDatabase) {
+    const auto database = root.ServiceDir("data") / "Agent.9.25.1.0.sqlite3";
+    std::filesystem::create_directories(database.parent_path());
+    V2::DataBase::OpenDataBase(database.string());
+    const struct Closing {
+        ~Closing() { V2::DataBase::Close(); }
+    } closing;
+    ASSERT_TRUE(V2::ServerDataSchema::CreateServerDataTables());
+    const std::string configured = "https://configured.invalid/Conserver";
+    ASSERT_TRUE(V2::ServerData().SaveServerData(configured, Url("/body=true/Conserver"), "acme"));
+
+    const auto process = CommunicationLoader::GetInstance();
+    ASSERT_EQ(process, CommunicationLoader::GetInstance());
+    CommunicationsInfo settings;
+    settings.serverAddressInUse = configured;
+    process->Set(settings);
+    const auto current = process->GetCurrentInfo();
+    EXPECT_EQ(current.serverAddressInUse, Url("/body=true/Conserver"));
+    EXPECT_EQ(current.communicationNodeAddress, Url("/body=true/Conserver"));
+    EXPECT_EQ(current.tenantAlias, "acme");
+    EXPECT_EQ(current.configuredServerAddress, configured);
+    EXPECT_TRUE(process->ValidateEndpointTest(current.serverAddressInUse));
+    const auto requests = peer->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["path"], "/body=true/Conserver/CommunicationNodeV2/test");
+    EXPECT_EQ(TestPeer::Header(requests[0], "X-KORVEL-TENANT-ALIAS"), "acme");
+
+    // The routing step's row lands in the same table.
+    EXPECT_TRUE(process->SaveServerInfo("t2", "https://node-2.invalid/Conserver", "https://second.invalid"));
+    EXPECT_EQ(V2::ServerData().GetCommunicationsNode("https://second.invalid"), "https://node-2.invalid/Conserver");
+    EXPECT_EQ(V2::ServerData().GetTenant("https://second.invalid"), "t2");
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, NodeTest, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
 #include "Base/Common/Communication/CommunicationLoader.h"
 
+#include "Base/Common/DataAccess/ServerData.h"
 #include "Base/Common/IO/HttpDownloader.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
@@ -27,7 +28,9 @@ std::string WithoutTrailingSlashes(std::string text) {
 }  // namespace
 
 std::shared_ptr<CommunicationLoader> CommunicationLoader::GetInstance() {
-    static const std::shared_ptr<CommunicationLoader> instance = std::make_shared<CommunicationLoader>();
+    // The lookups read the agent database's SERVER_DATA table, through a unit of work per call.
+    static const std::shared_ptr<CommunicationLoader> instance =
+        std::make_shared<CommunicationLoader>(std::make_shared<V2::ServerData>());
     return instance;
 }
 

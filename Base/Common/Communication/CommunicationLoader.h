@@ -23,7 +23,8 @@ public:
         std::string configuredServerAddress;
     };
 
-    /// The process's loader, created on first use with the process's pacing lock.
+    /// The process's loader, created on first use with the process's pacing lock and the agent
+    /// database's node table.
     static std::shared_ptr<CommunicationLoader> GetInstance();
 
     explicit CommunicationLoader(std::shared_ptr<IServerNodeTable> nodes = nullptr,

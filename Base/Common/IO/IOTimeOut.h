@@ -10,7 +10,9 @@ class error_code;
 
 namespace Korvel::Common::IO {
 
-/// Watchdog with its own thread counting 10 ms ticks; remembers the time-out for Check().
+/// Watchdog with its own thread counting 10 ms ticks; remembers the time-out for Check(). The
+/// callback runs on that thread: it must not touch a socket another thread may be using (a socket
+/// is cancelled through its own context, as OperationTimeOut does).
 class IOTimeOut {
 public:
     /// A duration of zero or less never fires.

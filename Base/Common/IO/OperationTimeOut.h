@@ -11,7 +11,8 @@ class io_context;
 namespace Korvel::Common::IO {
 
 /// Watchdog that runs the caller's io_context on its own thread ("OP_TIMEOUT") and calls the
-/// callback when `duration` passes; destruction disarms it and leaves the context stopped.
+/// callback on that thread when `duration` passes; destruction disarms it and leaves the context
+/// stopped. Whatever the callback touches must be used only by handlers of the same context.
 class OperationTimeOut {
 public:
     OperationTimeOut(boost::asio::io_context& context, std::chrono::milliseconds duration,
@@ -20,14 +21,14 @@ public:
     OperationTimeOut(const OperationTimeOut&) = delete;
     OperationTimeOut& operator=(const OperationTimeOut&) = delete;
 
-    /// Arms the timer `duration` from now.
+    /// Arms the timer `duration` from now (done on the context's thread).
     void StartTimer();
-    /// Restarts the countdown from now.
+    /// Restarts the countdown from now (done on the context's thread).
     void Reset();
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> _impl;
+    std::shared_ptr<Impl> _impl;
 };
 
 }  // namespace Korvel::Common::IO

@@ -22,7 +22,7 @@ public:
     virtual std::optional<std::filesystem::path> ExecutablePath() const = 0;
     /// The operating system's number of the calling thread.
     virtual std::uint32_t CurrentThreadNumber() const = 0;
-    /// The machine's node name (uname).
+    /// The machine's node name (uname); empty when it cannot be read.
     virtual std::string NodeName() const = 0;
     /// Number of hardware threads; 0 when unknown.
     virtual unsigned HardwareThreads() const = 0;

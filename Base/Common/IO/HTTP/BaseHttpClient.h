@@ -2,6 +2,7 @@
 
 #include "Base/Common/IO/HTTP/HttpContentDispositionProcessor.h"
 #include "Base/Common/IO/HTTP/HttpUserAgent.h"
+#include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <utility>
@@ -250,8 +251,10 @@ protected:
         return request;
     }
 
-    /// Resolves host and port, blocking.
+    /// Resolves host and port, blocking; a refused destination throws before any lookup.
     asio::ip::tcp::resolver::results_type Resolve() {
+        GuardDestination(_host);
+        KLOG_DET(boost::format("Resolving %1%:%2%") % _host % _port);
         asio::ip::tcp::resolver resolver(_context);
         return resolver.resolve(_host, _port);
     }

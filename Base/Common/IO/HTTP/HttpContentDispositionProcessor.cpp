@@ -51,9 +51,12 @@ std::optional<std::uint64_t> HttpContentDispositionProcessor::GetFileSize(std::s
     KLOG_ENTER();
     const auto text = GetValue(header, "size");
     if (!text || text->empty()) return std::nullopt;
-    // Stream extraction of an unsigned number would wrap a leading minus sign: refuse it.
+    // Stream extraction of an unsigned number would wrap a leading minus sign: refuse it. A plus
+    // sign is read as extraction reads it.
     const auto first = text->find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>((*text)[first]))) return std::nullopt;
+    if (first == std::string::npos) return std::nullopt;
+    const char lead = (*text)[first];
+    if (lead != '+' && !std::isdigit(static_cast<unsigned char>(lead))) return std::nullopt;
     std::istringstream in(*text);
     std::uint64_t size = 0;
     if (!(in >> size)) return std::nullopt;

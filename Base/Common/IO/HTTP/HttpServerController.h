@@ -16,12 +16,16 @@ public:
     /// Longest life of a connection.
     static constexpr std::chrono::milliseconds DEFAULT_CONNECTION_DEADLINE{60000};
 
+    /// Default of the private-key password setting. The key is written unencrypted, so the TLS
+    /// library never asks for it; it guards nothing on disk.
+    static constexpr const char* DEFAULT_KEY_PASSWORD = "Tmwk7bXsdhaGQ2uY";
+
     /// Binds and listens at once (127.0.0.1 when localOnly, else every address); throws on failure.
-    /// `keyPassword` is what the TLS password callback returns (the key is written unencrypted).
+    /// `keyPassword` is what the TLS password callback returns.
     HttpServerController(std::uint16_t port, bool secure, bool localOnly = false, std::uint8_t concurrencyHint = 1,
                          std::uint8_t threadCount = 2,
                          std::chrono::milliseconds connectionDeadline = DEFAULT_CONNECTION_DEADLINE,
-                         std::string keyPassword = {});
+                         std::string keyPassword = DEFAULT_KEY_PASSWORD);
     /// Stops the server.
     ~HttpServerController();
     HttpServerController(const HttpServerController&) = delete;

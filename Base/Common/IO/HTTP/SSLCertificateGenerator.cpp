@@ -4,6 +4,7 @@
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <openssl/dh.h>
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace Korvel::Common::IO::HTTP {
 
@@ -55,13 +57,28 @@ bool AddSubjectAltNames(X509* certificate, const std::string& hostName) {
     return added;
 }
 
+// The machine's host name; a name that cannot be read is a system error, not an empty name.
+std::string HostName() {
+    std::string name = Platform::HostFacts().NodeName();
+    if (name.empty())
+        throw boost::system::system_error(boost::system::errc::make_error_code(boost::system::errc::io_error),
+                                          "Unable to read the host name");
+    return name;
+}
+
 X509* GenerateX509(EVP_PKEY* key) {
     X509* certificate = X509_new();
     if (certificate == nullptr) {
         KLOG_ERR("Unable to create X509 structure");
         return nullptr;
     }
-    const std::string hostName = Platform::HostFacts().NodeName();
+    std::string hostName;
+    try {
+        hostName = HostName();
+    } catch (...) {
+        X509_free(certificate);
+        throw;
+    }
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
     X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
     X509_gmtime_adj(X509_getm_notAfter(certificate), 31536000L);
@@ -173,15 +190,14 @@ void SSLCertificateGenerator::Generate(const std::string& keyPath, const std::st
     if (std::filesystem::exists(keyPath) && std::filesystem::exists(certificatePath)) return;
     std::filesystem::remove(keyPath);
     std::filesystem::remove(certificatePath);
-    EVP_PKEY* key = GenerateKey();
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(GenerateKey(), &EVP_PKEY_free);
     if (key == nullptr) return;
-    X509* certificate = GenerateX509(key);
+    X509* certificate = GenerateX509(key.get());
     if (certificate != nullptr) {
-        Write2DiskPrivateKey(key, keyPath);
+        Write2DiskPrivateKey(key.get(), keyPath);
         Write2DiskCertificate(certificate, certificatePath);
         X509_free(certificate);
     }
-    EVP_PKEY_free(key);
 }
 
 void SSLCertificateGenerator::GenerateDHFile(const std::string& path) {

@@ -13,6 +13,7 @@ inline constexpr const char* DH_CERTIFICATE_FILE = "dh2048.pem";
 class SSLCertificateGenerator {
 public:
     /// Writes a new key (mode 0600, unencrypted PKCS#8 PEM) and certificate unless both files exist.
+    /// A host name that cannot be read throws boost::system::system_error and writes neither file.
     void Generate(const std::string& keyPath, const std::string& certificatePath);
     /// Writes 2048-bit Diffie-Hellman parameters (generator 5) unless the file exists.
     void GenerateDHFile(const std::string& path);
