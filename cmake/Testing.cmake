@@ -1,23 +1,85 @@
 include(GoogleTest)
 
-# korvel_add_test(<binary> SOURCES ... [LABELS ...] [LIBS ...]): one GoogleTest binary of an area.
+# Every test runs through one launcher (Tests/Support/isolated_test.sh): it gives the test a fresh
+# temporary root of its own (KORVEL_ROOT, HOME inside it, the working folder), sets KORVEL_TESTING=1,
+# LC_ALL and TZ, and removes the root afterwards. GoogleTest binaries get it as their
+# CROSSCOMPILING_EMULATOR (used for discovery and for every discovered test), every other test
+# through korvel_add_command_test. Each test is labelled after its Tests/<area> folder in lower case.
+set(KORVEL_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/Tests/Support/isolated_test.sh")
+
+# The area label of the calling Tests/<area> folder.
+function(korvel_area_label out)
+  get_filename_component(area "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  string(TOLOWER "${area}" area)
+  set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
+# korvel_add_test(<binary> SOURCES ... [LIBS ...] [DEFINITIONS ...] [LABELS ...] [SLOW]
+#                 [PROPERTIES <name> <value> ...]): one GoogleTest binary of an area. Its tests carry
+# the area label and "unit", or "slow" instead of "unit" with SLOW; LABELS adds labels of a kind
+# (not of an area); PROPERTIES are further single-valued test properties (FIXTURES_REQUIRED, ...).
 # Binary names never contain "Korvel.Agent": the agent ends processes of that name.
 function(korvel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SLOW" "" "SOURCES;LABELS;LIBS;DEFINITIONS;PROPERTIES" ${ARGN})
   if(name MATCHES "Korvel\\.Agent")
     message(FATAL_ERROR "test binary ${name}: names with Korvel.Agent would be ended by the agent")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_settings KorvelTestSupport ${ARG_LIBS})
-  # gtest_discover_tests flattens list values of PROPERTIES, so the labels and the environment
-  # are set by an include file that ctest reads after the discovered tests.
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KORVEL_TEST_LAUNCHER}")
+  # gtest_discover_tests flattens list values of PROPERTIES, so the labels and properties are set
+  # by an include file that ctest reads after the discovered tests.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
-  set(labels unit ${ARG_LABELS})
+  korvel_area_label(area)
+  if(ARG_SLOW)
+    set(labels ${area} slow ${ARG_LABELS})
+  else()
+    set(labels ${area} unit ${ARG_LABELS})
+  endif()
+  set(extra "")
+  foreach(value IN LISTS ARG_PROPERTIES)
+    string(APPEND extra " \"${value}\"")
+  endforeach()
   set(properties "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${properties}"
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"LC_ALL=C.UTF-8;TZ=UTC0;KORVEL_TESTING=1\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"${extra})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
+endfunction()
+
+# korvel_add_command_test(<name> COMMAND <program> [args ...] [LABELS ...] [SLOW]
+#                         [PROPERTIES <name> <value> ...]): a test that is not a GoogleTest binary
+# (a shell test, a fixture, the lint). COMMAND needs full paths ($<TARGET_FILE:...> for targets).
+function(korvel_add_command_test name)
+  cmake_parse_arguments(ARG "SLOW" "" "COMMAND;LABELS;PROPERTIES" ${ARGN})
+  add_test(NAME ${name} COMMAND "${KORVEL_TEST_LAUNCHER}" ${ARG_COMMAND})
+  korvel_area_label(area)
+  if(ARG_SLOW)
+    set(labels ${area} slow ${ARG_LABELS})
+  else()
+    set(labels ${area} unit ${ARG_LABELS})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${ARG_PROPERTIES})
+  set_property(GLOBAL APPEND PROPERTY KORVEL_COMMAND_TESTS ${name})
+endfunction()
+
+# Called at the end of Tests/: every test added with a plain add_test (which would run without a
+# root of its own) stops the configuration.
+function(korvel_check_test_isolation folder)
+  get_property(known GLOBAL PROPERTY KORVEL_COMMAND_TESTS)
+  get_property(tests DIRECTORY "${folder}" PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test IN_LIST known)
+      message(FATAL_ERROR "test ${test} in ${folder}: add it with korvel_add_command_test (or korvel_add_test), "
+                          "so that it runs with a root of its own")
+    endif()
+  endforeach()
+  get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    korvel_check_test_isolation("${child}")
+  endforeach()
 endfunction()

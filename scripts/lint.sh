@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Code outside the platform seam never starts processes, sleeps or reads the clock directly, and
-# never names an absolute system path except through Platform::SystemPath.
+# Code outside the platform seam never starts processes, sleeps, reads a clock or the environment
+# directly, and never names an absolute system path except as the argument of Platform::SystemPath.
+# A line ending in "// lint: signal-safe" may read the monotonic clock (code that runs inside a
+# signal handler cannot use the platform). Log lines (KLOG_*) are messages, not paths.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "${KORVEL_LINT_ROOT:-$(dirname "$0")/..}" || exit 2  # another tree: for the lint's own test
 
 folders=()
 for folder in Base CORE Modules UnixInstaller; do [ -d "$folder" ] && folders+=("$folder"); done
@@ -11,13 +13,26 @@ files=$(find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -not -path 'Base
 
 status=0
 report() { echo "lint: $1"; echo "$2" | sed 's/^/  /'; status=1; }
+# Lines of grep -n output that are comments.
+comment='^\S+:[0-9]+:\s*(//|///|\*)'
 
-calls=$(grep -nE '\b(popen|system|fork|vfork|execl|execlp|execle|execv|execvp|execve|posix_spawnp?)\s*\(|sleep_for\s*\(|system_clock::now\s*\(' $files |
-        grep -vE '^\S+:[0-9]+:\s*(//|///|\*)')
-[ -z "$calls" ] || report "process, sleep or clock call outside Base/Common/Platform" "$calls"
+# Temporary: literals that other branches are moving behind the platform right now (the run-as
+# shell of Util/Execute.cpp, the firmware-table probes of SmBiosUnix.cpp). Drop each entry once its
+# branch is merged.
+pending='^Base/Common/Util/Execute\.cpp:[0-9]+:.*"/bin/sh"|^Base/Common/IdentificationSystem/SmBios/SmBiosUnix\.cpp:[0-9]+:.*"/(sys|proc)/'
 
-paths=$(grep -nE '"/(etc|tmp|var|opt|usr|Applications|Library|Users|System|private)(/|")' $files |
-        grep -v 'SystemPath(' | grep -vE '^\S+:[0-9]+:\s*(//|///|\*)')
+process='\b(popen|system|fork|vfork|execl|execlp|execle|execv|execvp|execve|posix_spawnp?)\s*\('
+timing='sleep_for\s*\(|sleep_until\s*\(|system_clock::now\s*\(|steady_clock::now\s*\(|\bclock_gettime\s*\('
+environment='\b(secure_)?getenv\s*\('
+calls=$(grep -nHE "$process|$timing|$environment" $files | grep -vE "$comment" |
+        grep -vE '\bclock_gettime\s*\(.*//\s*lint: signal-safe\s*$')
+[ -z "$calls" ] || report "process, sleep, clock or environment call outside Base/Common/Platform" "$calls"
+
+# The literal that is the argument of SystemPath is fine; any other literal on that line is not.
+system_path='"/(etc|tmp|var|opt|usr|bin|sbin|sys|proc|dev|Applications|Library|Users|System|private)(/|")'
+paths=$(grep -nHE "$system_path" $files | grep -vE "$comment" |
+        sed -E 's/SystemPath\(\s*"[^"]*"/SystemPath(/g' | grep -E "$system_path" |
+        grep -vE '^\S+:[0-9]+:\s*KLOG_[A-Z]+\s*\(' | grep -vE "$pending")
 [ -z "$paths" ] || report "absolute system path literal outside Platform::SystemPath" "$paths"
 
 if [ $status -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi

@@ -8,25 +8,39 @@ build=${KORVEL_BUILD_DIR:-build}
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON -DKORVEL_WERROR=ON
 cmake --build "$build" --parallel "$jobs"
+
+# The tests must never create the agent's real folders nor write into them: a marker made before
+# any program of the build runs, and every entry newer than it afterwards, catch both.
+real_folders=(/etc/Korvel "$HOME/Korvel")
+marker=$(mktemp)
+trap 'rm -f "$marker"' EXIT
+declare -A existed=()
+for folder in "${real_folders[@]}"; do [ -e "$folder" ] && existed[$folder]=1; done
 
 # A smoke run of every fuzzer (KORVEL_FUZZ_SECONDS=0 skips it); before the tests, so that the
 # test summary closes the output.
 fuzz_seconds=${KORVEL_FUZZ_SECONDS:-20}
 fuzz_status=0
 if [ "$fuzz_seconds" != 0 ]; then
-  KORVEL_FUZZ_BUILD_DIR=$build bash fuzz/run-fuzzers.sh "$fuzz_seconds" || fuzz_status=$?
+  # Under a root of its own, like every test.
+  KORVEL_FUZZ_BUILD_DIR=$build bash Tests/Support/isolated_test.sh bash "$PWD/fuzz/run-fuzzers.sh" "$fuzz_seconds" ||
+    fuzz_status=$?
 fi
 
-# The tests must never create the agent's real folders.
-before=$(ls -d /etc/Korvel "$HOME/Korvel" 2>/dev/null || true)
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=$?
-after=$(ls -d /etc/Korvel "$HOME/Korvel" 2>/dev/null || true)
-if [ "$before" != "$after" ]; then
-  echo "TRIPWIRE: the test run created the agent's real folders: $after"
-  status=1
-fi
+for folder in "${real_folders[@]}"; do
+  [ -e "$folder" ] || continue
+  if [ -z "${existed[$folder]:-}" ]; then
+    echo "TRIPWIRE: the test run created the agent's real folder $folder"
+    status=1
+  elif changed=$(find "$folder" -newer "$marker" 2>/dev/null | head -n 5) && [ -n "$changed" ]; then
+    echo "TRIPWIRE: the test run wrote into the agent's real folder $folder:"
+    echo "$changed" | sed 's/^/  /'
+    status=1
+  fi
+done
 [ $fuzz_status -eq 0 ] || { echo "fuzzing found a failure (see $build/fuzz-out)"; status=1; }
 exit $status

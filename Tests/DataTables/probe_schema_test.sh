@@ -2,14 +2,9 @@
 # The probe creates the module tables in a database file that the sqlite3 tool then reads.
 set -euo pipefail
 probe=$1
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING
+. "$(dirname "$0")/../Tools/probe_test_lib.sh"
 
-data="$root/etc/Korvel/Korvel AGENT 9/data"
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
-fail() { echo "FAIL: $*"; exit 1; }
+data="$service/data"
 tables() { sqlite3 "$1" "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"; }
 
 db="$data/Agent.9.25.1.0.sqlite3"

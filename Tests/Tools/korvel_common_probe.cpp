@@ -41,14 +41,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The programs' start order: logger, main thread name, folders, then log file and level.
-    using Korvel::Common::Logger;
-    Logger* logger = Logger::GetInstance();
-    logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
-    Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
-    logger->SetLogNameAndLevel();
-
     try {
+        // The programs' start order: logger, main thread name, folders, then log file and level.
+        // While testing, an unprefixed system path ends the probe here with status 1.
+        using Korvel::Common::Logger;
+        Logger* logger = Logger::GetInstance();
+        logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
+        Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
+        logger->SetLogNameAndLevel();
+
         return verb->second(Arguments(argv + 2, argv + argc));
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << '\n';

@@ -2,12 +2,7 @@
 # Folder archives and the printed configuration document, checked with unzip, python3 and jq.
 set -euo pipefail
 probe=$1
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/probe_test_lib.sh"
 
 # --- zip-folder -------------------------------------------------------------------------------
 tree=$root/tree

@@ -3,6 +3,7 @@
 set -euo pipefail
 probe=$1
 fixtures=$2
+. "$(dirname "$0")/probe_test_lib.sh"
 
 python3 - "$probe" "$fixtures" <<'PY'
 import json, plistlib, subprocess, sys, urllib.parse

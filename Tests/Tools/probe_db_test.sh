@@ -2,20 +2,12 @@
 # The probe's database and command verbs, checked with the sqlite3 tool.
 set -euo pipefail
 probe=$1
-root=$(mktemp -d)
+. "$(dirname "$0")/probe_test_lib.sh"
 hold_pid=
-cleanup() {
-  [ -n "$hold_pid" ] && kill "$hold_pid" 2>/dev/null || true
-  rm -rf "$root"
-}
-trap cleanup EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING
+probe_on_exit '[ -z "$hold_pid" ] || kill "$hold_pid" 2>/dev/null'
 
-data="$root/etc/Korvel/Korvel AGENT 9/data"
+data="$service/data"
 db="$data/Agent.9.25.1.0.sqlite3"
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
-fail() { echo "FAIL: $*"; exit 1; }
 
 "$probe" db-init "$db" >/dev/null
 [ "$(sqlite3 "$db" 'PRAGMA journal_mode;')" = "wal" ] || fail "journal mode is not wal"

@@ -2,14 +2,9 @@
 # The probe writes the agent's log line into the service layout under KORVEL_ROOT.
 set -euo pipefail
 probe=$1
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING
+. "$(dirname "$0")/probe_test_lib.sh"
 
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
-level="$root/etc/Korvel/Korvel AGENT 9/logs/LogLevel.log"
-fail() { echo "FAIL: $*"; exit 1; }
+level="$service/logs/LogLevel.log"
 
 "$probe" log 4 "hello" >/dev/null
 [ -f "$log" ] || fail "no log file at $log"

@@ -4,16 +4,11 @@
 set -euo pipefail
 probe=$1
 fixture=$2
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING KORVEL_CIPHER_MATERIAL
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/probe_test_lib.sh"
 work=$root/work
 mkdir -p "$work" "$root/etc/Korvel"
 material=$root/etc/Korvel/agent-cipher.key
 install -m 600 "$fixture" "$material"
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
 
 # Key and IV as the server derives them: PBKDF2-HMAC-SHA1, 1000 iterations, 80 bytes.
 read -r key iv < <(python3 - "$material" <<'PY'

@@ -2,11 +2,7 @@
 # A fault in an agent thread, seen from a shell: the exit status and the last log lines.
 set -uo pipefail
 probe=$1
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-export KORVEL_ROOT=$root LC_ALL=C
-unset KORVEL_TESTING
-log="$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
+. "$(dirname "$0")/probe_test_lib.sh"
 fail() { echo "FAIL: $*"; [ -f "$log" ] && cat "$log"; exit 1; }
 
 "$probe" fault fpe > /dev/null 2>&1

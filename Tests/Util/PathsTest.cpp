@@ -1,4 +1,6 @@
 #include "Base/Common/Util/Paths.h"
+
+#include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/TestRoot.h"
 
@@ -37,6 +39,52 @@ TEST(Paths, UserLayoutFollowsHomeOrTheUserDatabase) {
     root.userDirectory->users.push_back({"alice", 501, 20, root.Root() / "Users" / "alice"});
     EXPECT_EQ(Paths(Paths::Temp).UserDir(), root.Root() / "Users" / "alice" / "Korvel" / "Korvel AGENT 9" / "temp");
     EXPECT_TRUE(fs::is_directory(root.Root() / "Users" / "alice" / "Korvel" / "Korvel AGENT 9" / "temp"));
+}
+
+TEST(Paths, EmptyOrUnsetHomeGivesTheUserDatabaseHome) {
+    for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+        TestRoot root;
+        root.userDirectory->effectiveUid = 501;
+        root.userDirectory->users.push_back({"alice", 501, 20, root.Root() / "Users" / "alice"});
+        if (home == nullptr) unsetenv("HOME");
+        else setenv("HOME", home, 1);
+        EXPECT_EQ(Paths(Paths::Base).UserDir(), root.Root() / "Users" / "alice" / "Korvel" / "Korvel AGENT 9")
+            << (home ? "empty HOME" : "no HOME");
+        EXPECT_FALSE(fs::exists(fs::current_path() / "Korvel")) << "a relative user folder was made";
+    }
+}
+
+TEST(Paths, HomeOutsideTheTestRootIsRefusedWhileTesting) {
+    TestRoot root;
+    const fs::path outside = root.Root().parent_path() / (root.Root().filename().string() + "-outside");
+    setenv("HOME", outside.c_str(), 1);
+    EXPECT_THROW(Paths(Paths::Logs).UserDir(), std::logic_error);
+    EXPECT_FALSE(fs::exists(outside));
+
+    // A user-database home outside the root, reached through an empty HOME, is refused alike.
+    setenv("HOME", "", 1);
+    root.userDirectory->users.front().home = outside;
+    EXPECT_THROW(Paths(Paths::Logs).UserDir(), std::logic_error);
+    EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST(Paths, HomeOutsideARootIsPlacedBelowItWhenNotTesting) {
+    TestRoot root;
+    setenv("HOME", "/srv/people/bob", 1);
+    unsetenv("KORVEL_TESTING");
+    const auto folder = Paths(Paths::Data).UserDir();
+    setenv("KORVEL_TESTING", "1", 1);
+    EXPECT_EQ(folder, root.Root() / "srv" / "people" / "bob" / "Korvel" / "Korvel AGENT 9" / "data");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(Paths, UnprefixedRootRefusesTheHomeWhileTesting) {
+    TestRoot root;
+    auto services = Korvel::Common::Platform::Current();
+    services.fileSystemRoot = std::make_shared<Korvel::Common::Platform::PrefixedFileSystemRoot>("");
+    auto previous = Korvel::Common::Platform::Replace(services);
+    EXPECT_THROW(Paths(Paths::Base).UserDir(), std::logic_error);
+    Korvel::Common::Platform::Replace(std::move(previous));
 }
 
 TEST(Paths, ExecutableFilesComeFromTheExecutablePath) {

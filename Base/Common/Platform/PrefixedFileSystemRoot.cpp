@@ -1,5 +1,7 @@
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 
+#include "Base/Common/Platform/Environment.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -20,10 +22,7 @@ std::filesystem::path PrefixedFileSystemRoot::SystemPath(std::string_view absolu
     const std::filesystem::path path{std::string(absolutePath)};
     if (!path.is_absolute()) throw std::invalid_argument("system path must be absolute: " + path.string());
     if (_prefix.empty()) {
-#ifdef KORVEL_TEST_HOOKS
-        if (std::getenv("KORVEL_TESTING") != nullptr)
-            throw std::logic_error("unprefixed system path while testing: " + path.string());
-#endif
+        if (Testing()) throw std::logic_error("unprefixed system path while testing: " + path.string());
         return path;
     }
     return _prefix / path.relative_path();

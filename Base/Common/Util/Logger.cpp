@@ -1,5 +1,6 @@
 #include "Base/Common/Util/Logger.h"
 
+#include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
@@ -205,9 +206,9 @@ void Logger::ResetLogLevelFile() {
 }
 
 void Logger::ResetUserLogLevel() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) return;
-    const auto users = std::filesystem::path(home).parent_path();
+    const auto home = Platform::HomeFolder();
+    if (home.empty()) return;
+    const auto users = home.parent_path();
     std::error_code error;
     if (!std::filesystem::is_directory(users, error)) return;
     for (const auto& entry : std::filesystem::directory_iterator(users, error)) {
@@ -342,11 +343,11 @@ bool Logger::LockFile(std::unique_lock<std::mutex>& lock) {
     }
     // Only clock_gettime and sched_yield here: this runs inside a signal handler.
     timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    clock_gettime(CLOCK_MONOTONIC, &start);  // lint: signal-safe
     for (;;) {
         if (lock.try_lock()) return true;
         timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
+        clock_gettime(CLOCK_MONOTONIC, &now);  // lint: signal-safe
         const long long elapsedMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
         if (elapsedMs >= waitMs) return false;
         sched_yield();

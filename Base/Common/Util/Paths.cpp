@@ -1,21 +1,9 @@
 #include "Base/Common/Util/Paths.h"
 
+#include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Platform/Platform.h"
 
-#include <cstdlib>
-
 namespace Korvel::Common {
-
-namespace {
-
-std::filesystem::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr) return home;
-    auto& users = Platform::UserDirectory();
-    if (const auto user = users.ById(users.EffectiveUserId())) return user->home;
-    return {};
-}
-
-}  // namespace
 
 Paths::Paths(const Type& type, bool flag)
     : _subFolders{{Logs, "logs"}, {Temp, "temp"}, {Data, "data"}, {Out, "out"}}, _type(type), _flag(flag) {}
@@ -24,7 +12,7 @@ std::filesystem::path Paths::AppData() const {
     return SpecialDir(Platform::SystemPath("/etc") / COMPANY_FOLDER / AGENT_FOLDER);
 }
 
-std::filesystem::path Paths::UserDir() const { return SpecialDir(HomeFolder() / COMPANY_FOLDER / AGENT_FOLDER); }
+std::filesystem::path Paths::UserDir() const { return SpecialDir(Platform::HomeFolder() / COMPANY_FOLDER / AGENT_FOLDER); }
 
 std::filesystem::path Paths::SpecialDir(const std::filesystem::path& base) const {
     const auto folder = _type == Base ? base : base / _subFolders.at(_type);

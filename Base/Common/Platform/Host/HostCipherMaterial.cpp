@@ -18,7 +18,9 @@ HostCipherMaterial::HostCipherMaterial(std::optional<std::filesystem::path> file
 std::expected<CipherKeyMaterial, std::string> HostCipherMaterial::Load() const {
     std::filesystem::path file;
     if (_file) file = *_file;
+#ifdef KORVEL_TEST_HOOKS
     else if (const char* setting = std::getenv(PATH_SETTING); setting != nullptr && *setting != '\0') file = setting;
+#endif
     else file = SystemPath(DEFAULT_PATH);
 
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

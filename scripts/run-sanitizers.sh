@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test that is
+# not slow; then builds the action-system and I/O tests with ThreadSanitizer and runs those. Not
+# part of CI (it takes long); run it before finishing any change that adds threads or parses
+# outside input. Exit status 1 when a build or any test fails.
+# Usage: scripts/run-sanitizers.sh [asan|tsan]...   (both when none is given)
+# Environment: KORVEL_SANITIZER_JOBS (parallel jobs, default nproc), KORVEL_ASAN_BUILD_DIR
+# (default build-asan), KORVEL_TSAN_BUILD_DIR (default build-tsan).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${KORVEL_SANITIZER_JOBS:-$(nproc)}
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
+
+# A sanitizer report ends the test with a failure; leaks count, and every UBSan finding stops.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}
+
+configure() {  # configure FOLDER SANITIZERS
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON -DKORVEL_WERROR=ON \
+        -DKORVEL_SANITIZE="$2" > "$1.configure.log" 2>&1 || { cat "$1.configure.log"; return 1; }
+}
+
+# The test targets of the given labels: the binaries ctest would run for them, found by name in
+# the folder's CMakeLists.txt (one area folder per label).
+targets_of_areas() {
+  local area
+  for area in "$@"; do
+    sed -nE 's/^\s*korvel_add_test\(([A-Za-z0-9_]+).*/\1/p' "Tests/$area/CMakeLists.txt"
+  done
+}
+
+status=0
+failed=()
+
+for kind in "${kinds[@]}"; do
+  case $kind in
+    asan)
+      build=${KORVEL_ASAN_BUILD_DIR:-build-asan}
+      echo "== ASan+UBSan in $build: every test but the slow ones"
+      configure "$build" address,undefined || { status=1; failed+=("asan: configure"); continue; }
+      if ! cmake --build "$build" --parallel "$jobs"; then status=1; failed+=("asan: build"); continue; fi
+      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE slow ||
+        { status=1; failed+=("asan: tests (see $build/Testing/Temporary/LastTestsFailed.log)"); }
+      ;;
+    tsan)
+      build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
+      echo "== ThreadSanitizer in $build: labels actionsystem, coreactionsystem, io"
+      configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }
+      mapfile -t targets < <(targets_of_areas ActionSystem CoreActionSystem IO)
+      if ! cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
+        status=1; failed+=("tsan: build"); continue
+      fi
+      # -L takes a regular expression; the slow real-time checks stay out, the PKI fixture comes along.
+      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
+            -L '^(actionsystem|coreactionsystem|io)$' -LE slow ||
+        { status=1; failed+=("tsan: tests (see $build/Testing/Temporary/LastTestsFailed.log)"); }
+      ;;
+    *)
+      echo "unknown kind '$kind' (asan or tsan)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if [ $status -eq 0 ]; then
+  echo "sanitizers: all passed"
+else
+  echo "sanitizers: FAILED"
+  printf '  %s\n' "${failed[@]}"
+fi
+exit $status
