@@ -16,11 +16,6 @@ report() { echo "lint: $1"; echo "$2" | sed 's/^/  /'; status=1; }
 # Lines of grep -n output that are comments.
 comment='^\S+:[0-9]+:\s*(//|///|\*)'
 
-# Temporary: literals that other branches are moving behind the platform right now (the run-as
-# shell of Util/Execute.cpp, the firmware-table probes of SmBiosUnix.cpp). Drop each entry once its
-# branch is merged.
-pending='^Base/Common/Util/Execute\.cpp:[0-9]+:.*"/bin/sh"|^Base/Common/IdentificationSystem/SmBios/SmBiosUnix\.cpp:[0-9]+:.*"/(sys|proc)/'
-
 process='\b(popen|system|fork|vfork|execl|execlp|execle|execv|execvp|execve|posix_spawnp?)\s*\('
 timing='sleep_for\s*\(|sleep_until\s*\(|system_clock::now\s*\(|steady_clock::now\s*\(|\bclock_gettime\s*\('
 environment='\b(secure_)?getenv\s*\('
@@ -32,7 +27,7 @@ calls=$(grep -nHE "$process|$timing|$environment" $files | grep -vE "$comment" |
 system_path='"/(etc|tmp|var|opt|usr|bin|sbin|sys|proc|dev|Applications|Library|Users|System|private)(/|")'
 paths=$(grep -nHE "$system_path" $files | grep -vE "$comment" |
         sed -E 's/SystemPath\(\s*"[^"]*"/SystemPath(/g' | grep -E "$system_path" |
-        grep -vE '^\S+:[0-9]+:\s*KLOG_[A-Z]+\s*\(' | grep -vE "$pending")
+        grep -vE '^\S+:[0-9]+:\s*KLOG_[A-Z]+\s*\(')
 [ -z "$paths" ] || report "absolute system path literal outside Platform::SystemPath" "$paths"
 
 if [ $status -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
