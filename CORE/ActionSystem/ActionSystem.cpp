@@ -12,16 +12,17 @@ using Common::ActionResponse;
 using Common::ModuleAction;
 using Common::Schedule;
 
-ActionSystem::SessionUse::SessionUse(ActionSystem& owner, std::shared_ptr<Session> session)
-    : _owner(owner), _session(std::move(session)) {}
+namespace {
+
+// How often Stop reports the calls it still waits for.
+constexpr std::chrono::seconds CALLS_IN_FLIGHT_REPORT{5};
+
+}  // namespace
 
 ActionSystem::SessionUse::~SessionUse() {
-    if (!_session) return;
-    _session.reset();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!_owner._stopWaiting) return;
-    std::lock_guard lock(_owner._sessionMutex);
-    _owner._sessionReleased.notify_all();
+    if (_session == nullptr) return;
+    std::lock_guard gate(_owner._gateMutex);
+    if (--_owner._inFlight == 0) _owner._callsEnded.NotifyAll();
 }
 
 ActionSystem::ActionSystem(std::weak_ptr<Common::IDataBase> database, std::weak_ptr<std::atomic<bool>> stopFlag)
@@ -48,7 +49,7 @@ bool ActionSystem::Start() {
         throw;
     }
     {
-        std::lock_guard sessionLock(_sessionMutex);
+        std::lock_guard gate(_gateMutex);
         _session = std::move(session);
     }
     _running = true;
@@ -63,22 +64,18 @@ bool ActionSystem::Stop() {
     KLOG_ENTER();
     std::shared_ptr<Session> session;
     {
-        std::lock_guard sessionLock(_sessionMutex);
-        session = std::move(_session);
+        std::lock_guard gate(_gateMutex);
+        session = std::move(_session);  // from here on every call is refused
     }
     _running = false;
-    session->handler->Stop();
-    _stopWaiting = true;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    session->handler->Stop();  // releases the waiting synchronous callers
     {
-        // Calls that passed the gate let go of the session before it goes away; waiting
-        // synchronous callers were just released, and every other call is short.
-        std::unique_lock sessionLock(_sessionMutex);
-        while (!_sessionReleased.wait_for(sessionLock, std::chrono::seconds(5),
-                                          [&] { return session.use_count() == 1; }))
-            KLOG_WRN(boost::format("Waiting for %1% action system calls in progress") % (session.use_count() - 1));
+        // The calls that passed the gate end before the session goes away; every one is short
+        // now that the synchronous callers are released.
+        std::unique_lock gate(_gateMutex);
+        while (!_callsEnded.WaitFor(gate, CALLS_IN_FLIGHT_REPORT, [this] { return _inFlight == 0; }))
+            KLOG_WRN(boost::format("Waiting for %1% action system calls in progress") % _inFlight);
     }
-    _stopWaiting = false;
     session->dependencies->Stop();
     session->handler.reset();
     session->dependencies.reset();
@@ -91,25 +88,23 @@ bool ActionSystem::Stop() {
 void ActionSystem::ForceSchedulesLoaded() { _schedulesLoaded = true; }
 
 void ActionSystem::RestartTables() {
-    std::shared_ptr<Session> session;
-    {
-        std::lock_guard lock(_sessionMutex);
-        session = _session;
-    }
-    SessionUse use(*this, std::move(session));
+    const SessionUse use(*this, Admit());
     if (use) use.Dependencies().ResetDataSource();
+}
+
+ActionSystem::Session* ActionSystem::Admit() {
+    std::lock_guard gate(_gateMutex);
+    if (!_session) return nullptr;
+    ++_inFlight;
+    return _session.get();
 }
 
 ActionSystem::SessionUse ActionSystem::Enter() {
     // Throws std::bad_weak_ptr when the core's flag is gone.
     const std::shared_ptr<std::atomic<bool>> stopFlag(_stopFlag);
-    std::shared_ptr<Session> session;
-    if (!*stopFlag) {
-        std::lock_guard lock(_sessionMutex);
-        session = _session;
-    }
-    if (!session) KLOG_INF("Action system is stopped");
-    return SessionUse(*this, std::move(session));
+    Session* const session = *stopFlag ? nullptr : Admit();
+    if (session == nullptr) KLOG_INF("Action system is stopped");
+    return SessionUse(*this, session);
 }
 
 std::uint32_t ActionSystem::AddScheduledAction(const Schedule& schedule) {

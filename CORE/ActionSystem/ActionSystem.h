@@ -2,9 +2,10 @@
 
 #include "Base/Common/ActionSystem/IActionSystem.h"
 #include "Base/Common/DataAccess/IDataBase.h"
+#include "Base/Common/Platform/ClockedCondition.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,42 +46,45 @@ public:
     bool LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) override;
 
 private:
-    /// What one start builds; calls share it, so it outlives every call that passed the gate.
+    /// What one start builds; it lives until every call that passed the gate has ended.
     struct Session {
         std::shared_ptr<ActionSystemDependencies> dependencies;
         std::unique_ptr<ActionHandler> handler;
     };
 
-    /// A call's share of the running session; tells Stop when it lets go.
+    /// A call's pass through the gate: the running session, counted in flight until it ends.
     class SessionUse {
     public:
-        SessionUse(ActionSystem& owner, std::shared_ptr<Session> session);
+        SessionUse(ActionSystem& owner, Session* session) : _owner(owner), _session(session) {}
         ~SessionUse();
         SessionUse(const SessionUse&) = delete;
         SessionUse& operator=(const SessionUse&) = delete;
-        explicit operator bool() const { return static_cast<bool>(_session); }
+        explicit operator bool() const { return _session != nullptr; }
         ActionHandler& Handler() const { return *_session->handler; }
         ActionSystemDependencies& Dependencies() const { return *_session->dependencies; }
 
     private:
         ActionSystem& _owner;
-        std::shared_ptr<Session> _session;
+        Session* _session;
     };
 
-    /// The running session, or an empty use (logged) when the stop flag is set or nothing runs.
-    /// Throws std::bad_weak_ptr when the core's flag is gone.
+    /// Passes the gate: the running session, or an empty use (logged) when the stop flag is set or
+    /// nothing runs. Throws std::bad_weak_ptr when the core's flag is gone.
     SessionUse Enter();
+    /// Lets one call through the gate whatever the stop flag says: the running session, counted in
+    /// flight (a SessionUse ends it), or null when nothing runs.
+    Session* Admit();
 
     std::atomic<bool> _schedulesLoaded{false};
-    std::shared_ptr<Session> _session;  ///< session mutex
     std::weak_ptr<std::atomic<bool>> _stopFlag;
     std::atomic<bool> _running{false};
     std::weak_ptr<Common::IDataBase> _database;
     std::mutex _lifecycleMutex;
-    /// Set while Stop waits for the calls in progress; only then do calls signal their end.
-    std::atomic<bool> _stopWaiting{false};
-    std::mutex _sessionMutex;
-    std::condition_variable _sessionReleased;
+    /// The gate: Stop takes the session away under it, then waits until no call is in flight.
+    std::mutex _gateMutex;
+    std::shared_ptr<Session> _session;  ///< gate mutex; empty while stopped
+    std::size_t _inFlight = 0;          ///< calls that passed the gate and have not ended; gate mutex
+    Common::Platform::ClockedCondition _callsEnded;
 };
 
 }  // namespace Korvel::CORE

@@ -37,12 +37,7 @@ void ActionSystemDependencies::CreateObjects() {
         _clock = std::make_shared<SchedulerClock>(_scheduler);
         _clock->ArmClock();
     } catch (...) {
-        _clock.reset();
-        _scheduler.reset();
-        _responses.reset();
-        _actions.reset();
-        _worker.reset();
-        _dataSource.reset();
+        ReleaseObjects();
         throw;
     }
     KLOG_DBG("<<");
@@ -68,13 +63,17 @@ void ActionSystemDependencies::ResetDataSource() {
 void ActionSystemDependencies::Stop() {
     std::lock_guard lock(_mutex);
     KLOG_DBG(">>");
+    ReleaseObjects();
+    KLOG_DBG("<<");
+}
+
+void ActionSystemDependencies::ReleaseObjects() {
     _clock.reset();
     _scheduler.reset();
     _responses.reset();
     _actions.reset();
     _worker.reset();
     _dataSource.reset();
-    KLOG_DBG("<<");
 }
 
 }  // namespace Korvel::CORE

@@ -40,6 +40,8 @@ public:
 
 private:
     void CreateObjects();
+    /// Releases the parts in stopping order; the mutex is held.
+    void ReleaseObjects();
 
     std::shared_ptr<ActionsResponseQueue> _responses;
     std::shared_ptr<ActionsQueue> _actions;

@@ -70,7 +70,7 @@ void SchedulerClock::DisArm() {
         std::lock_guard lock(_loopMutex);
         _run = false;
         ++_signals;
-        _signal.notify_all();
+        _signal.NotifyAll();
     }
     if (!_loop.valid()) return;
     const bool armed = _armed;
@@ -86,7 +86,7 @@ void SchedulerClock::OnNewSchedule() {
     else KLOG_SYS("SchedulerClock OnNewSchedule ERROR");
     std::lock_guard lock(_loopMutex);
     ++_signals;
-    _signal.notify_all();
+    _signal.NotifyAll();
 }
 
 void SchedulerClock::RefreshScheduler() {
@@ -102,10 +102,9 @@ bool SchedulerClock::WaitForSignal(std::uint64_t seenSignals, ActionTimePoint un
     std::unique_lock lock(_loopMutex);
     for (;;) {
         if (!_run || _signals != seenSignals) return true;
-        const auto left = until - Now();
-        if (left <= decltype(left)::zero()) return false;
-        const auto slice = std::min<std::chrono::microseconds>(left, MAX_WAIT_SLICE);
-        _signal.wait_for(lock, slice);
+        const ActionTimePoint now = Now();
+        if (until <= now) return false;
+        _signal.WaitUntil(lock, std::min<ActionTimePoint>(until, now + MAX_WAIT_SLICE));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Common/Platform/ClockedCondition.h"
 #include "CORE/ActionSystem/IScheduler.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -41,7 +41,7 @@ private:
     std::weak_ptr<IScheduler> _scheduler;
     std::atomic<bool> _armed{false};
     std::atomic<bool> _run{true};
-    std::condition_variable _signal;
+    Common::Platform::ClockedCondition _signal;
     std::future<void> _loop;
     std::mutex _loopMutex;
     std::mutex _armMutex;

@@ -188,14 +188,7 @@ std::optional<std::vector<IDataBase::ColumnDefinition>> DataBase::GetColumsDefin
 }
 
 bool DataBase::ValidateTable(const std::string& name) {
-    if (name.empty()) {
-        KLOG_ERR("Error table must have a name");
-        return false;
-    }
-    if (!IsPlainIdentifier(name)) {
-        KLOG_ERR("Invalid identifier in sentence: " + name);
-        return false;
-    }
+    if (!CheckTableName(name)) return false;
     std::lock_guard<std::mutex> lock(_columnCacheMutex);
     if (_columnCache.contains(name)) return true;
     auto columns = GetColumsDefinition(name);
@@ -265,16 +258,9 @@ bool DataBase::CreateTable(const TableDefinition& definition) {
 }
 
 bool DataBase::CreateView(const std::string& name, const std::string& query) {
-    if (name.empty()) {
-        KLOG_ERR("The view must have a name");
-        return false;
-    }
+    if (!CheckTableName(name, "The view must have a name")) return false;
     if (query.empty()) {
         KLOG_ERR("The view must have a query");
-        return false;
-    }
-    if (!IsPlainIdentifier(name)) {
-        KLOG_ERR("Invalid identifier in sentence: " + name);
         return false;
     }
     const auto scope = Scope();

@@ -71,14 +71,16 @@ public:
     bool TruncateTable(const std::string& name) override;
 
 private:
-    /// The statement lock and a unit of work of the shared library, for the span of one operation.
+    /// A unit of work of the shared library and the statement lock, for the span of one operation.
+    /// One order everywhere: the unit of work first (it refuses at once a thread that already holds
+    /// one), then the statement lock, so a refused thread never waits for the lock.
     struct StatementScope {
         explicit StatementScope(std::mutex& mutex) : lock(mutex) {}
-        std::unique_lock<std::mutex> lock;
         Common::V2::DataBase unit;
+        std::unique_lock<std::mutex> lock;
     };
 
-    /// The statement lock and a unit of work; null (logged) when the unit of work cannot start.
+    /// A unit of work and the statement lock; null (logged) when the unit of work cannot start.
     std::unique_ptr<StatementScope> Scope();
     /// Runs one statement (a second one in the text is refused unless `severalStatements`).
     bool ExecuteSentence(const std::string& sentence, const std::vector<DbValue>& values,

@@ -139,6 +139,58 @@ TEST_F(ActionSystemTest, StopReleasesABlockedCallerAndReturnsAfterThePoolIsJoine
     EXPECT_EQ(Count("<<Thread fnc finished"), 4u);
 }
 
+TEST_F(ActionSystemTest, StopWaitsForACallInFlightAndRefusesNewOnes) {
+    ActionSystem system(db.database, stopFlag);
+    system.ForceSchedulesLoaded();
+    ASSERT_NE(system.AddScheduledAction(MakeSchedule(0, Now() + 1h, 0, 0, 77)), 0u);
+    ASSERT_TRUE(system.Stop());
+    ASSERT_TRUE(system.Start());
+
+    // In flight: a load whose resolver waits for the test.
+    std::promise<void> resolving, releaseLoad;
+    auto loadReleased = releaseLoad.get_future().share();
+    std::atomic<bool> stopReturned{false};
+    std::atomic<bool> stopReturnedDuringTheLoad{false};
+    auto loading = std::async(std::launch::async, [&] {
+        return system.LoadSchedulesInScheduler([&, loadReleased](std::uint32_t, ActionParameters&) {
+            resolving.set_value();
+            loadReleased.wait();
+            stopReturnedDuringTheLoad = stopReturned.load();
+            return ModuleAction::Function();
+        });
+    });
+    resolving.get_future().wait();
+    // A waiting synchronous caller: Stop releases it once it has closed the gate.
+    std::promise<void> running, releaseAction;
+    auto actionReleased = releaseAction.get_future().share();
+    auto blocked = std::async(std::launch::async, [&] {
+        return system.RunAction(MakeAction(0, 512, [&, actionReleased] {
+            running.set_value();
+            actionReleased.wait();
+            return Answer("late")();
+        }));
+    });
+    running.get_future().wait();
+
+    auto stopping = std::async(std::launch::async, [&] {
+        const bool stopped = system.Stop();
+        stopReturned = true;
+        return stopped;
+    });
+    EXPECT_EQ(blocked.get().GetActionId(), 0u);  // released: the gate is closed from here on
+    releaseAction.set_value();                     // the pool can be joined
+    const auto refusedBefore = Count("Action system is stopped");
+    EXPECT_EQ(system.RunAction(MakeAction(0, 512, Answer("new"))).GetActionId(), 0u);
+    EXPECT_EQ(system.AddScheduledAction(MakeSchedule(0, Now() + 2h)), 0u);
+    EXPECT_EQ(Count("Action system is stopped"), refusedBefore + 2);
+    EXPECT_EQ(stopping.wait_for(0s), std::future_status::timeout);  // the load is still in flight
+
+    releaseLoad.set_value();
+    EXPECT_TRUE(loading.get());
+    EXPECT_TRUE(stopping.get());
+    EXPECT_FALSE(stopReturnedDuringTheLoad);
+}
+
 TEST_F(ActionSystemTest, SchedulesSurviveARestartOverTheSameFile) {
     const auto start = Now();
     std::uint32_t periodic = 0, later = 0;

@@ -15,6 +15,7 @@ using Korvel::Common::SafeQueue;
 using Korvel::CORE::ActionsQueue;
 using Korvel::CORE::ActionsResponseQueue;
 using Korvel::Testing::MakeAction;
+using Korvel::Testing::TestRoot;
 using namespace std::chrono_literals;
 
 TEST(SafeQueueTest, TimedPopOnEmptyQueueFailsAndKeepsTheTarget) {
@@ -23,6 +24,26 @@ TEST(SafeQueueTest, TimedPopOnEmptyQueueFailsAndKeepsTheTarget) {
     EXPECT_FALSE(queue.pop(out, 0ms));
     EXPECT_FALSE(queue.pop(out, 20ms));
     EXPECT_EQ(out, 17);
+}
+
+TEST(SafeQueueTest, ATimedPopRunsOnThePlatformClock) {
+    TestRoot root;
+    SafeQueue<int> queue;
+    auto timed = std::async(std::launch::async, [&] {
+        int out = 0;
+        return queue.pop(out, 30s) ? out : -1;
+    });
+    ASSERT_TRUE(root.clock->WaitForWaitsBegun(1));
+    root.clock->Advance(30s);  // the time-out passes without real time passing
+    EXPECT_EQ(timed.get(), -1);
+
+    auto served = std::async(std::launch::async, [&] {
+        int out = 0;
+        return queue.pop(out, 30s) ? out : -1;
+    });
+    ASSERT_TRUE(root.clock->WaitForWaitsBegun(2));
+    queue.push(5);
+    EXPECT_EQ(served.get(), 5);
 }
 
 TEST(SafeQueueTest, WaitingPopsWakeForAValuePushedLater) {

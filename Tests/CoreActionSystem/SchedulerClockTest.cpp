@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <stdexcept>
 
@@ -24,16 +25,17 @@ using Korvel::Testing::RecordingWorker;
 using Korvel::Testing::TestRoot;
 using namespace std::chrono_literals;
 
+// The test's fake clock: it moves only when a test moves it.
 ActionTimePoint Now() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(Korvel::Common::Platform::Clock().Now());
 }
 
 class SchedulerClockTest : public testing::Test {
 protected:
-    void SetUp() override {
-        root.UseHostClock();
-        Logger::GetInstance()->SetLogNameAndLevel();
-    }
+    void SetUp() override { Logger::GetInstance()->SetLogNameAndLevel(); }
+
+    /// Blocks until the clock thread has begun `count` waits in all on the fake clock.
+    bool WaitsBegun(std::uint64_t count) { return root.clock->WaitForWaitsBegun(count); }
 
     TestRoot root;
     std::shared_ptr<RecordingWorker> worker = std::make_shared<RecordingWorker>();
@@ -45,14 +47,27 @@ TEST_F(SchedulerClockTest, AnEarlierScheduleWakesTheWaitingClock) {
     scheduler->AddSchedule(MakeSchedule(1, Now() + 1h));
     clock.ArmClock();
     EXPECT_TRUE(clock.IsArmed());
-    EXPECT_FALSE(worker->WaitForPushes(1, 100ms));
-    const auto added = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitsBegun(1));
+    EXPECT_TRUE(worker->PushedIds().empty());
     scheduler->AddSchedule(MakeSchedule(2, Now() - 1s));
     ASSERT_TRUE(worker->WaitForPushes(1));
-    // Well below the clock's longest single wait: the add woke it.
-    EXPECT_LT(worker->PushedAt(0) - added, 1s);
+    // The clock stood still, so no time-out ended the wait: the add did.
     EXPECT_EQ(worker->PushedIds(), (std::vector<std::uint32_t>{2}));
     EXPECT_EQ(scheduler->CountSchedules(), 1u);
+}
+
+TEST_F(SchedulerClockTest, TheWaitEndsWhenTheClockReachesTheDueTime) {
+    SchedulerClock clock(scheduler);
+    scheduler->AddSchedule(MakeSchedule(1, Now() + 1h));
+    clock.ArmClock();
+    ASSERT_TRUE(WaitsBegun(1));
+    // Far past the longest single wait but short of the due time: the clock looks and waits again.
+    root.clock->Advance(59min);
+    ASSERT_TRUE(WaitsBegun(2));
+    EXPECT_TRUE(worker->PushedIds().empty());
+    root.clock->Advance(1min);
+    ASSERT_TRUE(worker->WaitForPushes(1));
+    EXPECT_EQ(worker->PushedIds(), (std::vector<std::uint32_t>{1}));
 }
 
 TEST_F(SchedulerClockTest, DisArmDuringARefreshReturnsAfterThatCycle) {
@@ -69,14 +84,17 @@ TEST_F(SchedulerClockTest, DisArmDuringARefreshReturnsAfterThatCycle) {
     scheduler->AddSchedule(MakeSchedule(1, Now() - 1s));
     inRefresh.get_future().wait();
     auto disarming = std::async(std::launch::async, [&] { clock.DisArm(); });
-    EXPECT_EQ(disarming.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(disarming.wait_for(0s), std::future_status::timeout);  // the refresh still runs
     release.set_value();
-    ASSERT_EQ(disarming.wait_for(5s), std::future_status::ready);
+    disarming.get();
+    // The worker records a push only once its callback has returned: the cycle had ended.
+    EXPECT_EQ(worker->PushedIds(), (std::vector<std::uint32_t>{1}));
     EXPECT_FALSE(clock.IsArmed());
     clock.DisArm();  // a second call does nothing
     worker->onPush = nullptr;
     scheduler->AddSchedule(MakeSchedule(2, Now() - 1s));
-    EXPECT_FALSE(worker->WaitForPushes(2, 100ms));  // nobody refreshes any more
+    root.clock->Advance(1h);
+    EXPECT_EQ(worker->PushedIds().size(), 1u);  // the loop thread has ended: nobody refreshes
 }
 
 // A scheduler whose first refresh fails; counts what the clock asks of it.
@@ -148,15 +166,19 @@ public:
 };
 
 TEST_F(SchedulerClockTest, AScheduleDueLaterInTheSameSecondIsAwaitedNotPolled) {
+    root.clock->Set(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600) + 100ms));
     auto counting = std::make_shared<CountingScheduler>(worker);
     SchedulerClock clock(counting);
     clock.ArmClock();
-    // Start early in a second, so that the due time lies later in the same second.
-    while (Now().time_since_epoch() % 1s > 200ms) std::this_thread::sleep_for(10ms);
-    const int before = counting->refreshes;
+    ASSERT_TRUE(WaitsBegun(1));
     counting->AddSchedule(MakeSchedule(7, Now() + 500ms));
+    // Woken by the add, the clock waits for the due time itself; a wait for the whole second,
+    // already past, would come back at once and never begin.
+    ASSERT_TRUE(WaitsBegun(2));
+    EXPECT_EQ(counting->refreshes, 0);
+    root.clock->Advance(500ms);
     ASSERT_TRUE(worker->WaitForPushes(1));
-    EXPECT_LE(counting->refreshes - before, 3);
+    EXPECT_EQ(counting->refreshes, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 namespace {
@@ -140,6 +141,47 @@ TEST_F(CoreDataBaseTest, AThreadHoldingAUnitOfWorkGetsAFailureNotAHang) {
     EXPECT_FALSE(db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr));
     EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 0u);
     EXPECT_GE(LogCount("Unable to lock the database: "), 2u);
+}
+
+TEST_F(CoreDataBaseTest, AThreadHoldingAUnitOfWorkGetsAFailureWhileAnotherThreadWaitsForIt) {
+    auto unit = std::make_unique<Korvel::Common::V2::DataBase>();
+    std::promise<void> calling;
+    auto writer = std::async(std::launch::async, [&] {
+        calling.set_value();
+        return db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr);
+    });
+    calling.get_future().wait();
+    // The writer waits for this thread's unit of work; whether or not it has reached that wait,
+    // this thread's own calls fail at once instead of waiting for the writer.
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 0u);
+    EXPECT_FALSE(db().Set("DATA", {{"name", std::string("b")}, {"value", std::string("2")}}, std::nullopt, nullptr));
+    unit.reset();
+    EXPECT_TRUE(writer.get());
+    EXPECT_EQ(Sqlite3(file(), "SELECT group_concat(name) FROM DATA"), "a");
+}
+
+TEST_F(CoreDataBaseTest, AFailedBeginEndsATransactionalCallWithoutRunningItsItems) {
+    const auto items = [] {
+        std::vector<DB::TransactionItem> list;
+        list.emplace_back("DATA", std::make_unique<DB::DbValueMap>(
+                                      DB::DbValueMap{{"name", std::string("a")}, {"value", std::string("1")}}));
+        return list;
+    };
+    ASSERT_TRUE(db().Close());  // BEGIN now fails: there is no connection to begin on
+    auto set = items();
+    EXPECT_FALSE(db().Set(set));
+    auto insert = items();
+    EXPECT_EQ(db().InsertOnly(insert), nullptr);
+    auto remove = items();
+    EXPECT_FALSE(db().Delete(remove));
+    EXPECT_EQ(LogCount("in sentence = BEGIN"), 3u);
+    // Nothing after the BEGIN ran: no item, no commit, no rollback.
+    EXPECT_EQ(LogCount("Error in DataBase"), 0u);
+    EXPECT_EQ(LogCount("Error getting information for table"), 0u);
+    EXPECT_EQ(LogCount("in sentence = COMMIT"), 0u);
+    EXPECT_EQ(LogCount("Error in transaction"), 0u);
+    EXPECT_EQ(LogCount("in sentence = ROLLBACK"), 0u);
+    EXPECT_EQ(Sqlite3(file(), "SELECT count(*) FROM DATA"), "0");
 }
 
 TEST_F(CoreDataBaseTest, OperationsWaitForAUnitOfWorkOfAnotherThread) {

@@ -1,30 +1,144 @@
 #include "Tests/Support/FakePlatform.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 namespace Korvel::Testing {
 
-FakeClock::FakeClock(std::chrono::system_clock::time_point start) : _now(start) {}
+struct FakeClock::State {
+    /// What one condition blocks on; the clock wakes it when the time moves.
+    struct Waker {
+        std::mutex mutex;
+        std::condition_variable condition;
+    };
+
+    mutable std::mutex mutex;
+    std::chrono::system_clock::time_point now;
+    std::chrono::steady_clock::time_point steady{};
+    std::vector<std::weak_ptr<Waker>> wakers;
+    std::uint64_t waitsBegun = 0;
+    mutable std::condition_variable waitBegun;
+};
+
+namespace {
+
+using State = FakeClock::State;
+
+// Lock order: the caller's mutex, then a waker's, then the clock state's. The clock moves its
+// time under the state mutex alone and only then takes each waker's mutex to wake it, so a wait
+// that saw the old time is already blocked when the wake-up comes.
+class FakeCondition : public Platform::IClockCondition {
+public:
+    explicit FakeCondition(std::shared_ptr<State> state)
+        : _state(std::move(state)), _waker(std::make_shared<State::Waker>()) {
+        std::lock_guard lock(_state->mutex);
+        _state->wakers.push_back(_waker);
+    }
+
+    void NotifyAll() override {
+        std::lock_guard wake(_waker->mutex);
+        _waker->condition.notify_all();
+    }
+    void Wait(std::unique_lock<std::mutex>& lock) override {
+        Block(lock, [](const State&) { return true; });
+    }
+    std::cv_status WaitUntil(std::unique_lock<std::mutex>& lock,
+                             std::chrono::system_clock::time_point deadline) override {
+        return Block(lock, [deadline](const State& state) { return state.now < deadline; });
+    }
+    std::cv_status WaitUntil(std::unique_lock<std::mutex>& lock,
+                             std::chrono::steady_clock::time_point deadline) override {
+        return Block(lock, [deadline](const State& state) { return state.steady < deadline; });
+    }
+
+private:
+    template <typename Before>
+    bool Ask(Before before) const {
+        std::lock_guard lock(_state->mutex);
+        return before(*_state);
+    }
+
+    // One wait while `before` holds for the clock's time; timeout once it no longer does.
+    template <typename Before>
+    std::cv_status Block(std::unique_lock<std::mutex>& lock, Before before) {
+        std::unique_lock wake(_waker->mutex);
+        {
+            std::lock_guard state(_state->mutex);
+            if (!before(*_state)) return std::cv_status::timeout;
+            ++_state->waitsBegun;
+            _state->waitBegun.notify_all();
+        }
+        lock.unlock();
+        _waker->condition.wait(wake);
+        const bool early = Ask(before);
+        wake.unlock();
+        lock.lock();
+        return early ? std::cv_status::no_timeout : std::cv_status::timeout;
+    }
+
+    std::shared_ptr<State> _state;
+    std::shared_ptr<State::Waker> _waker;
+};
+
+}  // namespace
+
+FakeClock::FakeClock(std::chrono::system_clock::time_point start) : _state(std::make_shared<State>()) {
+    _state->now = start;
+}
 
 std::chrono::system_clock::time_point FakeClock::Now() const {
-    std::lock_guard lock(_mutex);
-    return _now;
+    std::lock_guard lock(_state->mutex);
+    return _state->now;
 }
 
 std::chrono::steady_clock::time_point FakeClock::SteadyNow() const {
-    std::lock_guard lock(_mutex);
-    return _steady;
+    std::lock_guard lock(_state->mutex);
+    return _state->steady;
+}
+
+std::unique_ptr<Platform::IClockCondition> FakeClock::NewCondition() const {
+    return std::make_unique<FakeCondition>(_state);
 }
 
 void FakeClock::Set(std::chrono::system_clock::time_point now) {
-    std::lock_guard lock(_mutex);
-    _now = now;
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->now = now;
+    }
+    Wake();
 }
 
 void FakeClock::Advance(std::chrono::milliseconds duration) {
-    std::lock_guard lock(_mutex);
-    _now += duration;
-    _steady += duration;
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->now += duration;
+        _state->steady += duration;
+    }
+    Wake();
+}
+
+void FakeClock::Wake() const {
+    std::vector<std::shared_ptr<State::Waker>> wakers;
+    {
+        std::lock_guard lock(_state->mutex);
+        std::erase_if(_state->wakers, [](const auto& waker) { return waker.expired(); });
+        for (const auto& waker : _state->wakers)
+            if (auto alive = waker.lock()) wakers.push_back(std::move(alive));
+    }
+    for (const auto& waker : wakers) {
+        std::lock_guard wake(waker->mutex);
+        waker->condition.notify_all();
+    }
+}
+
+std::uint64_t FakeClock::WaitsBegun() const {
+    std::lock_guard lock(_state->mutex);
+    return _state->waitsBegun;
+}
+
+bool FakeClock::WaitForWaitsBegun(std::uint64_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(_state->mutex);
+    return _state->waitBegun.wait_for(lock, timeout, [&] { return _state->waitsBegun >= count; });
 }
 
 void FakeSleeper::SleepFor(std::chrono::milliseconds duration) {

@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/Platform.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,20 +13,33 @@ namespace Korvel::Testing {
 
 namespace Platform = Korvel::Common::Platform;
 
-/// A clock that stands still until the test moves it.
+/// A clock that stands still until the test moves it. Its conditions end a timed wait as soon as
+/// the clock is moved (Set, Advance, or a FakeSleeper's sleep) to or past the wait's deadline, so
+/// waits never take real time.
 class FakeClock : public Platform::IClock {
 public:
     explicit FakeClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{
                            std::chrono::seconds(1709647629)});
     std::chrono::system_clock::time_point Now() const override;
     std::chrono::steady_clock::time_point SteadyNow() const override;
+    std::unique_ptr<Platform::IClockCondition> NewCondition() const override;
+    /// Sets the wall time (the monotonic time stays) and wakes the waiting conditions.
     void Set(std::chrono::system_clock::time_point now);
+    /// Moves both times forward and wakes the waiting conditions.
     void Advance(std::chrono::milliseconds duration);
+    /// Number of waits begun on this clock's conditions so far.
+    std::uint64_t WaitsBegun() const;
+    /// Blocks (real time, at most `timeout`, a bound for a broken test only) until `count` waits
+    /// have begun on this clock's conditions: a test moves the clock once a thread has looked at
+    /// the time and gone back to waiting.
+    bool WaitForWaitsBegun(std::uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+
+    struct State;
 
 private:
-    mutable std::mutex _mutex;
-    std::chrono::system_clock::time_point _now;
-    std::chrono::steady_clock::time_point _steady{};
+    void Wake() const;
+
+    std::shared_ptr<State> _state;
 };
 
 /// A sleeper that returns at once, advances its clock and records every duration.

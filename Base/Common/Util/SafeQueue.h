@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Base/Common/Platform/ClockedCondition.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -22,7 +23,7 @@ public:
     /// Waits for a value and removes and returns the front one.
     T pop() {
         std::unique_lock lock(_mutex);
-        _available.wait(lock, [this] { return !_queue.empty(); });
+        _available.Wait(lock, [this] { return !_queue.empty(); });
         T value = std::move(_queue.front());  // the stored value leaves the queue anyway
         _queue.pop();
         return value;
@@ -31,14 +32,14 @@ public:
     /// Waits for a value and returns a copy of the front one, leaving it queued.
     T front() {
         std::unique_lock lock(_mutex);
-        _available.wait(lock, [this] { return !_queue.empty(); });
+        _available.Wait(lock, [this] { return !_queue.empty(); });
         return _queue.front();
     }
 
-    /// Removes the front value into `out` when one is there or arrives within `timeout`.
+    /// Removes the front value into `out` when one is there or arrives within `timeout` (platform clock).
     bool pop(T& out, std::chrono::milliseconds timeout) {
         std::unique_lock lock(_mutex);
-        if (!_available.wait_for(lock, timeout, [this] { return !_queue.empty(); })) return false;
+        if (!_available.WaitFor(lock, timeout, [this] { return !_queue.empty(); })) return false;
         out = _queue.front();
         _queue.pop();
         return true;
@@ -47,7 +48,7 @@ public:
     /// Waits for a value and removes the front one into `out`.
     void pop(T& out) {
         std::unique_lock lock(_mutex);
-        _available.wait(lock, [this] { return !_queue.empty(); });
+        _available.Wait(lock, [this] { return !_queue.empty(); });
         out = _queue.front();
         _queue.pop();
     }
@@ -56,7 +57,7 @@ public:
     void push(const T& value) {
         std::lock_guard lock(_mutex);
         _queue.push(value);
-        _available.notify_all();
+        _available.NotifyAll();
     }
 
     /// Number of queued values now.
@@ -74,7 +75,8 @@ public:
 private:
     std::queue<T, std::deque<T>> _queue;
     std::mutex _mutex;
-    std::condition_variable _available;
+    /// Its time-outs run on the platform clock.
+    Platform::ClockedCondition _available;
 };
 
 }  // namespace Korvel::Common

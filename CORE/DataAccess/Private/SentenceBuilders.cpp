@@ -14,15 +14,15 @@ bool CheckIdentifier(const std::string& name) {
     return false;
 }
 
-bool CheckTable(const std::string& table, const char* emptyMessage = "Error table must have a name") {
-    if (table.empty()) {
+}  // namespace
+
+bool CheckTableName(const std::string& name, const char* emptyMessage) {
+    if (name.empty()) {
         KLOG_ERR(emptyMessage);
         return false;
     }
-    return CheckIdentifier(table);
+    return CheckIdentifier(name);
 }
-
-}  // namespace
 
 bool IsPlainIdentifier(const std::string& name) {
     if (name.empty()) return false;
@@ -145,7 +145,7 @@ std::optional<std::string> GetColumnListConstraint(const std::vector<std::string
 
 std::optional<Sentence> GetTableCreationSentence(const IDataBase::TableDefinition& definition) {
     const std::string& table = definition.name;
-    if (!CheckTable(table)) return std::nullopt;
+    if (!CheckTableName(table)) return std::nullopt;
     const auto columns = GetColumnListCreation(definition.columns);
     if (!columns) return std::nullopt;
     std::string text = "CREATE TABLE IF NOT EXISTS " + table + " ( " + *columns;
@@ -176,69 +176,72 @@ std::optional<Sentence> GetTableCreationSentence(const IDataBase::TableDefinitio
     return Sentence{std::move(text), {}};
 }
 
+namespace {
+
+// A statement over the rows of a table: "<head><table><where><order><tail> ; ". `where` builds the
+// WHERE clause and adds its values to the statement; without an ordering there is no ORDER BY part.
+// None when the table name, the condition or the ordering is refused.
+template <typename Where>
+std::optional<Sentence> RowsSentence(const char* head, const std::string& table, Where where,
+                                     const IDataBase::Ordering* ordering, const std::string& tail) {
+    if (!CheckTableName(table)) return std::nullopt;
+    Sentence sentence;
+    const auto whereClause = where(sentence.values);
+    const auto orderClause = ordering != nullptr ? GetOrderSubsentence(*ordering) : std::optional<std::string>("");
+    if (!whereClause || !orderClause) return std::nullopt;
+    sentence.text = head + table + *whereClause + *orderClause + tail + " ; ";
+    return sentence;
+}
+
+auto Where(const IDataBase::Condition& condition) {
+    return [&condition](std::vector<DbValue>& values) { return GetConditionSubSentence(condition, values); };
+}
+
+auto Where(const std::vector<IDataBase::DbCondition>& conditions, IDataBase::DbLogicalExpresion expression) {
+    return [&conditions, expression](std::vector<DbValue>& values) {
+        return GetConditionSubSentence(conditions, expression, values);
+    };
+}
+
+}  // namespace
+
 std::optional<Sentence> GetSelectSentence(const std::string& table, const IDataBase::Condition& condition,
                                           const IDataBase::Ordering& ordering, std::uint64_t limit) {
-    if (!CheckTable(table)) return std::nullopt;
-    Sentence sentence;
-    const auto where = GetConditionSubSentence(condition, sentence.values);
-    const auto order = GetOrderSubsentence(ordering);
-    if (!where || !order) return std::nullopt;
-    sentence.text = "SELECT * FROM " + table + *where + *order + GetLimitSubsentence(limit) + " ; ";
-    return sentence;
+    return RowsSentence("SELECT * FROM ", table, Where(condition), &ordering, GetLimitSubsentence(limit));
 }
 
 std::optional<Sentence> GetSelectSentence(const std::string& table,
                                           const std::vector<IDataBase::DbCondition>& conditions,
                                           IDataBase::DbLogicalExpresion expression, const IDataBase::Ordering& ordering,
                                           std::uint64_t limit) {
-    if (!CheckTable(table)) return std::nullopt;
-    Sentence sentence;
-    const auto where = GetConditionSubSentence(conditions, expression, sentence.values);
-    const auto order = GetOrderSubsentence(ordering);
-    if (!where || !order) return std::nullopt;
-    sentence.text = "SELECT * FROM " + table + *where + *order + GetLimitSubsentence(limit) + " ; ";
-    return sentence;
+    return RowsSentence("SELECT * FROM ", table, Where(conditions, expression), &ordering,
+                        GetLimitSubsentence(limit));
 }
 
 std::optional<Sentence> GetSelectRowIdSentence(const std::string& table,
                                                const std::vector<IDataBase::DbCondition>& conditions,
                                                IDataBase::DbLogicalExpresion expression) {
-    if (!CheckTable(table)) return std::nullopt;
-    Sentence sentence;
-    const auto where = GetConditionSubSentence(conditions, expression, sentence.values);
-    if (!where) return std::nullopt;
-    sentence.text = "SELECT rowid FROM " + table + *where + " " + GetLimitSubsentence(1) + " ; ";
-    return sentence;
+    return RowsSentence("SELECT rowid FROM ", table, Where(conditions, expression), nullptr,
+                        " " + GetLimitSubsentence(1));
 }
 
 std::optional<Sentence> GetSelectCountSentence(const std::string& table, const IDataBase::Condition& condition,
                                                const IDataBase::Ordering& ordering, std::uint64_t limit) {
-    if (!CheckTable(table)) return std::nullopt;
-    Sentence sentence;
-    const auto where = GetConditionSubSentence(condition, sentence.values);
-    const auto order = GetOrderSubsentence(ordering);
-    if (!where || !order) return std::nullopt;
-    sentence.text = "SELECT COUNT(*) FROM " + table + *where + *order + GetLimitSubsentence(limit) + " ; ";
-    return sentence;
+    return RowsSentence("SELECT COUNT(*) FROM ", table, Where(condition), &ordering, GetLimitSubsentence(limit));
 }
 
 std::optional<Sentence> GetDeleteSentence(const std::string& table, const IDataBase::Condition& condition) {
-    if (!CheckTable(table)) return std::nullopt;
-    Sentence sentence;
-    const auto where = GetConditionSubSentence(condition, sentence.values);
-    if (!where) return std::nullopt;
-    sentence.text = "DELETE FROM " + table + *where + " ; ";
-    return sentence;
+    return RowsSentence("DELETE FROM ", table, Where(condition), nullptr, "");
 }
 
 std::optional<Sentence> GetTruncateSentence(const std::string& table) {
-    if (!CheckTable(table, "Table name can't be empty")) return std::nullopt;
+    if (!CheckTableName(table, "Table name can't be empty")) return std::nullopt;
     return Sentence{"DELETE FROM " + table + " ; ", {}};
 }
 
 std::optional<Sentence> GetInsertOrUpdateSentece(const std::string& table, const IDataBase::DbValueMap& values,
                                                  const IDataBase::Condition& condition) {
-    if (!CheckTable(table)) return std::nullopt;
+    if (!CheckTableName(table)) return std::nullopt;
     if (!condition) return GetInsertOrReplaceSentece(table, values);
     Sentence sentence;
     std::string text = " UPDATE OR REPLACE " + table + " SET ";
@@ -256,7 +259,7 @@ std::optional<Sentence> GetInsertOrUpdateSentece(const std::string& table, const
 }
 
 std::optional<Sentence> GetInsertOrReplaceSentece(const std::string& table, const IDataBase::DbValueMap& values) {
-    if (!CheckTable(table)) return std::nullopt;
+    if (!CheckTableName(table)) return std::nullopt;
     Sentence sentence;
     std::string columns;
     std::string positions;

@@ -19,6 +19,9 @@ struct Sentence {
 
 /// True for names of the form [A-Za-z_][A-Za-z0-9_]*; the builders refuse every other identifier.
 bool IsPlainIdentifier(const std::string& name);
+/// True for a table (or view) name the builders accept; an empty name is logged with `emptyMessage`,
+/// any other refused one as an invalid identifier.
+bool CheckTableName(const std::string& name, const char* emptyMessage = "Error table must have a name");
 
 /// CREATE TABLE IF NOT EXISTS for the definition; none for an empty name, a bad identifier or an
 /// unknown constraint type.

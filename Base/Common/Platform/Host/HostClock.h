@@ -9,6 +9,8 @@ class HostClock : public IClock {
 public:
     std::chrono::system_clock::time_point Now() const override;
     std::chrono::steady_clock::time_point SteadyNow() const override;
+    /// A std::condition_variable waiting on the system clocks.
+    std::unique_ptr<IClockCondition> NewCondition() const override;
 };
 
 /// Real sleeping of the calling thread.
