@@ -64,7 +64,8 @@ TEST(DeleteExtensionInPath, AnEntryThatCannotBeReadIsLoggedAndTheWalkGoesOn) {
     logger->SetLogFileName();
     logger->SetLogLevel("5");
     const fs::path folder = FolderAtThePathLimit(root.Root() / "tree");
-    const std::string unreadable = std::string(250, 'u') + ".log";
+    std::string unreadable(250, 'u');
+    unreadable.append(".log");
     ASSERT_GT((folder / unreadable).string().size(), static_cast<std::size_t>(PATH_MAX));
     for (const char* name : {"a.log", "b.log", "c.log"}) WriteFile(folder / name, name);
     WriteFile(root.Root() / "tree" / "top.log", "top");
