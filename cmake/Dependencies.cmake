@@ -1,6 +1,6 @@
 # Every outside library is found here once and exposed as one target.
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system thread serialization)
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system thread serialization regex)
 find_package(OpenSSL 3 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -11,6 +11,10 @@ find_package(wxWidgets 3.2 REQUIRED COMPONENTS base xml core)
 
 add_library(korvel::boost INTERFACE IMPORTED)
 target_link_libraries(korvel::boost INTERFACE Boost::headers Boost::filesystem Boost::system Boost::thread)
+
+# Boost.Regex: patterns that run on outside text (its matcher does not recurse per character).
+add_library(korvel::regex INTERFACE IMPORTED)
+target_link_libraries(korvel::regex INTERFACE Boost::regex)
 
 add_library(korvel::minizip INTERFACE IMPORTED)
 target_link_libraries(korvel::minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)

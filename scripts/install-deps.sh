@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # libraries
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-serialization-dev
+  libboost-regex-dev
   libwxgtk3.2-dev libsoci-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
   libpaho-mqttpp-dev libpaho-mqtt-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev

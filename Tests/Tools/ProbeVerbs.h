@@ -27,5 +27,6 @@ void RegisterDataAccessVerbs(VerbTable& verbs);
 void RegisterCommandVerbs(VerbTable& verbs);
 void RegisterConverterVerbs(VerbTable& verbs);
 void RegisterSignalVerbs(VerbTable& verbs);
+void RegisterInventoryVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     RegisterCommandVerbs(verbs);
     RegisterConverterVerbs(verbs);
     RegisterSignalVerbs(verbs);
+    RegisterInventoryVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

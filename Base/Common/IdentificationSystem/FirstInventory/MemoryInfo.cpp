@@ -1,0 +1,30 @@
+#include "Base/Common/IdentificationSystem/FirstInventory/MemoryInfo.h"
+
+#include "Base/Common/IdentificationSystem/FirstInventory/InventoryFields.h"
+
+namespace Korvel::Common {
+
+namespace {
+
+using namespace InventoryFields;
+using Memory = MemoryInfo;
+
+const auto kFields = std::make_tuple(
+    F("slotCount", "Devices", &Memory::slotCount), F("freePageMemory", "PageFree", &Memory::freePageMemory),
+    F("pageMemorySize", "PageSize", &Memory::pageMemorySize),
+    F("freePhysicalMemory", "PhysicalFree", &Memory::freePhysicalMemory),
+    F("physicalMemorySize", "PhysicalSize", &Memory::physicalMemorySize),
+    F("maxRam", "MaxCapacity", &Memory::maxRam), F("freeVrMemory", "VirtualFree", &Memory::freeVrMemory),
+    F("vrMemorySize", "VirtualSize", &Memory::vrMemorySize));
+
+}  // namespace
+
+MemoryInfo::MemoryInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+
+MemoryInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+
+MemoryInfo::operator pt::ptree() const { return TreeOf(*this, kFields); }
+
+bool MemoryInfo::operator==(const MemoryInfo& other) const { return SameFields(*this, other, kFields); }
+
+}  // namespace Korvel::Common
