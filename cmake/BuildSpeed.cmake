@@ -7,7 +7,11 @@
 # - In a unity build the sources of a batch share one translation unit: names in anonymous namespaces
 #   and file-scope statics must differ between the files of one test binary (a file that cannot be
 #   made so sets SKIP_UNITY_BUILD_INCLUSION ON).
-option(KORVEL_PRECOMPILED_HEADERS "Precompiled headers for the shared library and the tests" ON)
+option(KORVEL_PRECOMPILED_HEADERS "Precompiled headers for the test binaries" ON)
+# Measured on the shared library alone (clean, -j6, no ccache): 1,097 s of compile time without a
+# precompiled header, 1,871 s with it -- most of its sources are small and loading the header costs
+# more than it saves. Off by default; the switch stays for a later, slimmer header set.
+option(KORVEL_LIBRARY_PRECOMPILED_HEADERS "Precompiled headers for the shared library and KorvelCore" OFF)
 option(KORVEL_UNITY_BUILD "Unity builds of the test binaries" ON)
 set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per translation unit in a unity build")
 
@@ -42,7 +46,7 @@ set(KORVEL_IO_TEST_PCH_HEADERS ${KORVEL_TEST_PCH_HEADERS}
 # korvel_precompile_common_headers(<target>): the shared library's header set for a library target. Each
 # library makes its own: the shared library's header carries its export definition, which the others lack.
 function(korvel_precompile_common_headers target)
-  if(KORVEL_PRECOMPILED_HEADERS)
+  if(KORVEL_LIBRARY_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${KORVEL_COMMON_PCH_HEADERS})
   endif()
 endfunction()
