@@ -13,6 +13,9 @@ target_include_directories(korvel_settings INTERFACE "${PROJECT_SOURCE_DIR}")
 if(KORVEL_SANITIZE)
   target_compile_options(korvel_settings INTERFACE -fsanitize=${KORVEL_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(korvel_settings INTERFACE -fsanitize=${KORVEL_SANITIZE})
+  # The instrumentation makes g++ 12 report maybe-uninitialized values inside Boost's optional that
+  # plain builds do not; the plain -Werror build keeps the warning.
+  target_compile_options(korvel_settings INTERFACE -Wno-maybe-uninitialized)
   if(KORVEL_SANITIZE MATCHES "thread")
     # GCC warns that ThreadSanitizer does not model Asio's atomic_thread_fence; the warning is about
     # the tool, not the code, so it must not stop a -Werror build.
