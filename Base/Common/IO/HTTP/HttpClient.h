@@ -4,6 +4,7 @@
 #include "Base/Common/IO/HTTP/HttpUserAgent.h"
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/IO/OperationTimeOut.h"
+#include "Base/Common/IO/TlsClient.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <utility>
@@ -58,15 +59,9 @@ public:
         asio::io_context context;
         if constexpr (Secure) {
             asio::ssl::context tls(asio::ssl::context::tls_client);
-            // A pinned certificate is the only anchor; otherwise the default trust store.
-            if (_trustedCertificate.empty()) tls.set_default_verify_paths();
-            else tls.load_verify_file(_trustedCertificate);
-            tls.set_options(asio::ssl::context::default_workarounds);
-            SSL_CTX_set_cipher_list(tls.native_handle(), TLS_CIPHER_LIST);
+            ConfigureClientTls(tls, _trustedCertificate);
             asio::ssl::stream<asio::ip::tcp::socket> stream(context, tls);
-            stream.set_verify_mode(asio::ssl::verify_peer);
-            stream.set_verify_callback(asio::ssl::host_name_verification(_host));
-            SSL_set_tlsext_host_name(stream.native_handle(), _host.c_str());
+            PrepareClientTlsSession(stream.native_handle(), _host);
             return Run(context, stream, stream.next_layer(), request);
         } else {
             asio::ip::tcp::socket socket(context);

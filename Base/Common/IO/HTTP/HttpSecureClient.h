@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Base/Common/IO/HTTP/BaseHttpClient.h"
+#include "Base/Common/IO/TlsClient.h"
 
 #include <boost/asio/ssl.hpp>
-#include <openssl/err.h>
-
-#include <openssl/ssl.h>
 
 namespace Korvel::Common::IO::HTTP {
 
@@ -18,11 +16,7 @@ public:
 
     /// Resolves, connects, handshakes (with SNI and host check) and writes the request.
     void SendRequest(http::verb verb, const std::string& target, const HttpHeaders& headers) {
-        _stream.set_verify_mode(asio::ssl::verify_peer);
-        _stream.set_verify_callback(asio::ssl::host_name_verification(_host));
-        if (!SSL_set_tlsext_host_name(_stream.native_handle(), _host.c_str()))
-            throw boost::system::system_error(
-                beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
+        PrepareClientTlsSession(_stream.native_handle(), _host);
         const auto endpoints = Resolve();
         Connect(_stream.next_layer(), endpoints);
         beast::error_code error;
@@ -78,10 +72,7 @@ public:
 private:
     static asio::ssl::context MakeContext() {
         asio::ssl::context context(asio::ssl::context::tls_client);
-        context.set_default_verify_paths();
-        // Only the library's workarounds: legacy renegotiation and no-EMS options stay off.
-        context.set_options(asio::ssl::context::default_workarounds);
-        SSL_CTX_set_cipher_list(context.native_handle(), TLS_CIPHER_LIST);
+        ConfigureClientTls(context);
         return context;
     }
 
