@@ -1,19 +1,24 @@
-# Build time: precompiled headers for the big targets and unity builds for the test binaries.
+# Build time: unity builds for the libraries and the test binaries, precompiled headers for the tests.
 # The clean-build figures come from scripts/build-time.sh <build folder>.
 #
 # Rules for sources:
 # - A source compiled with other language options than its target (C++17 for Boost MSM, for example)
 #   sets SKIP_PRECOMPILE_HEADERS ON: a precompiled header is only valid for the options it was made with.
+#   Such a source (per-source options or definitions) also stays out of the unity batches.
 # - In a unity build the sources of a batch share one translation unit: names in anonymous namespaces
-#   and file-scope statics must differ between the files of one test binary (a file that cannot be
-#   made so sets SKIP_UNITY_BUILD_INCLUSION ON).
+#   and file-scope statics must differ between the files of one target (a file that cannot be made so
+#   sets SKIP_UNITY_BUILD_INCLUSION ON).
 option(KORVEL_PRECOMPILED_HEADERS "Precompiled headers for the test binaries" ON)
 # Measured on the shared library alone (clean, -j6, no ccache): 1,097 s of compile time without a
 # precompiled header, 1,871 s with it -- most of its sources are small and loading the header costs
-# more than it saves. Off by default; the switch stays for a later, slimmer header set.
+# more than it saves. Off by default; the unity build below is what pays for these sources.
 option(KORVEL_LIBRARY_PRECOMPILED_HEADERS "Precompiled headers for the shared library and KorvelCore" OFF)
 option(KORVEL_UNITY_BUILD "Unity builds of the test binaries" ON)
-set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per translation unit in a unity build")
+set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per translation unit in a unity build of a test binary")
+# The library sources are many and small: their headers (Boost, wx, the standard library) cost more
+# than their own code, so larger batches pay. A developer who edits one source all day may want it OFF.
+option(KORVEL_LIBRARY_UNITY_BUILD "Unity builds of the shared library and KorvelCore" ON)
+set(KORVEL_LIBRARY_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit in a unity build of a library")
 
 # ccache caches users of a precompiled header only with these sloppiness settings (the header's
 # own compile included); they are passed through the launcher so that every cache directory works.
@@ -43,11 +48,15 @@ set(KORVEL_IO_TEST_PCH_HEADERS ${KORVEL_TEST_PCH_HEADERS}
   <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/connect.hpp> <boost/asio/ssl.hpp>
   <boost/beast/core.hpp> <boost/beast/http.hpp> <boost/beast/ssl.hpp>)
 
-# korvel_precompile_common_headers(<target>): the shared library's header set for a library target. Each
-# library makes its own: the shared library's header carries its export definition, which the others lack.
-function(korvel_precompile_common_headers target)
+# korvel_speed_up_library(<target>): a unity build of a library target and, when switched on, the
+# shared library's header set. Each library makes its own header: the shared library's carries its
+# export definition, which the others lack.
+function(korvel_speed_up_library target)
   if(KORVEL_LIBRARY_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${KORVEL_COMMON_PCH_HEADERS})
+  endif()
+  if(KORVEL_LIBRARY_UNITY_BUILD)
+    _korvel_unity_batches(${target} ${KORVEL_LIBRARY_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
@@ -69,12 +78,15 @@ endfunction()
 
 # A unity build of <target>. GCC takes the sources a batch includes for headers, and so warns about
 # test fixtures in anonymous namespaces (-Wsubobject-linkage), which holds only for real headers.
-function(_korvel_unity target)
-  if(NOT KORVEL_UNITY_BUILD)
-    return()
-  endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVEL_UNITY_BATCH_SIZE})
+function(_korvel_unity_batches target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+function(_korvel_unity target)
+  if(KORVEL_UNITY_BUILD)
+    _korvel_unity_batches(${target} ${KORVEL_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
 
 # The build-system targets defined in `dir` and the folders below it.

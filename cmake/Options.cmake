@@ -4,6 +4,10 @@ option(KORVEL_BUILD_BENCHMARKS "Build the benchmarks under bench/ (turns the tes
 option(KORVEL_BUILD_FUZZERS "Build the libFuzzer targets under fuzz/ (needs clang++)" OFF)
 option(KORVEL_WERROR "Treat warnings as errors" OFF)
 set(KORVEL_SANITIZE "" CACHE STRING "Sanitizers to enable, for example address,undefined")
+# Debug information is a large part of the compile time of the template-heavy sources and most of the
+# link time. The test command turns it off (a failing test prints its own messages); a developer's
+# Debug or RelWithDebInfo build keeps it.
+option(KORVEL_DEBUG_INFO "Keep the debug information the build type asks for" ON)
 
 # The test hooks (the KORVEL_ROOT folder prefix, the KORVEL_TESTING refusals, KORVEL_CIPHER_MATERIAL)
 # are not a switch of their own: they are compiled in exactly when tests or benchmarks are built,

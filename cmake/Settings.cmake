@@ -7,6 +7,9 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 add_library(korvel_settings INTERFACE)
 target_compile_options(korvel_settings INTERFACE -Wall -Wextra $<$<BOOL:${KORVEL_WERROR}>:-Werror>)
+if(NOT KORVEL_DEBUG_INFO)
+  target_compile_options(korvel_settings INTERFACE -g0)
+endif()
 target_compile_definitions(korvel_settings INTERFACE BOOST_BIND_GLOBAL_PLACEHOLDERS
                            $<$<BOOL:${KORVEL_TEST_HOOKS}>:KORVEL_TEST_HOOKS=1>)
 target_include_directories(korvel_settings INTERFACE "${PROJECT_SOURCE_DIR}")

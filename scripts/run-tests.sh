@@ -8,7 +8,11 @@ build=${KORVEL_BUILD_DIR:-build}
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_TESTS=ON -DKORVEL_WERROR=ON
+# The tests build unoptimised, with assertions and without debug information: that compiles in about
+# half the time of an optimised build with debug information. scripts/run-sanitizers.sh covers the
+# optimised build.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DEBUG_INFO=OFF -DKORVEL_BUILD_TESTS=ON \
+      -DKORVEL_WERROR=ON
 cmake --build "$build" --parallel "$jobs"
 
 # The tests must never create the agent's real folders nor write into them: a marker made before

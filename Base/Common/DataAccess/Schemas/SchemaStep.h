@@ -13,6 +13,10 @@ struct SchemaColumn {
     std::string constraints{};  ///< "PRIMARY KEY AUTOINCREMENT", "REFERENCES X", "NULL" or empty
 };
 
+/// The id columns most module tables start with.
+inline const SchemaColumn kAutoId{"id", "INTEGER", "PRIMARY KEY AUTOINCREMENT"};
+inline const SchemaColumn kPlainId{"id", "INTEGER", "PRIMARY KEY"};
+
 /// A module table as its creating statement declares it.
 struct SchemaTable {
     std::string name{};

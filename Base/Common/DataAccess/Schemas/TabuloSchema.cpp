@@ -6,8 +6,6 @@ namespace Korvel::Common::V2 {
 
 namespace {
 
-const SchemaColumn kAutoId{"id", "INTEGER", "PRIMARY KEY AUTOINCREMENT"};
-const SchemaColumn kPlainId{"id", "INTEGER", "PRIMARY KEY"};
 
 // A file-harvest table step: no DBG line and one error message for all of them.
 SchemaStep FilrexStep(const char* function, SchemaTable table, const std::string& title,

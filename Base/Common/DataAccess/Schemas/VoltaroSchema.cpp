@@ -4,12 +4,6 @@
 
 namespace Korvel::Common::V2 {
 
-namespace {
-
-const SchemaColumn kAutoId{"id", "INTEGER", "PRIMARY KEY AUTOINCREMENT"};
-
-}  // namespace
-
 // The log texts keep their historical spelling ("Fordibben", "Plantable", doubled blanks).
 bool VoltaroSchema::CreateVoltaroTables() {
     static const std::vector<SchemaStep> steps{

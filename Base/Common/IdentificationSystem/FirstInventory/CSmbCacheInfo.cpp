@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Cache = CSmbCacheInfo;
 
-const auto kFields = std::make_tuple(F("name", nullptr, &Cache::name), F("location", nullptr, &Cache::location),
+const auto kCSmbCacheInfoFields = std::make_tuple(F("name", nullptr, &Cache::name), F("location", nullptr, &Cache::location),
                                      F("level", nullptr, &Cache::level),
                                      F("size", nullptr, &Cache::size, Coding::Default, Json | Compare),
                                      F("enabled", nullptr, &Cache::enabled));
@@ -18,9 +18,9 @@ const auto kFields = std::make_tuple(F("name", nullptr, &Cache::name), F("locati
 
 CSmbCacheInfo::CSmbCacheInfo(const pt::ptree& tree)
     : size(ConfigurationPtree::GetOr<std::int32_t>(tree, "size", 0)) {
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kCSmbCacheInfoFields);
 }
 
-json::JSON CSmbCacheInfo::Json() const { return ObjectOf(*this, kFields); }
+json::JSON CSmbCacheInfo::Json() const { return ObjectOf(*this, kCSmbCacheInfoFields); }
 
 }  // namespace Korvel::Common

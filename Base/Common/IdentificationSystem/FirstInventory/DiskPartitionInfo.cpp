@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Partition = DiskPartitionInfo;
 
-const auto kFields = std::make_tuple(
+const auto kDiskPartitionInfoFields = std::make_tuple(
     F("uniqueId", "uniqueId", &Partition::uniqueId), F("order", "order", &Partition::order),
     F("name", "name", &Partition::name), F("size", "size", &Partition::size),
     F("freeSpace", "freeSpace", &Partition::freeSpace), F("fileSystem", "fileSystem", &Partition::fileSystem),
@@ -25,16 +25,16 @@ const auto kDiskTreeFields = std::make_tuple(
 
 }  // namespace
 
-DiskPartitionInfo::DiskPartitionInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+DiskPartitionInfo::DiskPartitionInfo(const pt::ptree& tree) { ReadFields(tree, *this, kDiskPartitionInfoFields); }
 
-DiskPartitionInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+DiskPartitionInfo::operator json::JSON() const { return ObjectOf(*this, kDiskPartitionInfoFields); }
 
-DiskPartitionInfo::operator pt::ptree() const { return TreeOf(*this, kFields); }
+DiskPartitionInfo::operator pt::ptree() const { return TreeOf(*this, kDiskPartitionInfoFields); }
 
 pt::ptree DiskPartitionInfo::DiskTree() const { return TreeOf(*this, kDiskTreeFields); }
 
 bool DiskPartitionInfo::operator==(const DiskPartitionInfo& other) const {
-    return SameFields(*this, other, kFields);
+    return SameFields(*this, other, kDiskPartitionInfoFields);
 }
 
 }  // namespace Korvel::Common

@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Logical = LogicalDiskInfo;
 
-const auto kFields = std::make_tuple(
+const auto kLogicalDiskInfoFields = std::make_tuple(
     F("freeSpace", "freeSpace", &Logical::freeSpace), F("totalSpace", "totalSpace", &Logical::totalSpace),
     F("fileSystem", "fileSystem", &Logical::fileSystem, Coding::Locale),
     F("unit", "mountPoint", &Logical::mountPoint, Coding::Locale),
@@ -25,14 +25,14 @@ const auto kDiskTreeFields = std::make_tuple(
 
 }  // namespace
 
-LogicalDiskInfo::LogicalDiskInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+LogicalDiskInfo::LogicalDiskInfo(const pt::ptree& tree) { ReadFields(tree, *this, kLogicalDiskInfoFields); }
 
-LogicalDiskInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+LogicalDiskInfo::operator json::JSON() const { return ObjectOf(*this, kLogicalDiskInfoFields); }
 
-LogicalDiskInfo::operator pt::ptree() const { return TreeOf(*this, kFields); }
+LogicalDiskInfo::operator pt::ptree() const { return TreeOf(*this, kLogicalDiskInfoFields); }
 
 pt::ptree LogicalDiskInfo::DiskTree() const { return TreeOf(*this, kDiskTreeFields); }
 
-bool LogicalDiskInfo::operator==(const LogicalDiskInfo& other) const { return SameFields(*this, other, kFields); }
+bool LogicalDiskInfo::operator==(const LogicalDiskInfo& other) const { return SameFields(*this, other, kLogicalDiskInfoFields); }
 
 }  // namespace Korvel::Common

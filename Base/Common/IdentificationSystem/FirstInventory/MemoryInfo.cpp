@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Memory = MemoryInfo;
 
-const auto kFields = std::make_tuple(
+const auto kMemoryInfoFields = std::make_tuple(
     F("slotCount", "Devices", &Memory::slotCount), F("freePageMemory", "PageFree", &Memory::freePageMemory),
     F("pageMemorySize", "PageSize", &Memory::pageMemorySize),
     F("freePhysicalMemory", "PhysicalFree", &Memory::freePhysicalMemory),
@@ -19,12 +19,12 @@ const auto kFields = std::make_tuple(
 
 }  // namespace
 
-MemoryInfo::MemoryInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+MemoryInfo::MemoryInfo(const pt::ptree& tree) { ReadFields(tree, *this, kMemoryInfoFields); }
 
-MemoryInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+MemoryInfo::operator json::JSON() const { return ObjectOf(*this, kMemoryInfoFields); }
 
-MemoryInfo::operator pt::ptree() const { return TreeOf(*this, kFields); }
+MemoryInfo::operator pt::ptree() const { return TreeOf(*this, kMemoryInfoFields); }
 
-bool MemoryInfo::operator==(const MemoryInfo& other) const { return SameFields(*this, other, kFields); }
+bool MemoryInfo::operator==(const MemoryInfo& other) const { return SameFields(*this, other, kMemoryInfoFields); }
 
 }  // namespace Korvel::Common

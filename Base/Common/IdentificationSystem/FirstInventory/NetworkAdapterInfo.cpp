@@ -10,7 +10,7 @@ using namespace InventoryFields;
 using Adapter = NetworkAdapterInfo;
 
 // Fields that follow the common rules; the lists and the DHCP facts have rules of their own.
-const auto kFields = std::make_tuple(
+const auto kNetworkAdapterInfoFields = std::make_tuple(
     F("isDhcpEnabled", nullptr, &Adapter::isDhcpEnabled), F("speed", nullptr, &Adapter::speed),
     F("dhcpExp", nullptr, &Adapter::dhcpExp, Coding::Default, Compare),
     F("dhcpObtd", nullptr, &Adapter::dhcpObtd, Coding::Default, Compare), F("name", nullptr, &Adapter::name),
@@ -40,14 +40,14 @@ std::int64_t Milliseconds(std::int64_t seconds) {
 NetworkAdapterInfo::NetworkAdapterInfo(const pt::ptree& tree)
     : dns(ParseDnsList(tree)), gateway(ParseGwList(tree)), winList(ParseWinsList(tree)),
       address(ParseIpList(tree)) {
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kNetworkAdapterInfoFields);
     hasWinList = false;
     dhcpExp = SecondsFromMilliseconds(tree, "dhcpExp");
     dhcpObtd = SecondsFromMilliseconds(tree, "dhcpObtd");
 }
 
 NetworkAdapterInfo::operator json::JSON() const {
-    json::JSON result = ObjectOf(*this, kFields);
+    json::JSON result = ObjectOf(*this, kNetworkAdapterInfoFields);
     if (isDhcpEnabled) {
         result["dhcpExp"] = Milliseconds(dhcpExp);
         result["dhcpExpSpecified"] = true;
@@ -76,7 +76,7 @@ NetworkAdapterInfo::operator pt::ptree() const {
 
 bool NetworkAdapterInfo::operator==(const NetworkAdapterInfo& other) const {
     return dns == other.dns && gateway == other.gateway && winList == other.winList &&
-           address == other.address && SameFields(*this, other, kFields);
+           address == other.address && SameFields(*this, other, kNetworkAdapterInfoFields);
 }
 
 std::vector<wxString> NetworkAdapterInfo::ParseDnsList(const pt::ptree& tree) { return ParseList(tree, "dns"); }

@@ -10,7 +10,7 @@ using namespace InventoryFields;
 using Os = OperatingSystemInfo;
 
 // In tree order; the tree keys are the ones the server knows.
-const auto kFields = std::make_tuple(
+const auto kOperatingSystemInfoFields = std::make_tuple(
     F("name", "name", &Os::name), F("architecture", "architecture", &Os::architecture),
     F("manufacturer", "manufacturer", &Os::manufacturer), F("kernel", "buildType", &Os::kernel),
     F("type", "type", &Os::type), F("extra", "csdVersion", &Os::extra), F("version", "version", &Os::version),
@@ -22,17 +22,17 @@ const auto kFields = std::make_tuple(
 }  // namespace
 
 OperatingSystemInfo::OperatingSystemInfo(const pt::ptree& tree) : installDate(ParseInstallDate(tree)) {
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kOperatingSystemInfoFields);
 }
 
 OperatingSystemInfo::operator json::JSON() const {
-    json::JSON result = ObjectOf(*this, kFields);
+    json::JSON result = ObjectOf(*this, kOperatingSystemInfoFields);
     result["installDate"] = installDate ? json::JSON(installDate->count()) : json::JSON(nullptr);
     return result;
 }
 
 OperatingSystemInfo::operator pt::ptree() const {
-    pt::ptree tree = TreeOf(*this, kFields);
+    pt::ptree tree = TreeOf(*this, kOperatingSystemInfoFields);
     if (installDate) Append(tree, "installDate", std::to_string(installDate->count()));
     return tree;
 }
@@ -44,7 +44,7 @@ std::optional<std::chrono::milliseconds> OperatingSystemInfo::ParseInstallDate(c
 }
 
 bool OperatingSystemInfo::operator==(const OperatingSystemInfo& other) const {
-    return SameFields(*this, other, kFields) && installDate == other.installDate;
+    return SameFields(*this, other, kOperatingSystemInfoFields) && installDate == other.installDate;
 }
 
 }  // namespace Korvel::Common

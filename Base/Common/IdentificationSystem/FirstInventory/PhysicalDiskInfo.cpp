@@ -10,7 +10,7 @@ using namespace InventoryFields;
 using Disk = PhysicalDiskInfo;
 
 // In tree order (the tree puts the two lists first).
-const auto kFields = std::make_tuple(
+const auto kPhysicalDiskInfoFields = std::make_tuple(
     F("busType", "BusType", &Disk::busType), F("pnpDeviceId", "DeviceId", &Disk::pnpDeviceId),
     F("manufacturer", "Manufacturer", &Disk::manufacturer), F("mediaType", "MediaType", &Disk::mediaType),
     F("model", "Model", &Disk::model), F("serial", "Serial", &Disk::serial), F("size", "Size", &Disk::size));
@@ -24,11 +24,11 @@ pt::ptree DiskTree(const T& record) {
 
 PhysicalDiskInfo::PhysicalDiskInfo(const pt::ptree& tree)
     : logicalDisks(ParseLogicalDisks(tree)), partitions(ParsePartitions(tree)) {
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kPhysicalDiskInfoFields);
 }
 
 PhysicalDiskInfo::operator json::JSON() const {
-    json::JSON result = ObjectOf(*this, kFields);
+    json::JSON result = ObjectOf(*this, kPhysicalDiskInfoFields);
     result["logicalDisk"] = WritelogicalDisk(logicalDisks);
     result["partitionDisk"] = WritePartitions(partitions);
     return result;
@@ -38,12 +38,12 @@ PhysicalDiskInfo::operator pt::ptree() const {
     pt::ptree tree;
     tree.push_back({"LogicalDisks", TreeList(logicalDisks, DiskTree<LogicalDiskInfo>)});
     tree.push_back({"Partitions", TreeList(partitions, DiskTree<DiskPartitionInfo>)});
-    AppendFields(tree, *this, kFields);
+    AppendFields(tree, *this, kPhysicalDiskInfoFields);
     return tree;
 }
 
 bool PhysicalDiskInfo::operator==(const PhysicalDiskInfo& other) const {
-    return SameFields(*this, other, kFields) && logicalDisks == other.logicalDisks &&
+    return SameFields(*this, other, kPhysicalDiskInfoFields) && logicalDisks == other.logicalDisks &&
            partitions == other.partitions;
 }
 

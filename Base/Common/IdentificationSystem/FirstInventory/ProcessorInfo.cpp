@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Processor = ProcessorInfo;
 
-const auto kFields = std::make_tuple(
+const auto kProcessorInfoFields = std::make_tuple(
     F("populated", nullptr, &Processor::populated), F("coreCount", nullptr, &Processor::coreCount),
     F("index", nullptr, &Processor::index), F("frequency", nullptr, &Processor::frequency),
     F("speed", nullptr, &Processor::speed), F("state", nullptr, &Processor::state),
@@ -23,11 +23,11 @@ const auto kFields = std::make_tuple(
 
 ProcessorInfo::ProcessorInfo(const pt::ptree& tree)
     : cache(ParseCacheList(tree)), features(ParseFeaturesList(tree)) {
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kProcessorInfoFields);
 }
 
 ProcessorInfo::operator json::JSON() const {
-    json::JSON result = ObjectOf(*this, kFields);
+    json::JSON result = ObjectOf(*this, kProcessorInfoFields);
     result["cache"] = WriteCache(cache);
     result["features"] = WriteFeatures(features);
     if (!vpro.empty()) result["vpro"] = vpro;
@@ -48,7 +48,7 @@ ProcessorInfo::operator pt::ptree() const {
 }
 
 bool ProcessorInfo::operator==(const ProcessorInfo& other) const {
-    return SameFields(*this, other, kFields) && cache == other.cache && features == other.features;
+    return SameFields(*this, other, kProcessorInfoFields) && cache == other.cache && features == other.features;
 }
 
 std::vector<CSmbCacheInfo> ProcessorInfo::ParseCacheList(const pt::ptree& tree) {

@@ -11,18 +11,18 @@ namespace {
 using namespace InventoryFields;
 using Setup = SetupInfo;
 
-const auto kFields = std::make_tuple(F("smbiosVersion", nullptr, &Setup::smbiosVersion),
+const auto kSetupInfoFields = std::make_tuple(F("smbiosVersion", nullptr, &Setup::smbiosVersion),
                                      F("cloudId", nullptr, &Setup::cloudId));
 
 }  // namespace
 
 SetupInfo::SetupInfo(const pt::ptree& tree) : baseBoard(tree), chassis(tree) {
     system = SmbSystemInfo(tree);
-    ReadFields(tree, *this, kFields);
+    ReadFields(tree, *this, kSetupInfoFields);
 }
 
 SetupInfo::operator json::JSON() const {
-    json::JSON result = ObjectOf(*this, kFields);
+    json::JSON result = ObjectOf(*this, kSetupInfoFields);
     baseBoard.WriteInto(result);
     chassis.WriteInto(result);
     system.WriteInto(result);
@@ -41,7 +41,7 @@ SetupInfo::operator pt::ptree() const {
 
 bool SetupInfo::operator==(const SetupInfo& other) const {
     return std::tie(baseBoard, chassis, system) == std::tie(other.baseBoard, other.chassis, other.system) &&
-           SameFields(*this, other, kFields);
+           SameFields(*this, other, kSetupInfoFields);
 }
 
 }  // namespace Korvel::Common

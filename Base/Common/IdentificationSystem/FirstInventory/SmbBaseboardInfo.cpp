@@ -7,19 +7,19 @@ namespace Korvel::Common {
 namespace {
 
 using namespace InventoryFields;
-using Part = SmbBaseboardInfo;
+using Board = SmbBaseboardInfo;
 
-const auto kFields = std::make_tuple(
-    F("baseBoardManufacturer", nullptr, &Part::manufacturer), F("baseBoardProduct", nullptr, &Part::product),
-    F("baseBoardVersion", nullptr, &Part::version), F("baseBoardSerial", nullptr, &Part::serial),
-    F("baseBoardTag", nullptr, &Part::tag));
+const auto kSmbBaseboardInfoFields = std::make_tuple(
+    F("baseBoardManufacturer", nullptr, &Board::manufacturer), F("baseBoardProduct", nullptr, &Board::product),
+    F("baseBoardVersion", nullptr, &Board::version), F("baseBoardSerial", nullptr, &Board::serial),
+    F("baseBoardTag", nullptr, &Board::tag));
 
 }  // namespace
 
-SmbBaseboardInfo::SmbBaseboardInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kFields); }
+SmbBaseboardInfo::SmbBaseboardInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kSmbBaseboardInfoFields); }
 
-void SmbBaseboardInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kFields); }
+void SmbBaseboardInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kSmbBaseboardInfoFields); }
 
-bool SmbBaseboardInfo::operator==(const SmbBaseboardInfo& other) const { return SameFields(*this, other, kFields); }
+bool SmbBaseboardInfo::operator==(const SmbBaseboardInfo& other) const { return SameFields(*this, other, kSmbBaseboardInfoFields); }
 
 }  // namespace Korvel::Common

@@ -7,20 +7,20 @@ namespace Korvel::Common {
 namespace {
 
 using namespace InventoryFields;
-using Part = SmbChassisInfo;
+using Chassis = SmbChassisInfo;
 
-const auto kFields = std::make_tuple(
-    F("locked", nullptr, &Part::locked), F("chassisTag", nullptr, &Part::tag),
-    F("chassisManufacturer", nullptr, &Part::manufacturer), F("chassisSecurity", nullptr, &Part::security),
-    F("chassisSerial", nullptr, &Part::serial, Coding::Default, Json), F("chassisVersion", nullptr, &Part::version),
-    F("chassisType", nullptr, &Part::type));
+const auto kSmbChassisInfoFields = std::make_tuple(
+    F("locked", nullptr, &Chassis::locked), F("chassisTag", nullptr, &Chassis::tag),
+    F("chassisManufacturer", nullptr, &Chassis::manufacturer), F("chassisSecurity", nullptr, &Chassis::security),
+    F("chassisSerial", nullptr, &Chassis::serial, Coding::Default, Json), F("chassisVersion", nullptr, &Chassis::version),
+    F("chassisType", nullptr, &Chassis::type));
 
 }  // namespace
 
-SmbChassisInfo::SmbChassisInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kFields); }
+SmbChassisInfo::SmbChassisInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kSmbChassisInfoFields); }
 
-void SmbChassisInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kFields); }
+void SmbChassisInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kSmbChassisInfoFields); }
 
-bool SmbChassisInfo::operator==(const SmbChassisInfo& other) const { return SameFields(*this, other, kFields); }
+bool SmbChassisInfo::operator==(const SmbChassisInfo& other) const { return SameFields(*this, other, kSmbChassisInfoFields); }
 
 }  // namespace Korvel::Common

@@ -9,7 +9,7 @@ namespace {
 using namespace InventoryFields;
 using Device = SmbMemoryDeviceInfo;
 
-const auto kFields = std::make_tuple(
+const auto kSmbMemoryDeviceInfoFields = std::make_tuple(
     F("speed", nullptr, &Device::speed), F("size", nullptr, &Device::size),
     F("bank", nullptr, &Device::bank, Coding::Locale), F("formFactor", nullptr, &Device::formFactor, Coding::Locale),
     F("manufacturer", nullptr, &Device::manufacturer, Coding::Locale),
@@ -19,12 +19,12 @@ const auto kFields = std::make_tuple(
 
 }  // namespace
 
-SmbMemoryDeviceInfo::SmbMemoryDeviceInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+SmbMemoryDeviceInfo::SmbMemoryDeviceInfo(const pt::ptree& tree) { ReadFields(tree, *this, kSmbMemoryDeviceInfoFields); }
 
-SmbMemoryDeviceInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+SmbMemoryDeviceInfo::operator json::JSON() const { return ObjectOf(*this, kSmbMemoryDeviceInfoFields); }
 
 bool SmbMemoryDeviceInfo::operator==(const SmbMemoryDeviceInfo& other) const {
-    return SameFields(*this, other, kFields);
+    return SameFields(*this, other, kSmbMemoryDeviceInfoFields);
 }
 
 bool SmbMemoryDeviceInfo::HasSameKey(const SmbMemoryDeviceInfo& other) const {

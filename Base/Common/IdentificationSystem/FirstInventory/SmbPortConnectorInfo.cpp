@@ -9,17 +9,17 @@ namespace {
 using namespace InventoryFields;
 using Port = SmbPortConnectorInfo;
 
-const auto kFields =
+const auto kSmbPortConnectorInfoFields =
     std::make_tuple(F("erd", nullptr, &Port::erd), F("name", nullptr, &Port::name), F("type", nullptr, &Port::type));
 
 }  // namespace
 
-SmbPortConnectorInfo::SmbPortConnectorInfo(const pt::ptree& tree) { ReadFields(tree, *this, kFields); }
+SmbPortConnectorInfo::SmbPortConnectorInfo(const pt::ptree& tree) { ReadFields(tree, *this, kSmbPortConnectorInfoFields); }
 
-SmbPortConnectorInfo::operator json::JSON() const { return ObjectOf(*this, kFields); }
+SmbPortConnectorInfo::operator json::JSON() const { return ObjectOf(*this, kSmbPortConnectorInfoFields); }
 
 bool SmbPortConnectorInfo::operator==(const SmbPortConnectorInfo& other) const {
-    return SameFields(*this, other, kFields);
+    return SameFields(*this, other, kSmbPortConnectorInfoFields);
 }
 
 }  // namespace Korvel::Common

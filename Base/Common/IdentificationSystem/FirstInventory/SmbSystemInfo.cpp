@@ -7,19 +7,19 @@ namespace Korvel::Common {
 namespace {
 
 using namespace InventoryFields;
-using Part = SmbSystemInfo;
+using System = SmbSystemInfo;
 
-const auto kFields = std::make_tuple(
-    F("systemManufacturer", nullptr, &Part::manufacturer), F("systemProduct", nullptr, &Part::product),
-    F("systemSku", nullptr, &Part::sku), F("systemSerial", nullptr, &Part::serial),
-    F("systemVersion", nullptr, &Part::version), F("systemId", nullptr, &Part::id));
+const auto kSmbSystemInfoFields = std::make_tuple(
+    F("systemManufacturer", nullptr, &System::manufacturer), F("systemProduct", nullptr, &System::product),
+    F("systemSku", nullptr, &System::sku), F("systemSerial", nullptr, &System::serial),
+    F("systemVersion", nullptr, &System::version), F("systemId", nullptr, &System::id));
 
 }  // namespace
 
-SmbSystemInfo::SmbSystemInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kFields); }
+SmbSystemInfo::SmbSystemInfo(const pt::ptree& setupTree) { ReadFields(setupTree, *this, kSmbSystemInfoFields); }
 
-void SmbSystemInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kFields); }
+void SmbSystemInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kSmbSystemInfoFields); }
 
-bool SmbSystemInfo::operator==(const SmbSystemInfo& other) const { return SameFields(*this, other, kFields); }
+bool SmbSystemInfo::operator==(const SmbSystemInfo& other) const { return SameFields(*this, other, kSmbSystemInfoFields); }
 
 }  // namespace Korvel::Common
