@@ -272,30 +272,24 @@ void CoreBase::TearDown() {
             _registerManager->Stop();
             _registerManager.reset();
         }
-        std::shared_ptr<ICoreModule> coreModule;
-        {
+        // Each manager goes after its line; the validator and the core module leave under their lock.
+        const auto release = [](const char* name, auto& member) {
+            KLOG_INF(boost::format("reset %1% use_count %2%") % name % member.use_count());
+            member.reset();
+        };
+        const auto take = [this](auto& member) {
             std::lock_guard lock(_sharedMembersMutex);
-            coreModule = std::move(_coreModule);
-        }
-        KLOG_INF(boost::format("reset core module use_count %1%") % coreModule.use_count());
-        coreModule.reset();
-        KLOG_INF(boost::format("reset dataBase use_count %1%") % _dataBase.use_count());
-        _dataBase.reset();
-        KLOG_INF(boost::format("reset communication system use_count %1%") % _communicationSystem.use_count());
-        _communicationSystem.reset();
-        KLOG_INF(boost::format("reset modulesDependencies use_count %1%") % _moduleDependencies.use_count());
-        _moduleDependencies.reset();
-        std::shared_ptr<IModuleValidator> validator;
-        {
-            std::lock_guard lock(_sharedMembersMutex);
-            validator = std::move(_moduleValidator);
-        }
-        KLOG_INF(boost::format("reset moduleValidator use_count %1%") % validator.use_count());
-        validator.reset();
-        KLOG_INF(boost::format("reset _identificationSystem use_count %1%") % _identificationSystem.use_count());
-        _identificationSystem.reset();
-        KLOG_INF(boost::format("reset actionSystem use_count %1%") % _actionSystem.use_count());
-        _actionSystem.reset();
+            return std::move(member);
+        };
+        auto coreModule = take(_coreModule);
+        release("core module", coreModule);
+        release("dataBase", _dataBase);
+        release("communication system", _communicationSystem);
+        release("modulesDependencies", _moduleDependencies);
+        auto validator = take(_moduleValidator);
+        release("moduleValidator", validator);
+        release("_identificationSystem", _identificationSystem);
+        release("actionSystem", _actionSystem);
     } catch (const std::exception&) {
         KLOG_ERR("Unable to close COREBase");
         if (_startThread.joinable()) _startThread.join();

@@ -30,6 +30,14 @@ public:
     static void ForgetInitialized() { _fullyInitialized = false; }
 };
 
+/// A test root of its own for one case of a table, with no other agent process running.
+struct CoreRoot : ModuleRoot {
+    CoreRoot() {
+        Korvel::Testing::LogAtLevel(5);
+        root.commandRunner->Answer("pgrep Korvel.Agent", "", 1);
+    }
+};
+
 /// Lines of the log holding `needle`, the continuation lines of a banner included.
 std::size_t RawCount(const fs::path& log, const std::string& needle) {
     std::size_t count = 0;
@@ -199,22 +207,20 @@ TEST_F(CoreServiceTest, ADeprovisionDuringTheFirstRegistrationUninstallsOnceTheM
 TEST(CoreServiceFailureTest, AFailingStepEndsTheSequenceWithTwoErrorsAndTheProcessStaysUp) {
     const struct {
         const char* name;
-        std::function<void(ModuleRoot&, FakeCoreFactory&)> arrange;
+        std::function<void(CoreRoot&, FakeCoreFactory&)> arrange;
         const char* text;
     } cases[] = {
-        {"core module not built in", [](ModuleRoot&, FakeCoreFactory& factory) { factory.coreModuleMissing = true; },
+        {"core module not built in", [](CoreRoot&, FakeCoreFactory& factory) { factory.coreModuleMissing = true; },
          "Module is not part of this program yet"},
         {"executable folder missing",
-         [](ModuleRoot& own, FakeCoreFactory&) {
+         [](CoreRoot& own, FakeCoreFactory&) {
              own.root.hostFacts->executablePath = own.root.Root() / "gone" / "agent_under_test";
          },
          "gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleRoot own;
-        Korvel::Testing::LogAtLevel(5);
-        own.root.commandRunner->Answer("pgrep Korvel.Agent", "", 1);
+        CoreRoot own;
         auto factory = std::make_shared<FakeCoreFactory>();
         factory->communication->ScriptRegister({true});
         c.arrange(own, *factory);
@@ -250,9 +256,7 @@ TEST_F(CoreServiceTest, ADamagedDatabaseFileIsReplacedByAnEmptyRootOnlyOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleRoot own;
-        Korvel::Testing::LogAtLevel(5);
-        own.root.commandRunner->Answer("pgrep Korvel.Agent", "", 1);
+        CoreRoot own;
         const auto file = own.root.ServiceDir("data") / "Agent.9.25.1.0.sqlite3";
         fs::create_directories(file.parent_path());
         c.damage(file);
@@ -291,9 +295,7 @@ TEST_F(CoreServiceTest, ATokenLeftInTheDatabaseMovesToItsFileOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleRoot own;
-        Korvel::Testing::LogAtLevel(5);
-        own.root.commandRunner->Answer("pgrep Korvel.Agent", "", 1);
+        CoreRoot own;
         const auto file = own.root.ServiceDir("data") / "Agent.9.25.1.0.sqlite3";
         if (c.stored) {
             auto database = std::make_shared<Korvel::CORE::DataBase>(file.string());

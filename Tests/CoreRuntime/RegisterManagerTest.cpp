@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using Korvel::CORE::RegisterManager;
@@ -171,6 +175,32 @@ TEST_F(RegisterManagerTest, MissingPartsMakeNoAttempt) {
     EXPECT_THROW(RegisterManager(std::weak_ptr<Korvel::CORE::ICoreCommunicationSystem>(), configuration, db.database,
                                  nullptr),
                  std::bad_weak_ptr);
+}
+
+TEST_F(RegisterManagerTest, TheUncalledHelpersTouchTheConfigurationAndEndTheUserProcesses) {
+    auto manager = Manager();
+    const auto config = root.Bin() / "agent.config";
+    std::ofstream(config) << "{}";
+    std::filesystem::last_write_time(config, std::filesystem::file_time_type{});
+    manager->TouchConfigFile();
+    const auto expected = std::chrono::file_clock::from_sys(std::chrono::floor<std::chrono::seconds>(root.clock->Now()));
+    EXPECT_EQ(std::filesystem::last_write_time(config), expected);
+    std::filesystem::remove(config);
+    EXPECT_THROW(manager->TouchConfigFile(), std::filesystem::filesystem_error);
+
+    Korvel::Common::IPCSessionData alice;
+    alice.userName = "alice";
+    alice.processId = 501;
+    Korvel::Common::IPCSessionData bob;
+    bob.userName = "bob";
+    bob.processId = 502;
+    communication->SetUsers({{7, bob}, {3, alice}});
+    manager->CloseAllUsers();
+    std::vector<std::pair<std::uint64_t, int>> signals;
+    for (const auto& sent : root.processTable->Signals()) signals.emplace_back(sent.pid, sent.signal);
+    EXPECT_EQ(signals, (std::vector<std::pair<std::uint64_t, int>>{
+                           {501, SIGTERM}, {501, SIGKILL}, {502, SIGTERM}, {502, SIGKILL}}));
+    EXPECT_EQ(Count("About to close user process with pid 501, and userName alice"), 1u);
 }
 
 }  // namespace

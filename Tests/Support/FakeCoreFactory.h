@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,11 @@ public:
     /// whose release releases the module validator it holds).
     std::shared_ptr<FakeCoreModule> coreModule = std::make_shared<FakeCoreModule>();
     /// The core module, before or after the core took it; null once the core has released it.
-    std::shared_ptr<FakeCoreModule> CoreModule() const { return coreModule ? coreModule : _handedCoreModule.lock(); }
+    /// Safe while the core's start thread runs.
+    std::shared_ptr<FakeCoreModule> CoreModule() const {
+        std::lock_guard lock(_coreModuleMutex);
+        return coreModule ? coreModule : _handedCoreModule.lock();
+    }
     std::shared_ptr<FakeIdentificationSystem> identification;
     /// Changes the identification system raises while it is being built.
     std::vector<int> changesAtConstruction;
@@ -49,6 +54,7 @@ public:
                                                                 Korvel::Common::CodeModes,
                                                                 std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) override {
         if (coreModuleMissing) return CoreFactory::CreateCoreModule({}, Korvel::Common::SERVICE_MODE, manager);
+        std::lock_guard lock(_coreModuleMutex);
         _handedCoreModule = coreModule;
         return std::move(coreModule);
     }
@@ -67,6 +73,7 @@ public:
     int tokenWrites = 0;
 
 private:
+    mutable std::mutex _coreModuleMutex;
     std::weak_ptr<FakeCoreModule> _handedCoreModule;
 };
 
