@@ -57,11 +57,15 @@ bool Eventually(Predicate ready, std::chrono::seconds limit = 60s) {
 
 class CoreServiceTest : public testing::Test, public ModuleRoot {
 protected:
+    // The start flag and the shared database layer are the process's: a test begins without either.
     void SetUp() override {
+        TestCore::ForgetInitialized();
+        Korvel::Common::V2::DataBase::Close();
         Korvel::Testing::LogAtLevel(5);
         root.commandRunner->Answer("pgrep Korvel.Agent", "111\n4242\n222\n", 0);
         root.commandRunner->Answer("scutil --get ComputerName", "testmac\n", 0);
     }
+    void TearDown() override { Korvel::Common::V2::DataBase::Close(); }
     fs::path DataBaseFile() const { return root.ServiceDir("data") / "Agent.9.25.1.0.sqlite3"; }
     std::string Sql(const std::string& statement) const { return Korvel::Testing::Sqlite3(DataBaseFile(), statement); }
     /// Index of the first line at or after `from` whose message holds `needle`; the line count when none.

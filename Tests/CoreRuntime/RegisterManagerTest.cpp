@@ -25,11 +25,13 @@ using namespace std::chrono_literals;
 /// Lets a test say that the core's start sequence has ended.
 struct InitializedCore : Korvel::CORE::CoreBase {
     static void MarkInitialized() { _fullyInitialized = true; }
+    static void Forget() { _fullyInitialized = false; }
 };
 
 class RegisterManagerTest : public testing::Test {
 protected:
     void SetUp() override { Korvel::Testing::LogAtLevel(5); }
+    void TearDown() override { InitializedCore::Forget(); }
 
     std::unique_ptr<RegisterManager> Manager() {
         return std::make_unique<RegisterManager>(communication, configuration, db.database,
