@@ -72,3 +72,17 @@ TEST(ExitCurrentProcessDeathTest, EndsWithTheStatusAndRunsExitHandlers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuickExitCurrentProcessDeathTest, EndsWithTheStatusRunningQuickExitHandlersOnly) {
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fputs("exit handler ran", stderr); });
+            std::at_quick_exit([] { std::fputs("quick exit handler ran", stderr); });
+            QuickExitCurrentProcess(1);
+        },
+        ::testing::ExitedWithCode(1), "^quick exit handler ran$");
+}
+
+}  // namespace

@@ -92,4 +92,117 @@ std::map<std::uint64_t, IPCSessionData> FakeCommunicationSystem::GetUsersList() 
     return _users;
 }
 
+void FakeCommunicationSystem::SetFileExtensionListToUpload(std::vector<std::string> extensions) {
+    std::lock_guard lock(_mutex);
+    _extensionLists.push_back(std::move(extensions));
+}
+
+void FakeCommunicationSystem::ScriptRegister(std::vector<RegisterResult> results) {
+    std::lock_guard lock(_mutex);
+    _registerResults.assign(results.begin(), results.end());
+}
+
+void FakeCommunicationSystem::SetNodeCount(std::size_t count) {
+    std::lock_guard lock(_mutex);
+    _nodeCount = count;
+}
+
+void FakeCommunicationSystem::OnRegisterAttempt(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _registerHook = std::move(hook);
+}
+
+bool FakeCommunicationSystem::FireDeprovision() {
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(_mutex);
+        callback = _deprovisionCallback;
+    }
+    if (!callback) return false;
+    callback();
+    return true;
+}
+
+std::size_t FakeCommunicationSystem::RegisterAttempts() const {
+    std::lock_guard lock(_mutex);
+    return _registerAttempts;
+}
+
+std::vector<std::string> FakeCommunicationSystem::CoreCalls() const {
+    std::lock_guard lock(_mutex);
+    return _coreCalls;
+}
+
+std::vector<std::vector<std::string>> FakeCommunicationSystem::ExtensionLists() const {
+    std::lock_guard lock(_mutex);
+    return _extensionLists;
+}
+
+void FakeCommunicationSystem::RecordCall(const std::string& name) {
+    std::lock_guard lock(_mutex);
+    _coreCalls.push_back(name);
+}
+
+void FakeCommunicationSystem::Set(const Korvel::Common::CommunicationsInfo&) { RecordCall("Set"); }
+
+void FakeCommunicationSystem::RegisterCallback(std::function<void(bool accepted)> callback) {
+    std::lock_guard lock(_mutex);
+    _registerCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterDeprovisionNotification(std::function<void()> callback) {
+    std::lock_guard lock(_mutex);
+    _deprovisionCallback = std::move(callback);
+}
+
+bool FakeCommunicationSystem::RegisterAgent() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(_mutex);
+        ++_registerAttempts;
+        hook = _registerHook;
+    }
+    if (hook) hook();
+    RegisterResult result;
+    std::function<void(bool)> callback;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_registerResults.empty()) {
+            result = _registerResults.front();
+            _registerResults.pop_front();
+        }
+        callback = _registerCallback;
+    }
+    if (result.error) throw std::runtime_error(*result.error);
+    if (callback) callback(result.accepted);
+    return result.accepted;
+}
+
+std::size_t FakeCommunicationSystem::GetSizeConserverList() {
+    std::lock_guard lock(_mutex);
+    return _nodeCount;
+}
+
+void FakeCommunicationSystem::BlockedClients(bool blocked) { RecordCall(blocked ? "BlockedClients(1)" : "BlockedClients(0)"); }
+
+void FakeCommunicationSystem::StartFileProvider() { RecordCall("StartFileProvider"); }
+
+void FakeCommunicationSystem::StartRestService(std::weak_ptr<Korvel::Common::IActionSystem>,
+                                               std::weak_ptr<Korvel::CORE::IModuleValidator>,
+                                               std::weak_ptr<Korvel::Common::IModule>,
+                                               std::weak_ptr<Korvel::Common::IIdentificationSystem>) {
+    RecordCall("StartRestService");
+}
+
+void FakeCommunicationSystem::InitWebSocket(std::weak_ptr<Korvel::Common::IActionSystem>,
+                                            std::weak_ptr<Korvel::CORE::IModuleValidator>,
+                                            std::weak_ptr<Korvel::Common::IModule>,
+                                            std::weak_ptr<Korvel::Common::IIdentificationSystem>) {
+    RecordCall("InitWebSocket");
+}
+
+void FakeCommunicationSystem::StartWebService(std::weak_ptr<Korvel::CORE::IConfigurationManager>) {
+    RecordCall("StartWebService");
+}
+
 }  // namespace Korvel::Testing

@@ -3,8 +3,11 @@
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Entities/ProcessMessageResponse.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
+#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,8 +17,10 @@
 namespace Korvel::Testing {
 
 /// A communication system that answers process messages from a script and records everything it
-/// is asked to send. File operations answer "nothing" (null, false, Unknown).
-class FakeCommunicationSystem : public Korvel::Common::ICommunicationSystem {
+/// is asked to send. File operations answer "nothing" (null, false, Unknown). As the core's facade it
+/// answers registrations from a script, records the core's calls and fires the deprovision notice on
+/// demand.
+class FakeCommunicationSystem : public Korvel::CORE::ICoreCommunicationSystem {
 public:
     /// One scripted answer of SendProcessMessage.
     struct Reply {
@@ -54,7 +59,7 @@ public:
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadFile(
         const Korvel::Common::DownloadFileRequestInfo&) override;
     bool SendFilesInOutFolder() override { return false; }
-    void SetFileExtensionListToUpload(std::vector<std::string>) override {}
+    void SetFileExtensionListToUpload(std::vector<std::string> extensions) override;
     std::unique_ptr<std::string> DownloadConfigurationString(unsigned int) override { return nullptr; }
     std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override { return nullptr; }
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadPolicy(unsigned int) override;
@@ -65,13 +70,60 @@ public:
     bool IPCSendMessage(const Korvel::Common::IPCMessage& message, unsigned long long sessionId) override;
     std::map<std::uint64_t, Korvel::Common::IPCSessionData> GetUsersList() override;
 
+    /// One scripted answer of RegisterAgent: accepted or not, or a std::runtime_error with `error`.
+    struct RegisterResult {
+        RegisterResult(bool accepted = false) : accepted(accepted) {}  // NOLINT: a plain bool is a result
+        RegisterResult(bool accepted, std::string error) : accepted(accepted), error(std::move(error)) {}
+        bool accepted = false;
+        std::optional<std::string> error;
+    };
+    /// Answers of RegisterAgent, in order; once used up, every attempt is refused.
+    void ScriptRegister(std::vector<RegisterResult> results);
+    /// What GetSizeConserverList answers (3 unless set).
+    void SetNodeCount(std::size_t count);
+    /// Runs at the start of every RegisterAgent call, before its answer is taken (on the caller's thread).
+    void OnRegisterAttempt(std::function<void()> hook);
+    /// Calls the deprovision notice the core registered, as an HTTP 410 answer would; false without one.
+    bool FireDeprovision();
+    /// Number of RegisterAgent calls so far.
+    std::size_t RegisterAttempts() const;
+    /// Names of the core's facade calls, in order ("Set", "StartFileProvider", "BlockedClients(1)", ...).
+    std::vector<std::string> CoreCalls() const;
+    /// Every list given to SetFileExtensionListToUpload, in order.
+    std::vector<std::vector<std::string>> ExtensionLists() const;
+
+    void Set(const Korvel::Common::CommunicationsInfo& settings) override;
+    void RegisterCallback(std::function<void(bool accepted)> callback) override;
+    void RegisterDeprovisionNotification(std::function<void()> callback) override;
+    bool RegisterAgent() override;
+    std::size_t GetSizeConserverList() override;
+    void BlockedClients(bool blocked) override;
+    void StartFileProvider() override;
+    void StartRestService(std::weak_ptr<Korvel::Common::IActionSystem>, std::weak_ptr<Korvel::CORE::IModuleValidator>,
+                          std::weak_ptr<Korvel::Common::IModule>,
+                          std::weak_ptr<Korvel::Common::IIdentificationSystem>) override;
+    void InitWebSocket(std::weak_ptr<Korvel::Common::IActionSystem>, std::weak_ptr<Korvel::CORE::IModuleValidator>,
+                       std::weak_ptr<Korvel::Common::IModule>,
+                       std::weak_ptr<Korvel::Common::IIdentificationSystem>) override;
+    void StartWebService(std::weak_ptr<Korvel::CORE::IConfigurationManager>) override;
+
 private:
+    void RecordCall(const std::string& name);
+
     mutable std::mutex _mutex;
     std::deque<Reply> _replies;
     std::vector<Korvel::Common::ProcessMessageRequest> _sent;
     std::vector<Korvel::Common::ProcessMessageRequest> _queued;
     std::vector<std::pair<Korvel::Common::IPCMessage, unsigned long long>> _ipcSent;
     std::map<std::uint64_t, Korvel::Common::IPCSessionData> _users;
+    std::deque<RegisterResult> _registerResults;
+    std::size_t _nodeCount = 3;
+    std::size_t _registerAttempts = 0;
+    std::function<void()> _registerHook;
+    std::function<void(bool)> _registerCallback;
+    std::function<void()> _deprovisionCallback;
+    std::vector<std::string> _coreCalls;
+    std::vector<std::vector<std::string>> _extensionLists;
 };
 
 }  // namespace Korvel::Testing

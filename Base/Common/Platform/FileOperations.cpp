@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -11,6 +12,16 @@ void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     error.clear();
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
         error = std::error_code(errno, std::generic_category());
+}
+
+std::optional<std::uint32_t> FileOwnerId(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    struct stat facts {};
+    if (lstat(path.c_str(), &facts) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(facts.st_uid);
 }
 
 }  // namespace Korvel::Common::Platform

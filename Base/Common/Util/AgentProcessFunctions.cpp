@@ -44,3 +44,5 @@ void CloseOtherAgentProcess() {
 }
 
 void ExitCurrentProcess(int status) { std::exit(status); }
+
+void QuickExitCurrentProcess(int status) { std::quick_exit(status); }

@@ -1,0 +1,108 @@
+#include "CORE/ModuleSystem/IModuleWrapper.h"
+
+#include "Base/Common/Platform/FileOperations.h"
+#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/Logger.h"
+
+#include <boost/format.hpp>
+#include <wx/dynlib.h>
+
+namespace Korvel::CORE {
+
+namespace fs = std::filesystem;
+
+bool IsTrustedCodeLocation(const fs::path& path, bool folder) {
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    const bool rightKind = !error && (folder ? fs::is_directory(status) : fs::is_regular_file(status));
+    if (!rightKind) {
+        KLOG_ERR(boost::format("Refusing to load code from %1%: not a %2%") % path.string() %
+                 (folder ? "folder" : "regular file"));
+        return false;
+    }
+    const auto permissions = status.permissions();
+    if ((permissions & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none) {
+        KLOG_ERR(boost::format("Refusing to load code from %1%: writable by group or others") % path.string());
+        return false;
+    }
+    const auto owner = Common::Platform::FileOwnerId(path, error);
+    const auto effective = Common::Platform::UserDirectory().EffectiveUserId();
+    if (!owner || (*owner != 0 && *owner != effective)) {
+        KLOG_ERR(boost::format("Refusing to load code from %1%: owned by neither root nor this user") %
+                 path.string());
+        return false;
+    }
+    return true;
+}
+
+IModuleWrapper::IModuleWrapper(const std::string& path, std::weak_ptr<Common::ModuleDependencies> dependencies)
+    : _path(path) {
+    _library = LoadLibrary(path);
+    if (!_library) return;
+    KLOG_DET(boost::format(" %s was found, loading module form library") % path);
+    if (CreateModuleFromLibrary(std::move(dependencies))) {
+        _loaded = true;
+        KLOG_DET(boost::format(" %s was fully loaded") % path);
+    } else {
+        KLOG_DBG(boost::format(" %s wasn't loaded") % path);
+    }
+}
+
+IModuleWrapper::~IModuleWrapper() {
+    KLOG_ENTER();
+    KLOG_INF(boost::format(">>name %s") % _path);
+    if (_loaded && _module) {
+        KLOG_DBG(boost::format("Releasing module %s") % _path);
+        _module.reset();
+    } else {
+        KLOG_DET(boost::format("Skipping release module %s") % _path);
+    }
+    // The library stays mapped for the rest of the process: code of the module (static objects,
+    // threads it left behind) may still run.
+    if (_library) _library->Detach();
+    KLOG_EXIT();
+}
+
+std::unique_ptr<wxDynamicLibrary> IModuleWrapper::LoadLibrary(const std::string& path) {
+    if (!IsTrustedCodeLocation(path, false)) return nullptr;
+    auto library = std::make_unique<wxDynamicLibrary>();
+    if (!library->Load(wxString::FromUTF8(path.c_str()), wxDL_VERBATIM | wxDL_NOW | wxDL_QUIET)) {
+        KLOG_ERR(boost::format("Unable to load %s wxDynamicLibrary load return false") % path);
+        return nullptr;
+    }
+    return library;
+}
+
+bool IModuleWrapper::CreateModuleFromLibrary(std::weak_ptr<Common::ModuleDependencies> dependencies) {
+    const wxString symbol(Common::MODULE_ENTRY_POINT_NAME);
+    if (!_library->HasSymbol(symbol)) {
+        KLOG_ERR("Module doesn't have the needed symbol");
+        return false;
+    }
+    bool found = false;
+    void* address = _library->GetSymbol(symbol, &found);
+    if (!found || address == nullptr) {
+        KLOG_ERR("Module wasn't able to load symbol");
+        return false;
+    }
+    const auto entryPoint = reinterpret_cast<Common::ModuleEntryPoint>(address);
+    _module.reset(entryPoint(std::move(dependencies)));
+    return _module != nullptr;
+}
+
+Common::ModuleAction IModuleWrapper::GetAction(unsigned int actionCode, const Common::ActionParameters& parameters) {
+    if (_loaded) return _module->GetAction(actionCode, parameters);
+    return Common::ModuleAction(parameters);
+}
+
+std::vector<std::string> IModuleWrapper::GetOutputExtensionFiles() {
+    if (_loaded) return _module->GetOutputExtensionFiles();
+    return {};
+}
+
+ProductCodes IModuleWrapper::GetProductCode() {
+    if (_loaded) return _module->GetProductCode();
+    return NONE_PRODUCT;
+}
+
+}  // namespace Korvel::CORE
