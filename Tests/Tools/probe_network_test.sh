@@ -48,19 +48,19 @@ run_tunnel() {  # answer, probe arguments after the proxy...: sets out, status, 
   for _ in $(seq 100); do [ -s "$root/port" ] && break; sleep 0.05; done
   out=$("$probe" tunnel 127.0.0.1 "$(cat "$root/port")" "$@" 2>&1); status=$?
   wait $pid
-  head=$(cat "$root/head" 2>/dev/null | od -c | tr -s ' ')
+  head=$(od -c "$root/head" 2>/dev/null | tr -s ' ')
 }
 
 run_tunnel 'HTTP/1.1 200 Connection established\r\n\r\n' 127.0.0.1:9443 user pass
 [ $status -eq 0 ] && [ "$out" = "tunnel open" ] || fail "tunnel through the canned proxy: $status $out"
-[ "$(cat "$root/head")" = $'CONNECT 127.0.0.1:9443 HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n' ] \
+[ "$(cat "$root/head"; echo .)" = $'CONNECT 127.0.0.1:9443 HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n.' ] \
   || fail "request bytes: $head"
 grep -q "dXNlcjpwYXNz\|pass" "$log" 2>/dev/null && fail "the credentials reached the log"
 
 run_tunnel 'HTTP/1.1 407 Proxy Authentication Required\r\n\r\n' 127.0.0.1:9443
 [ $status -eq 1 ] && [ "$out" = "tunnel failed: Tunnel could not be created. Authentication needed" ] \
   || fail "407: $status $out"
-[ "$(cat "$root/head")" = $'CONNECT 127.0.0.1:9443 HTTP/1.1\r\n\r\n' ] || fail "request without credentials: $head"
+[ "$(cat "$root/head"; echo .)" = $'CONNECT 127.0.0.1:9443 HTTP/1.1\r\n\r\n.' ] || fail "request without credentials: $head"
 
 run_tunnel '' 127.0.0.1:9443 --timeout 200
 [ $status -eq 1 ] && echo "$out" | grep -q "^tunnel failed: .*timed out" || fail "silent proxy: $status $out"
