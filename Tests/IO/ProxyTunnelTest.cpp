@@ -185,6 +185,16 @@ TEST_F(Tunnel, StreamErrorsOfTheProxyPassThrough) {
 TEST_F(Tunnel, ThroughTinyproxyToATlsPeer) {
     TestPeer target(TestPeer::Options{true, "server", root.Root(), root.Root() / "peer.log"});
     TinyProxy proxy(root.Root(), target.Port(), true);
+    {
+        // What the tunnel reads from tinyproxy when it grants the tunnel.
+        TcpSocket raw;
+        auto endpoint = LoopbackEndPoint(proxy.Port());
+        raw.Connect(endpoint);
+        SocketStream stream(raw);
+        stream.Write("CONNECT 127.0.0.1:" + std::to_string(target.Port()) +
+                     " HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
+        EXPECT_EQ(stream.ReadUntil("\r\n").rfind("HTTP/1.0 200 Connection established\r\n", 0), 0u);
+    }
 
     TcpSocket socket;
     auto proxyEndpoint = LoopbackEndPoint(proxy.Port());
@@ -206,7 +216,7 @@ TEST_F(Tunnel, ThroughTinyproxyToATlsPeer) {
     boost::asio::streambuf body;
     while (body.size() < std::stoul(length[1])) stream.Read(body);
     EXPECT_EQ(BufferText(body), "through-the-tunnel");
-    ASSERT_EQ(target.Requests().size(), 1u);
+    EXPECT_EQ(target.Requests().size(), 1u);
 }
 
 TEST_F(Tunnel, TinyproxyRefusals) {
