@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests run
   sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick libxml2-utils
-  curl iproute2
+  curl iproute2 tinyproxy-bin
   dmidecode
 )
 

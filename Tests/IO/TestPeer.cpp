@@ -33,8 +33,6 @@ const bool g_trustTestCa = [] {
 
 }  // namespace
 
-namespace {
-
 int Spawn(const std::vector<std::string>& argv, int* outFd) {
     int pipes[2];
     if (pipe(pipes) != 0) throw std::runtime_error("pipe failed");
@@ -57,8 +55,6 @@ int Spawn(const std::vector<std::string>& argv, int* outFd) {
     *outFd = pipes[0];
     return pid;
 }
-
-}  // namespace
 
 TestPeer::TestPeer(Options options) : _options(std::move(options)) {
     std::vector<std::string> argv = {"/usr/bin/python3", KORVEL_TEST_PEER_SCRIPT, "--port", "0",

@@ -40,6 +40,10 @@ private:
     unsigned short _port = 0;
 };
 
+/// Starts a program with argv (argv[0] a full path); its stdout and stderr go to the pipe whose
+/// reading end is returned in *outFd. Returns the pid.
+int Spawn(const std::vector<std::string>& argv, int* outFd);
+
 /// Runs a program with argv, waits for it; returns exit status and stdout+stderr.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 

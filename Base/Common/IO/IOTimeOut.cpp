@@ -2,19 +2,21 @@
 
 #include <utility>
 
-#include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace Korvel::Common::IO {
 
+// The ticks wait on a condition that the disarm signals, so disarming ends the watchdog at once
+// rather than at its next tick: a socket arms one watchdog per blocking call.
 struct IOTimeOut::Impl {
-    boost::asio::io_context context;
-    boost::asio::deadline_timer timer{context};
+    std::mutex mutex;
+    std::condition_variable disarmed;
     boost::system::error_code error;
     std::atomic<bool> fired{false};
     std::atomic<bool> armed{true};
@@ -28,24 +30,23 @@ IOTimeOut::IOTimeOut(std::chrono::milliseconds duration, std::function<void()> c
 }
 
 IOTimeOut::~IOTimeOut() {
-    _impl->armed.store(false);
-    try {
-        boost::system::error_code ignored;
-        _impl->timer.cancel(ignored);
-        _impl->context.stop();
-    } catch (...) {
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        _impl->armed.store(false);
     }
+    _impl->disarmed.notify_all();
     if (_impl->watchdog.joinable()) _impl->watchdog.join();
 }
 
 void IOTimeOut::Run(const std::function<void()>& callback, std::chrono::milliseconds duration) {
     const long long ticks = duration.count() / 10;
     long long i = 0;
-    for (; i < ticks && _impl->armed.load(); ++i) {
-        boost::system::error_code error;
-        _impl->timer.expires_from_now(boost::posix_time::milliseconds(10));
-        _impl->timer.wait(error);
-        if (error == boost::asio::error::operation_aborted) break;
+    {
+        std::unique_lock<std::mutex> lock(_impl->mutex);
+        for (; i < ticks && _impl->armed.load(); ++i) {
+            if (_impl->disarmed.wait_for(lock, std::chrono::milliseconds(10), [this] { return !_impl->armed.load(); }))
+                break;
+        }
     }
     if (i < ticks) return;
     if (callback) callback();

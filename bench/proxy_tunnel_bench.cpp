@@ -1,0 +1,88 @@
+// One large HTTPS download through an HTTP proxy: TcpSocket to the proxy, ProxyTunnel::CreateTunnel,
+// then SslSocket over the tunnel and SocketStream::Read until the source closes.
+// KORVEL_BENCH_PROXY_PORT: the proxy on 127.0.0.1; KORVEL_BENCH_TARGET_PORT: the HTTPS source on
+// 127.0.0.1; KORVEL_BENCH_PATH: the path to GET. "--once" runs a single download; otherwise Google
+// Benchmark runs.
+#include "Base/Common/IO/Protocol/ProxyTunnel.h"
+#include "Base/Common/IO/Sockets/SslSocket.h"
+#include "Base/Common/IO/Sockets/TcpSocket.h"
+#include "Base/Common/IO/Stream/SocketStream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/system/system_error.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+using namespace Korvel::Common;
+using namespace Korvel::Common::IO;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        std::cerr << name << " is not set\n";
+        std::exit(2);
+    }
+    return value;
+}
+
+/// Body bytes received (everything after the header block).
+std::uint64_t DownloadOnce() {
+    TcpSocket socket;
+    TcpEndPoint proxy;
+    proxy.host = "127.0.0.1";
+    proxy.port = Env("KORVEL_BENCH_PROXY_PORT");
+    socket.Connect(proxy);
+    Stream::SocketStream plain(socket);
+    ProxyInfo credentials{"user", "pass"};
+    TcpEndPoint target;
+    target.host = "127.0.0.1";
+    target.port = Env("KORVEL_BENCH_TARGET_PORT");
+    Protocol::ProxyTunnel(plain, credentials).CreateTunnel(target);
+
+    SslSocket tls(socket);
+    tls.SetHostName(target.host);
+    tls.HandShake();
+    Stream::SocketStream stream(tls);
+    stream.Write("GET " + Env("KORVEL_BENCH_PATH") + " HTTP/1.0\r\n\r\n");
+    stream.ReadUntil("\r\n\r\n");
+    boost::asio::streambuf buffer;
+    std::uint64_t total = 0;
+    try {
+        for (;;) {
+            total += stream.Read(buffer);
+            buffer.consume(buffer.size());
+        }
+    } catch (const boost::system::system_error&) {
+        // The source ends the body by closing the connection.
+    }
+    return total;
+}
+
+void BM_TunnelledDownload(benchmark::State& state) {
+    std::uint64_t bytes = 0;
+    for (auto _ : state) bytes += DownloadOnce();
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_TunnelledDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto size = DownloadOnce();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::cout << size << " bytes in " << took.count() << " s\n";
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
