@@ -2,39 +2,15 @@
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Util/Logger.h"
+#include "Modules/TABULO/DataAccess/SentenceCells.h"
 
 #include <boost/format.hpp>
 
 #include <exception>
-#include <variant>
 
 namespace Korvel::Tabulo::V2 {
 
 using Korvel::Common::V2::DataBase;
-using Korvel::Common::V2::SentenceValue;
-
-namespace {
-
-std::uint64_t CellNumber(const SentenceValue& cell) {
-    return std::visit(
-        [](const auto& value) -> std::uint64_t {
-            using Cell = std::decay_t<decltype(value)>;
-            if constexpr (std::is_arithmetic_v<Cell>)
-                return static_cast<std::uint64_t>(value);
-            else if constexpr (std::is_same_v<Cell, std::string>)
-                return std::stoull(value);
-            else
-                return 0;
-        },
-        cell);
-}
-
-std::string CellText(const SentenceValue& cell) {
-    const auto* text = std::get_if<std::string>(&cell);
-    return text != nullptr ? *text : "";
-}
-
-}  // namespace
 
 std::optional<std::vector<NetworkDriveInfo>> NetworkDrivesDatasource::Get() {
     try {
@@ -45,7 +21,7 @@ std::optional<std::vector<NetworkDriveInfo>> NetworkDrivesDatasource::Get() {
         for (const auto& row : rows) {
             if (row.size() < 4) continue;
             NetworkDriveInfo drive;
-            drive.id = CellNumber(row[0]);
+            drive.id = static_cast<std::uint64_t>(CellInteger(row[0]));
             drive.unit = CellText(row[1]);
             drive.path = CellText(row[2]);
             drive.server = CellText(row[3]);

@@ -2,17 +2,16 @@
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Util/Logger.h"
+#include "Modules/TABULO/DataAccess/SentenceCells.h"
 
 #include <boost/format.hpp>
 
 #include <exception>
 #include <optional>
-#include <variant>
 
 namespace Korvel::Tabulo {
 
 using Korvel::Common::V2::DataBase;
-using Korvel::Common::V2::SentenceValue;
 
 namespace {
 
@@ -27,28 +26,13 @@ constexpr const char* ATTEMPTS_ON_TIME_SLOT_ROW = "Amount_Attempts_Executed_On_T
 // How a missing row is inserted.
 enum class Insert { IgnoreConflict, Plain };
 
-// The text of a result cell (values of TABULO_DATA are texts; other kinds are printed).
-std::string CellText(const SentenceValue& cell) {
-    return std::visit(
-        [](const auto& value) -> std::string {
-            using Cell = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Cell, std::string>)
-                return value;
-            else if constexpr (std::is_arithmetic_v<Cell>)
-                return std::to_string(value);
-            else
-                return "";
-        },
-        cell);
-}
-
 // The row's value as a signed 64-bit decimal; 0 when there is no row; logs and gives 0 on any error.
 std::int64_t ReadRow(const char* name, const char* errorFormat) {
     try {
         DataBase unit;
         const auto rows = unit.ExecuteSentence("SELECT value FROM TABULO_DATA WHERE name = {1}", {std::string(name)});
         if (rows.empty() || rows.front().empty()) return 0;
-        return std::stoll(CellText(rows.front().front()), nullptr, 10);
+        return CellInteger(rows.front().front());
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format(errorFormat) % error.what());
         return 0;

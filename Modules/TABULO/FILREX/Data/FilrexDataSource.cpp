@@ -2,11 +2,11 @@
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Util/Logger.h"
+#include "Modules/TABULO/DataAccess/SentenceCells.h"
 
 #include <boost/format.hpp>
 
 #include <exception>
-#include <variant>
 
 namespace Korvel::Tabulo::V2 {
 
@@ -26,17 +26,7 @@ FilrexStatus FilrexDataSource::GetStatus() {
         DataBase unit;
         const auto rows = unit.ExecuteSentence("SELECT id_state_harverting FROM FILREX2_CURRENT_STATUS");
         if (rows.empty() || rows.front().empty()) return FilrexStatus::NONE;
-        const auto value = std::visit(
-            [](const auto& cell) -> std::int64_t {
-                using Cell = std::decay_t<decltype(cell)>;
-                if constexpr (std::is_arithmetic_v<Cell>)
-                    return static_cast<std::int64_t>(cell);
-                else if constexpr (std::is_same_v<Cell, std::string>)
-                    return std::stoll(cell);
-                else
-                    return static_cast<std::int64_t>(FilrexStatus::NONE);
-            },
-            rows.front().front());
+        const auto value = CellInteger(rows.front().front());
         return static_cast<FilrexStatus>(value);
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Unable to Get Status FILREX: %1%") % error.what());
