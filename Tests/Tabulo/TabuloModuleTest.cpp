@@ -311,6 +311,19 @@ TEST_F(TabuloModuleTest, AMissingSectionKeepsTheStoredTextAndStillComparesProfil
     EXPECT_EQ(CountRequested(1036), 1u);
 }
 
+TEST_F(TabuloModuleTest, AProfileWithoutTheSectionIsAppliedAsADefaultSection) {
+    AgentConfigurationInfo configuration;
+    configuration = std::string(R"({"profile":1,"communication":{"port":1}})");
+    auto module = Module(SERVICE_MODE);
+    Run(*module, 32011, Delivery(configuration));
+    std::ostringstream expected;
+    expected << TabuloConfigurationInfo();
+    EXPECT_EQ(Stored(TabuloModule::STORED_CONFIGURATION_KEY), expected.str());
+    EXPECT_EQ(Logged("Missing configuration"), 0u);
+    EXPECT_EQ(Logged("Configuration has changed"), 1u);
+    EXPECT_TRUE(added.empty());
+}
+
 TEST_F(TabuloModuleTest, AConfigurationOfTheWrongKindLeavesTheHandler) {
     auto module = Module(SERVICE_MODE);
     ActionParameters parameters;
