@@ -28,5 +28,6 @@ void RegisterCommandVerbs(VerbTable& verbs);
 void RegisterConverterVerbs(VerbTable& verbs);
 void RegisterSignalVerbs(VerbTable& verbs);
 void RegisterInventoryVerbs(VerbTable& verbs);
+void RegisterServerLinkVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     RegisterConverterVerbs(verbs);
     RegisterSignalVerbs(verbs);
     RegisterInventoryVerbs(verbs);
+    RegisterServerLinkVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {
