@@ -42,7 +42,7 @@ echo "$user" | grep -q '"profile":"7"' || fail "agent_config.bin lacks the new p
 [ "$(stat -c %a "$root/bin/agent_config.bin")" = 644 ] || fail "agent_config.bin mode"
 
 # One exchange of each kind with the stand-in (default scenario, plain HTTP on loopback).
-coproc STAND_IN { /usr/bin/python3 "$stand_in" --port 0 --lifetime 120 --log "$root/work/requests.jsonl"; }
+coproc STAND_IN { exec /usr/bin/python3 "$stand_in" --port 0 --lifetime 120 --log "$root/work/requests.jsonl" 2>"$root/work/stand-in.err"; }
 probe_on_exit "kill $STAND_IN_PID"
 read -r port <&"${STAND_IN[0]}"
 url="http://127.0.0.1:$port/conserver"
