@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Tests/Support/PeerProcess.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,15 +39,8 @@ public:
 
 private:
     Options _options;
-    int _pid = -1;
+    std::unique_ptr<PeerProcess> _process;
     unsigned short _port = 0;
 };
-
-/// Starts a program with argv (argv[0] a full path); its stdout and stderr go to the pipe whose
-/// reading end is returned in *outFd. Returns the pid.
-int Spawn(const std::vector<std::string>& argv, int* outFd);
-
-/// Runs a program with argv, waits for it; returns exit status and stdout+stderr.
-int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 }  // namespace Korvel::Testing

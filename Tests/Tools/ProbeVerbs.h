@@ -29,5 +29,6 @@ void RegisterConverterVerbs(VerbTable& verbs);
 void RegisterSignalVerbs(VerbTable& verbs);
 void RegisterInventoryVerbs(VerbTable& verbs);
 void RegisterNetworkVerbs(VerbTable& verbs);
+void RegisterServerLinkVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

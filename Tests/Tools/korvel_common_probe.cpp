@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     RegisterSignalVerbs(verbs);
     RegisterInventoryVerbs(verbs);
     RegisterNetworkVerbs(verbs);
+    RegisterServerLinkVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

@@ -3,6 +3,8 @@
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 namespace Korvel::Common {
@@ -28,6 +30,91 @@ std::string LogSanitizer::MaskConnectionString(const std::string& text) {
         if (end == std::string::npos) end = masked.size();
         masked.replace(start, end - start, MASK);
         at = masked.find(marker, start + std::char_traits<char>::length(MASK));
+    }
+    return masked;
+}
+
+namespace {
+
+// The length of the quote at `at`: 1 for '"', 2 for an escaped '\"', 0 for none.
+std::size_t QuoteAt(const std::string& text, std::size_t at) {
+    if (at < text.size() && text[at] == '"') return 1;
+    if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == '"') return 2;
+    return 0;
+}
+
+std::size_t SkipBlanks(const std::string& text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    return at;
+}
+
+// End (exclusive) of a value that starts at `at` and is not quoted.
+std::size_t BareValueEnd(const std::string& text, std::size_t at) {
+    while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' && text[at] != ' ' &&
+           text[at] != '\n' && text[at] != '\r' && text[at] != '\t' && text[at] != '\\')
+        ++at;
+    return at;
+}
+
+// End (exclusive, at the closing quote) of a quoted value that starts after a quote of `quote` characters.
+std::size_t QuotedValueEnd(const std::string& text, std::size_t at, std::size_t quote) {
+    while (at < text.size()) {
+        if (quote == 1) {
+            if (text[at] == '\\') {
+                at += 2;
+                continue;
+            }
+            if (text[at] == '"') return at;
+        } else if (text.compare(at, 2, "\\\"") == 0) {
+            return at;
+        } else if (text[at] == '\\') {
+            at += 2;
+            continue;
+        }
+        ++at;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string LogSanitizer::MaskJsonMember(const std::string& text, const std::string& member) {
+    if (member.empty()) return text;
+    std::string masked = text;
+    std::size_t at = 0;
+    while (at < masked.size()) {
+        const std::size_t quote = QuoteAt(masked, at);
+        if (quote == 0) {
+            ++at;
+            continue;
+        }
+        const std::size_t name = at + quote;
+        const bool named = masked.size() >= name + member.size() &&
+                           std::equal(member.begin(), member.end(), masked.begin() + static_cast<std::ptrdiff_t>(name),
+                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                                  std::tolower(static_cast<unsigned char>(b)); });
+        const std::size_t closing = name + member.size();
+        if (!named || QuoteAt(masked, closing) != quote) {
+            at = name;
+            continue;
+        }
+        std::size_t cursor = SkipBlanks(masked, closing + quote);
+        if (cursor >= masked.size() || masked[cursor] != ':') {
+            at = cursor;
+            continue;
+        }
+        cursor = SkipBlanks(masked, cursor + 1);
+        const std::size_t valueQuote = QuoteAt(masked, cursor);
+        std::size_t start = cursor;
+        std::size_t end = 0;
+        if (valueQuote != 0) {
+            start = cursor + valueQuote;
+            end = QuotedValueEnd(masked, start, valueQuote);
+        } else {
+            end = BareValueEnd(masked, start);
+        }
+        masked.replace(start, end - start, MASK);
+        at = start + std::char_traits<char>::length(MASK) + valueQuote;
     }
     return masked;
 }

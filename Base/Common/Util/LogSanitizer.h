@@ -20,6 +20,10 @@ public:
     static std::string MaskConnectionString(const std::string& text);
     /// A masked copy of `value`: connection strings and JSON text held in strings, at any depth.
     static nlohmann::json Sanitize(const nlohmann::json& value);
+    /// The text with the value of every JSON member named `member` (any letter case; also inside JSON
+    /// text held in a string, where the quotes are escaped) replaced by "****". For request and
+    /// answer texts that carry the agent's token.
+    static std::string MaskJsonMember(const std::string& text, const std::string& member = "token");
 
 private:
     static void Visit(nlohmann::json& value);

@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""Scripted stand-in for the management server's communication node, on loopback only.
+
+Binds 127.0.0.1 (port 0 by default), prints the port on its first line, and answers every request
+from a scenario (JSON, see Tests/Peers/scenarios/): a list of answers per "METHOD /path", used in
+turn (the last one repeats). A key matches when the request's path (without query) equals it or
+ends with it, so "POST /CommunicationNodeV2/register" serves any base path; the longest matching key
+wins. Without --scenario the default scenario (scenarios/default.json) serves every endpoint of the
+node, so the stand-in can run by hand:
+
+    /usr/bin/python3 Tests/Peers/management_server.py --log /tmp/requests.jsonl
+
+An answer is an object:
+  status        HTTP status (200)
+  headers       [[name, value], ...] sent in this order (or an object of names and values)
+  json          a JSON value sent compact as the body (Content-Type application/json)
+  text          a text body
+  file          a file (relative to the scenario's folder) as the body
+  jsonPadded    N: a JSON object {"status": "true", "pad": "aaa..."} of exactly N bytes
+  headerPad     N: one extra header "X-Pad" whose value has N bytes
+  delay         seconds to wait before answering (bounded)
+  close         true: close the connection without answering
+  uploadCount   true: the body is the decimal size of the uploaded payload
+  closeAfter    true: "Connection: close" and close after the answer (else the connection stays open)
+
+Every request becomes one JSON line in --log: method, target, ordered headers, body (text, with
+undecodable bytes escaped), bodyLength, connection (a number per TCP connection) and
+requestOnConnection, and the answer given ("METHOD path #index" or "default"). An upload's line also holds "parameters" (Base64-decoded header value) and
+"payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--".
+Every wait is bounded; the process ends after --lifetime seconds.
+"""
+import argparse
+import base64
+import hashlib
+import http.server
+import itertools
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+MAX_WAIT = 300.0
+MAX_BODY = 64 * 1024 * 1024
+SOCKET_TIMEOUT = 60.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load_scenario(path):
+    with open(path, "r", encoding="utf-8") as source:
+        scenario = json.load(source)
+    if not isinstance(scenario.get("routes"), dict):
+        raise ValueError("scenario needs an object 'routes'")
+    return scenario
+
+
+class Routes:
+    """The answers of a scenario, each list used in turn."""
+
+    def __init__(self, scenario, folder):
+        self.folder = folder
+        self.lock = threading.Lock()
+        self.routes = {}
+        self.used = {}
+        for key, answers in scenario["routes"].items():
+            method, _, path = key.partition(" ")
+            if isinstance(answers, dict):
+                answers = [answers]
+            self.routes[(method.upper(), path)] = answers
+            self.used[(method.upper(), path)] = 0
+        self.fallback = scenario.get("default", {"status": 404, "text": "no route"})
+
+    def next_answer(self, method, target):
+        path = target.split("?", 1)[0]
+        best = None
+        for (m, p) in self.routes:
+            if m == method and (path == p or path.endswith(p)):
+                if best is None or len(p) > len(best[1]):
+                    best = (m, p)
+        if best is None:
+            return self.fallback, "default"
+        with self.lock:
+            answers = self.routes[best]
+            index = min(self.used[best], len(answers) - 1)
+            self.used[best] += 1
+            return answers[index], "%s %s #%d" % (best[0], best[1], index)
+
+
+def multipart_fields(body):
+    """The boundary is the body's first line; the payload lies between the first CRLFCRLF and the
+    last boundary followed by "--"."""
+    first_line = body.split(b"\r\n", 1)[0]
+    start = body.find(b"\r\n\r\n")
+    end = body.rfind(first_line + b"--")
+    if not first_line or start < 0 or end < 0 or end < start + 4:
+        return None
+    return body[start + 4:end]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "management-stand-in"
+    sys_version = ""
+
+    def log_message(self, *args):
+        pass
+
+    def setup(self):
+        super().setup()
+        self.connection.settimeout(SOCKET_TIMEOUT)
+        self.connection_number = next(self.server.connections)
+        self.requests_here = 0
+
+    def read_body(self):
+        length = self.headers.get("Content-Length")
+        if length is None:
+            return b""
+        count = min(int(length), MAX_BODY)
+        data = b""
+        while len(data) < count:
+            piece = self.rfile.read(count - len(data))
+            if not piece:
+                break
+            data += piece
+        return data
+
+    def record(self, body, answer):
+        self.requests_here += 1
+        entry = {"time": time.time(), "method": self.command, "target": self.path,
+                 "version": self.request_version, "connection": self.connection_number,
+                 "requestOnConnection": self.requests_here,
+                 "headers": [[k, v] for k, v in self.headers.items()],
+                 "body": body.decode("utf-8", errors="backslashreplace"), "bodyLength": len(body),
+                 "answer": answer}
+        parameters = self.headers.get("parameters")
+        if parameters is not None:
+            try:
+                entry["parameters"] = base64.b64decode(parameters).decode("utf-8", errors="backslashreplace")
+            except (ValueError, TypeError):
+                entry["parameters"] = None
+        content_type = self.headers.get("Content-Type", "")
+        if content_type.startswith("multipart/form-data"):
+            payload = multipart_fields(body)
+            if payload is not None:
+                entry["payloadSha256"] = hashlib.sha256(payload).hexdigest()
+                entry["payloadLength"] = len(payload)
+        with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+        return entry
+
+    def answer(self):
+        body = self.read_body()
+        spec, answer = self.server.routes.next_answer(self.command, self.path)
+        entry = self.record(body, answer)
+        delay = min(float(spec.get("delay", 0)), MAX_WAIT)
+        if delay > 0:
+            time.sleep(delay)
+        if spec.get("close"):
+            self.close_connection = True
+            return
+        # The connection stays open for another request, so a client that sends two on one
+        # connection shows in the log (requestOnConnection 2).
+        self.close_connection = bool(spec.get("closeAfter", False))
+        status = int(spec.get("status", 200))
+        content_type = None
+        if "json" in spec:
+            payload = json.dumps(spec["json"], separators=(",", ":")).encode()
+            content_type = "application/json"
+        elif "text" in spec:
+            payload = spec["text"].encode()
+            content_type = "text/plain"
+        elif "file" in spec:
+            with open(os.path.join(self.server.scenario_folder, spec["file"]), "rb") as source:
+                payload = source.read()
+            content_type = "application/octet-stream"
+        elif "jsonPadded" in spec:
+            size = int(spec["jsonPadded"])
+            shell = b'{"status":"true","pad":""}'
+            payload = shell[:-2] + b"a" * max(0, size - len(shell)) + b'"}'
+            content_type = "application/json"
+        elif spec.get("uploadCount"):
+            payload = str(entry.get("payloadLength", 0)).encode()
+            content_type = "text/plain"
+        else:
+            payload = b""
+        self.send_response_only(status)
+        headers = spec.get("headers", [])
+        if isinstance(headers, dict):
+            headers = list(headers.items())
+        for name, value in headers:
+            self.send_header(name, value)
+        if "headerPad" in spec:
+            self.send_header("X-Pad", "p" * int(spec["headerPad"]))
+        if content_type and payload:
+            self.send_header("Content-Type", content_type)
+        if status not in (204, 304) and not (100 <= status < 200):
+            self.send_header("Content-Length", str(len(payload)))
+        if self.close_connection:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command != "HEAD" and status not in (204, 304):
+            self.wfile.write(payload)
+        self.wfile.flush()
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (ConnectionError, socket.timeout, ssl.SSLError, BrokenPipeError):
+            self.close_connection = True
+
+    def do_GET(self):
+        self.answer()
+
+    do_POST = do_GET
+    do_HEAD = do_GET
+    do_PUT = do_GET
+    do_DELETE = do_GET
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, context, *args, **kwargs):
+        self.context = context
+        super().__init__(*args, **kwargs)
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        if self.context:
+            sock.settimeout(30)
+            try:
+                sock = self.context.wrap_socket(sock, server_side=True)
+            except (ssl.SSLError, OSError):
+                sock.close()
+                raise
+        return sock, address
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def tls_context(args):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    versions = {"1.2": ssl.TLSVersion.TLSv1_2, "1.3": ssl.TLSVersion.TLSv1_3}
+    if args.tls_max:
+        context.maximum_version = versions[args.tls_max]
+    if args.tls_min:
+        context.minimum_version = versions[args.tls_min]
+    if args.ciphers:
+        context.set_ciphers(args.ciphers)
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Management-server stand-in (loopback only)")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--scenario", default=os.path.join(HERE, "scenarios", "default.json"))
+    parser.add_argument("--log", default=os.devnull)
+    parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--tls-max", choices=["1.2", "1.3"])
+    parser.add_argument("--tls-min", choices=["1.2", "1.3"])
+    parser.add_argument("--ciphers", help="OpenSSL cipher list for TLS 1.2 and below")
+    parser.add_argument("--lifetime", type=float, default=600)
+    args = parser.parse_args()
+    if args.tls and not (args.cert and args.key):
+        parser.error("--tls needs --cert and --key")
+    context = tls_context(args) if args.tls else None
+    server = Server(context, ("127.0.0.1", args.port), Handler)
+    server.routes = Routes(load_scenario(args.scenario), os.path.dirname(os.path.abspath(args.scenario)))
+    server.scenario_folder = os.path.dirname(os.path.abspath(args.scenario))
+    server.log_path = args.log
+    server.log_lock = threading.Lock()
+    server.connections = itertools.count(1)
+    print(server.server_address[1], flush=True)
+    timer = threading.Timer(min(args.lifetime, 3600), lambda: os._exit(0))
+    timer.daemon = True
+    timer.start()
+    try:
+        server.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    main()
