@@ -8,7 +8,7 @@ namespace Korvel::Common {
 
 namespace {
 
-bool NameContains(unsigned int entry, const char* text) {
+bool EntryNameContains(unsigned int entry, const char* text) {
     return entry != 0 && Platform::Registry().Name(entry).find(text) != std::string::npos;
 }
 
@@ -22,13 +22,13 @@ void SataInfo::GetSataDevicesEntry(unsigned int& root, std::list<unsigned int>& 
         return;
     }
     const unsigned int controller = registry.FirstChild(sata);
-    if (NameContains(controller, "AHCI")) {
+    if (EntryNameContains(controller, "AHCI")) {
         const auto iterator = registry.ChildIterator(controller);
         while (const auto port = iterator == 0 ? 0 : registry.IteratorNext(iterator)) {
-            if (NameContains(port, "PRT")) {
+            if (EntryNameContains(port, "PRT")) {
                 KLOG_DBG("\ncurrentPort " + registry.Name(port));
                 const unsigned int device = registry.FirstChild(port);
-                if (NameContains(device, "IOAHCIDevice"))
+                if (EntryNameContains(device, "IOAHCIDevice"))
                     devices.push_back(device);
                 else if (device != 0)
                     registry.Release(device);

@@ -16,7 +16,7 @@ const auto kDiskPartitionInfoFields = std::make_tuple(
     F("hasFileSystem", "hasFileSystem", &Partition::hasFileSystem), F("type", "type", &Partition::type),
     F("isCipher", "isCipher", &Partition::isCipher), F("typeCipher", "typeCipher", &Partition::typeCipher));
 
-const auto kDiskTreeFields = std::make_tuple(
+const auto kPartitionDiskTreeFields = std::make_tuple(
     F("", "UniqueId", &Partition::uniqueId), F("", "Order", &Partition::order), F("", "Name", &Partition::name),
     F("", "PartSize", &Partition::size), F("", "FreeSpace", &Partition::freeSpace),
     F("", "FileSystem", &Partition::fileSystem), F("", "HasFileSystem", &Partition::hasFileSystem),
@@ -31,7 +31,7 @@ DiskPartitionInfo::operator json::JSON() const { return ObjectOf(*this, kDiskPar
 
 DiskPartitionInfo::operator pt::ptree() const { return TreeOf(*this, kDiskPartitionInfoFields); }
 
-pt::ptree DiskPartitionInfo::DiskTree() const { return TreeOf(*this, kDiskTreeFields); }
+pt::ptree DiskPartitionInfo::DiskTree() const { return TreeOf(*this, kPartitionDiskTreeFields); }
 
 bool DiskPartitionInfo::operator==(const DiskPartitionInfo& other) const {
     return SameFields(*this, other, kDiskPartitionInfoFields);

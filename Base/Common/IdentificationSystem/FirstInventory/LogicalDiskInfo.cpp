@@ -17,7 +17,7 @@ const auto kLogicalDiskInfoFields = std::make_tuple(
     F("volumeName", "volumeName", &Logical::volumeName, Coding::Locale),
     F("serial", "volumeSerial", &Logical::volumeSerial, Coding::Locale));
 
-const auto kDiskTreeFields = std::make_tuple(
+const auto kLogicalDiskTreeFields = std::make_tuple(
     F("", "FreeSpace", &Logical::freeSpace), F("", "TotalSpace", &Logical::totalSpace),
     F("", "FileSystem", &Logical::fileSystem), F("", "MountPoint", &Logical::mountPoint),
     F("", "Type", &Logical::driveType), F("", "VolumeName", &Logical::volumeName),
@@ -31,7 +31,7 @@ LogicalDiskInfo::operator json::JSON() const { return ObjectOf(*this, kLogicalDi
 
 LogicalDiskInfo::operator pt::ptree() const { return TreeOf(*this, kLogicalDiskInfoFields); }
 
-pt::ptree LogicalDiskInfo::DiskTree() const { return TreeOf(*this, kDiskTreeFields); }
+pt::ptree LogicalDiskInfo::DiskTree() const { return TreeOf(*this, kLogicalDiskTreeFields); }
 
 bool LogicalDiskInfo::operator==(const LogicalDiskInfo& other) const { return SameFields(*this, other, kLogicalDiskInfoFields); }
 
