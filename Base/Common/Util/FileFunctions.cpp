@@ -13,12 +13,12 @@
 #include <iterator>
 #include <stack>
 
-namespace fs = boost::filesystem;
+namespace bfs = boost::filesystem;
 using Korvel::Common::Logger;
 
-boost::optional<std::string> ReadFile(const fs::path& file) {
+boost::optional<std::string> ReadFile(const bfs::path& file) {
     boost::system::error_code error;
-    if (!fs::exists(file, error) || error) {
+    if (!bfs::exists(file, error) || error) {
         Logger::Trace("file not found " + file.string());
         return boost::none;
     }
@@ -27,7 +27,7 @@ boost::optional<std::string> ReadFile(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
 }
 
-std::string ReadTextFile(const fs::path& file, const std::string& separator) {
+std::string ReadTextFile(const bfs::path& file, const std::string& separator) {
     std::ifstream input(file.string());
     if (!input.is_open()) return {};
     std::string text;
@@ -35,7 +35,7 @@ std::string ReadTextFile(const fs::path& file, const std::string& separator) {
     return text;
 }
 
-std::vector<std::string> ReadTextFileVector(const fs::path& file) {
+std::vector<std::string> ReadTextFileVector(const bfs::path& file) {
     std::vector<std::string> lines;
     std::ifstream input(file.string());
     if (!input.is_open()) return lines;
@@ -47,7 +47,7 @@ namespace {
 
 // Moves to the next entry of a folder listing. An error is logged and the walk goes on: with the
 // entries still listed, or, when the listing cannot go on, with the next folder.
-void Advance(fs::directory_iterator& entry, const fs::path& folder) {
+void Advance(bfs::directory_iterator& entry, const bfs::path& folder) {
     boost::system::error_code error;
     entry.increment(error);
     if (error) KLOG_DBG((boost::format("Skipping %1% due to error: %2%") % folder % error.message()).str());
@@ -55,18 +55,18 @@ void Advance(fs::directory_iterator& entry, const fs::path& folder) {
 
 }  // namespace
 
-void DeleteExtensionInPath(std::string extension, const fs::path& root, const std::vector<fs::path>& excluded) {
+void DeleteExtensionInPath(std::string extension, const bfs::path& root, const std::vector<bfs::path>& excluded) {
     KLOG_ENTER();
     try {
         if (extension.empty() || extension.front() != '.') extension.insert(extension.begin(), '.');
         boost::algorithm::to_lower(extension);
         KLOG_INF((boost::format("Starting deletion of files with extension '%1%' in path: %2%") % extension % root).str());
 
-        std::deque<fs::path> queued;
-        std::stack<fs::path> folders;
+        std::deque<bfs::path> queued;
+        std::stack<bfs::path> folders;
         folders.push(root);
         while (!folders.empty()) {
-            const fs::path folder = folders.top();
+            const bfs::path folder = folders.top();
             folders.pop();
             KLOG_DBG((boost::format("Processing directory: %1%") % folder).str());
             if (std::find(excluded.begin(), excluded.end(), folder) != excluded.end()) {
@@ -74,21 +74,21 @@ void DeleteExtensionInPath(std::string extension, const fs::path& root, const st
                 continue;
             }
             boost::system::error_code error;
-            fs::directory_iterator entry(folder, error);
+            bfs::directory_iterator entry(folder, error);
             if (error) {
                 KLOG_DBG((boost::format("Cannot open directory %1%: %2%") % folder % error.message()).str());
                 continue;
             }
-            for (const fs::directory_iterator end; entry != end; Advance(entry, folder)) {
-                const fs::path path = entry->path();
+            for (const bfs::directory_iterator end; entry != end; Advance(entry, folder)) {
+                const bfs::path path = entry->path();
                 try {
                     boost::system::error_code statusError;
-                    const fs::file_status status = fs::symlink_status(path, statusError);
-                    if (fs::is_symlink(status)) {
+                    const bfs::file_status status = bfs::symlink_status(path, statusError);
+                    if (bfs::is_symlink(status)) {
                         KLOG_DBG((boost::format("Symlink encountered (not following): %1%") % path).str());
-                    } else if (fs::is_directory(status)) {
+                    } else if (bfs::is_directory(status)) {
                         folders.push(path);
-                    } else if (!fs::is_regular_file(status)) {
+                    } else if (!bfs::is_regular_file(status)) {
                         if (statusError)
                             KLOG_DBG((boost::format("Cannot determine if %1% is regular file: %2%") % path %
                                       statusError.message())
@@ -97,7 +97,7 @@ void DeleteExtensionInPath(std::string extension, const fs::path& root, const st
                         KLOG_DBG((boost::format("Queuing file for deletion: %1%") % path).str());
                         queued.push_back(path);
                     }
-                } catch (const fs::filesystem_error& exception) {
+                } catch (const bfs::filesystem_error& exception) {
                     KLOG_ERR((boost::format("Error processing path %1%: %2%") % path % exception.what()).str());
                 } catch (const std::exception& exception) {
                     KLOG_ERR((boost::format("Unexpected exception processing %1%: %2%") % path % exception.what()).str());

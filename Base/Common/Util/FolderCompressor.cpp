@@ -12,7 +12,7 @@
 
 namespace Korvel::Common {
 
-namespace fs = boost::filesystem;
+namespace bfs = boost::filesystem;
 
 namespace {
 
@@ -26,20 +26,20 @@ bool OpenEntry(zipFile zip, const std::string& name) {
 }
 
 // The entry's path relative to the archive's base, with "/" as the separator.
-std::string EntryName(const fs::path& path, const fs::path& base) {
-    std::string name = fs::relative(path, base).generic_string();
+std::string EntryName(const bfs::path& path, const bfs::path& base) {
+    std::string name = bfs::relative(path, base).generic_string();
     boost::replace_all(name, "\\", "/");
     return name;
 }
 
 }  // namespace
 
-bool FolderCompressor::CompressFolder(const fs::path& folder, const std::string& zipPath) {
+bool FolderCompressor::CompressFolder(const bfs::path& folder, const std::string& zipPath) {
     try {
         KLOG_INF((boost::format("Compressing folder: %1% to %2%") % folder % zipPath).str());
         boost::system::error_code error;
-        const bool exists = fs::exists(folder, error);
-        if (!exists || error || !fs::is_directory(folder, error) || error) {
+        const bool exists = bfs::exists(folder, error);
+        if (!exists || error || !bfs::is_directory(folder, error) || error) {
             KLOG_ERR((boost::format("Folder does not exist: %1%, Code error: %2% ") % folder % error.value()).str());
             return false;
         }
@@ -65,24 +65,24 @@ bool FolderCompressor::CompressFolder(const fs::path& folder, const std::string&
     }
 }
 
-bool FolderCompressor::AddDirectoryToZip(void* zip, const fs::path& directory, const fs::path& base) {
+bool FolderCompressor::AddDirectoryToZip(void* zip, const bfs::path& directory, const bfs::path& base) {
     try {
         boost::system::error_code error;
-        fs::recursive_directory_iterator entry(directory, fs::directory_options::none, error);
+        bfs::recursive_directory_iterator entry(directory, bfs::directory_options::none, error);
         if (error) {
             KLOG_ERR((boost::format("Error creating directory iterator for path %1%, error: %2%") % directory %
                       error.message())
                          .str());
             return false;
         }
-        const fs::recursive_directory_iterator end;
+        const bfs::recursive_directory_iterator end;
         while (entry != end) {
-            const fs::path path = entry->path();
-            const fs::file_status status = entry->symlink_status();
-            if (fs::is_symlink(status)) {
+            const bfs::path path = entry->path();
+            const bfs::file_status status = entry->symlink_status();
+            if (bfs::is_symlink(status)) {
                 // A link could take files from outside the tree into the archive.
                 KLOG_DBG((boost::format("Skipping symbolic link: %1%") % path).str());
-            } else if (fs::is_directory(status)) {
+            } else if (bfs::is_directory(status)) {
                 KLOG_DBG((boost::format("Adding directory: %1%") % path).str());
                 const std::string name = EntryName(path, base) + "/";
                 if (!OpenEntry(static_cast<zipFile>(zip), name)) {
@@ -93,7 +93,7 @@ bool FolderCompressor::AddDirectoryToZip(void* zip, const fs::path& directory, c
                     KLOG_ERR((boost::format("Failed to close directory entry in ZIP for: %1%") % name).str());
                     return false;
                 }
-            } else if (fs::is_regular_file(status)) {
+            } else if (bfs::is_regular_file(status)) {
                 KLOG_DBG((boost::format("Adding file: %1%") % path).str());
                 if (!AddFileToZip(zip, path.string(), EntryName(path, base))) {
                     KLOG_ERR((boost::format("Failed to add file: %1%") % path).str());

@@ -8,7 +8,7 @@
 
 namespace Korvel::Common {
 
-namespace fs = boost::filesystem;
+namespace bfs = boost::filesystem;
 
 namespace {
 
@@ -20,26 +20,26 @@ std::chrono::seconds AgeOf(std::time_t writeTime, std::chrono::system_clock::tim
 
 }  // namespace
 
-void RemoveFilesManager::RemoveFilesFromDirectory(fs::path folder, std::chrono::minutes age) {
+void RemoveFilesManager::RemoveFilesFromDirectory(bfs::path folder, std::chrono::minutes age) {
     boost::system::error_code error;
-    if (!fs::exists(folder, error) || error) {
+    if (!bfs::exists(folder, error) || error) {
         KLOG_ERR((boost::format("the directory  %1% no exists") % folder).str());
         return;
     }
-    fs::directory_iterator entry(folder, error);
+    bfs::directory_iterator entry(folder, error);
     if (error) {
         KLOG_ERR((boost::format("Error creating directory iterator for path %1%, error: %2%") % folder % error.message())
                      .str());
         return;
     }
     const auto now = Platform::Clock().Now();
-    const fs::directory_iterator end;
+    const bfs::directory_iterator end;
     while (entry != end) {
         try {
-            const fs::path path = entry->path();
-            const std::time_t written = fs::last_write_time(path);
-            if (AgeOf(written, now) > age && fs::is_regular_file(path)) fs::remove(path);
-        } catch (const fs::filesystem_error& exception) {
+            const bfs::path path = entry->path();
+            const std::time_t written = bfs::last_write_time(path);
+            if (AgeOf(written, now) > age && bfs::is_regular_file(path)) bfs::remove(path);
+        } catch (const bfs::filesystem_error& exception) {
             KLOG_ERR((boost::format("Cannot retrieve directory information for file. Error: %1%") % exception.what()).str());
         }
         entry.increment(error);
@@ -50,36 +50,36 @@ void RemoveFilesManager::RemoveFilesFromDirectory(fs::path folder, std::chrono::
     }
 }
 
-void RemoveFilesManager::RemoveFilesFromDirectoryAndSubfolders(fs::path folder, std::chrono::minutes age) {
+void RemoveFilesManager::RemoveFilesFromDirectoryAndSubfolders(bfs::path folder, std::chrono::minutes age) {
     boost::system::error_code error;
-    if (!fs::exists(folder, error) || error) return;
-    fs::directory_iterator entry(folder, error);
-    const fs::directory_iterator end;
+    if (!bfs::exists(folder, error) || error) return;
+    bfs::directory_iterator entry(folder, error);
+    const bfs::directory_iterator end;
     for (; !error && entry != end; entry.increment(error)) {
-        const fs::path path = entry->path();
+        const bfs::path path = entry->path();
         // Links are tested as links, so a link to a folder elsewhere is left alone.
-        const fs::file_status status = fs::symlink_status(path, error);
+        const bfs::file_status status = bfs::symlink_status(path, error);
         if (error) break;
-        if (fs::is_directory(status)) {
+        if (bfs::is_directory(status)) {
             RemoveFilesFromDirectory(path, age);
             boost::system::error_code emptyError;
-            if (fs::is_empty(path, emptyError) && !emptyError) fs::remove(path, emptyError);
-        } else if (fs::is_regular_file(status)) {
+            if (bfs::is_empty(path, emptyError) && !emptyError) bfs::remove(path, emptyError);
+        } else if (bfs::is_regular_file(status)) {
             RemoveFile(path, age);
         }
     }
 }
 
-bool RemoveFilesManager::RemoveFile(fs::path file, std::chrono::minutes age) {
+bool RemoveFilesManager::RemoveFile(bfs::path file, std::chrono::minutes age) {
     boost::system::error_code error;
-    if (!fs::exists(file, error) || error || !fs::is_regular_file(file, error) || error) return false;
-    const std::time_t written = fs::last_write_time(file, error);
+    if (!bfs::exists(file, error) || error || !bfs::is_regular_file(file, error) || error) return false;
+    const std::time_t written = bfs::last_write_time(file, error);
     if (error) {
         KLOG_ERR((boost::format("Unable to get last write time for %1%") % file).str());
         return false;
     }
     if (AgeOf(written, Platform::Clock().Now()) <= age) return false;
-    if (!fs::remove(file, error) || error) {
+    if (!bfs::remove(file, error) || error) {
         KLOG_ERR((boost::format("Error deleting file %1%: %2%") % file % error.message()).str());
         return false;
     }
@@ -87,17 +87,17 @@ bool RemoveFilesManager::RemoveFile(fs::path file, std::chrono::minutes age) {
     return true;
 }
 
-bool RemoveFilesManager::RemoveFile(fs::path folder, std::string name) {
+bool RemoveFilesManager::RemoveFile(bfs::path folder, std::string name) {
     // Only a plain name inside a given folder: never the working folder, never outside the folder.
     if (folder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
-    const fs::path target = folder / name;
+    const bfs::path target = folder / name;
     boost::system::error_code error;
-    if (!fs::exists(fs::symlink_status(target, error))) {
+    if (!bfs::exists(bfs::symlink_status(target, error))) {
         KLOG_DBG((boost::format("the file %1% does not exist") % target).str());
         return false;
     }
-    if (!fs::remove(target, error) || error) {
+    if (!bfs::remove(target, error) || error) {
         KLOG_ERR((boost::format("Error deleting file %1% from downloads, %2%") % target % error.message()).str());
         return false;
     }
@@ -105,17 +105,17 @@ bool RemoveFilesManager::RemoveFile(fs::path folder, std::string name) {
     return true;
 }
 
-bool RemoveFilesManager::DeleteDirectory(fs::path folder, std::chrono::hours age) {
+bool RemoveFilesManager::DeleteDirectory(bfs::path folder, std::chrono::hours age) {
     boost::system::error_code error;
-    if (!fs::exists(folder, error) || error) {
+    if (!bfs::exists(folder, error) || error) {
         KLOG_DBG((boost::format("The directory %1% does not exist") % folder).str());
         return false;
     }
-    if (!fs::is_directory(folder, error) || error) {
+    if (!bfs::is_directory(folder, error) || error) {
         KLOG_ERR((boost::format("Path %1% is not a directory") % folder).str());
         return false;
     }
-    const std::time_t written = fs::last_write_time(folder, error);
+    const std::time_t written = bfs::last_write_time(folder, error);
     if (error) {
         KLOG_ERR((boost::format("Unable to get write time for %1%") % folder).str());
         return false;
@@ -124,7 +124,7 @@ bool RemoveFilesManager::DeleteDirectory(fs::path folder, std::chrono::hours age
         KLOG_DBG((boost::format("Directory %1% is not old enough") % folder).str());
         return false;
     }
-    fs::remove_all(folder, error);
+    bfs::remove_all(folder, error);
     if (error) {
         KLOG_ERR((boost::format("Error deleting directory %1%: %2%") % folder % error.message()).str());
         return false;
