@@ -3,7 +3,8 @@
 namespace Korvel::CORE {
 
 std::vector<ProductCodes> IConfigurationManager::GetActiveProducts() const {
-    const auto& c = _configuration;
+    // Through GetCopy, so that an implementation that guards its configuration is read whole.
+    const auto c = GetCopy();
     std::vector<ProductCodes> products;
     if (c.helvio) products.push_back(HELVIO);
     if (c.tabulo) products.push_back(TABULO);

@@ -290,6 +290,7 @@ TEST_F(ConfigurationManagerTest, CopiesNeverSeeHalfAnUpdate) {
     while (!done) {
         const auto copy = manager->GetCopy();
         EXPECT_TRUE(copy.profile == 42 || copy.profile == copy.communication.port) << copy.profile;
+        EXPECT_EQ(manager->GetActiveProducts().front(), ::TABULO);
     }
     writer.join();
     EXPECT_EQ(manager->GetCopy().profile, 120u);

@@ -71,4 +71,19 @@ TEST(LogSanitizer, LoggerNeverWritesTheKey) {
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "SharedAccessKey=****").size(), 2u);
 }
 
+TEST(LogSanitizer, MasksEveryTokenMemberOfARequestOrAnswerText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"token":"abc","guid":"g"})", R"({"token":"****","guid":"g"})"},
+        {"{\n    \"token\": \"a\\\"b\",\n}", "{\n    \"token\": \"****\",\n}"},  // indented, escaped quote inside
+        {R"({"Token" : 42, "x":1})", R"({"Token" : ****, "x":1})"},
+        {R"({"data":"{\"token\":\"inner\"}"})", R"({"data":"{\"token\":\"****\"}"})"},  // JSON text in a string
+        {R"({"token":"a","b":{"token":"c"}})", R"({"token":"****","b":{"token":"****"}})"},
+        {R"({"tokens":"keep","mytoken":"keep"})", R"({"tokens":"keep","mytoken":"keep"})"},
+        {R"(token: "plain text")", R"(token: "plain text")"},
+        {R"({"token":)", R"({"token":****)"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::MaskJsonMember(in), out) << in;
+}
+
 }  // namespace

@@ -42,6 +42,10 @@ import sys
 import threading
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loopback_server import LoopbackServer  # noqa: E402
+
 MAX_WAIT = 300.0
 MAX_BODY = 64 * 1024 * 1024
 SOCKET_TIMEOUT = 60.0
@@ -219,25 +223,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_DELETE = do_GET
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def __init__(self, context, *args, **kwargs):
-        self.context = context
-        super().__init__(*args, **kwargs)
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        if self.context:
-            sock.settimeout(30)
-            try:
-                sock = self.context.wrap_socket(sock, server_side=True)
-            except (ssl.SSLError, OSError):
-                sock.close()
-                raise
-        return sock, address
-
+class Server(LoopbackServer):
     def handle_error(self, request, client_address):
         pass
 

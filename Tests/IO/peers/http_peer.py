@@ -25,6 +25,10 @@ import threading
 import time
 import urllib.parse
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Peers"))
+from loopback_server import LoopbackServer  # noqa: E402
+
 MAX_WAIT = 400.0
 
 
@@ -153,25 +157,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_DELETE = do_GET
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def __init__(self, context, *args, **kwargs):
-        self.context = context
-        super().__init__(*args, **kwargs)
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        if self.context:
-            sock.settimeout(30)
-            try:
-                sock = self.context.wrap_socket(sock, server_side=True)
-            except (ssl.SSLError, OSError):
-                sock.close()
-                raise
-            sock.settimeout(None)
-        return sock, address
+Server = LoopbackServer
 
 
 def main():

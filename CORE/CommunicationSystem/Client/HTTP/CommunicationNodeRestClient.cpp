@@ -331,6 +331,14 @@ public:
         return false;
     }
 
+    // One exchange of `verb`; `logIt` says whether an accepted request is logged.
+    bool Exchange(http::verb verb, bool logIt, const Common::IRestRequest& record, Common::IRestResponse* answer,
+                  const std::string& endpoint, const std::string& operation, std::uint16_t* statusOut = nullptr) {
+        method = verb;
+        logRequest = logIt;
+        return SendRequest(record, answer, endpoint, operation, statusOut);
+    }
+
     // One JSON exchange on an open connection. `answer` is filled from a 200 body (not for HEAD).
     bool SendRequest(const Common::IRestRequest& record, Common::IRestResponse* answer, const std::string& endpoint,
                      const std::string& operation, std::uint16_t* statusOut = nullptr) {
@@ -539,10 +547,8 @@ const UrlHandler& CommunicationNodeRestClient::Url() const { return _impl->url; 
 
 std::optional<RegisterResponse> CommunicationNodeRestClient::Register(RegisterRequest& request) {
     KLOG_ENTER();
-    _impl->method = http::verb::post;
-    _impl->logRequest = true;
     RegisterResponse answer;
-    const bool ok = _impl->SendRequest(request, &answer, RestEndpoints::REGISTER_PATH, "Register");
+    const bool ok = _impl->Exchange(http::verb::post, true, request, &answer, RestEndpoints::REGISTER_PATH, "Register");
     KLOG_EXIT();
     if (!ok) return std::nullopt;
     return answer;
@@ -551,10 +557,9 @@ std::optional<RegisterResponse> CommunicationNodeRestClient::Register(RegisterRe
 std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::FileVersion(
     const Common::AgentInstallerRequestInfo& request) {
     KLOG_ENTER();
-    _impl->method = http::verb::post;
-    _impl->logRequest = true;
     auto answer = std::make_unique<Common::AgentInstallerInfo>();
-    const bool ok = _impl->SendRequest(request, answer.get(), RestEndpoints::FILE_VERSION_PATH, "FileVersion");
+    const bool ok =
+        _impl->Exchange(http::verb::post, true, request, answer.get(), RestEndpoints::FILE_VERSION_PATH, "FileVersion");
     KLOG_EXIT();
     if (!ok) return nullptr;
     return answer;
@@ -563,11 +568,10 @@ std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::FileVer
 std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::GetRenovaAgentVersion(
     const Common::AgentInstallerRequestInfo& request) {
     KLOG_ENTER();
-    _impl->method = http::verb::get;
-    _impl->logRequest = false;
     auto answer = std::make_unique<Common::AgentInstallerInfo>();
     std::uint16_t status = 0;
-    _impl->SendRequest(request, answer.get(), RestEndpoints::RENOVA_ENDPOINT, AGENT_VERSION_OPERATION, &status);
+    _impl->Exchange(http::verb::get, false, request, answer.get(), RestEndpoints::RENOVA_ENDPOINT,
+                    AGENT_VERSION_OPERATION, &status);
     answer->httpStatus = status;
     KLOG_EXIT();
     return answer;
@@ -576,9 +580,8 @@ std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::GetReno
 bool CommunicationNodeRestClient::SendProcessMessage(const Common::ProcessMessageRequest& request,
                                                      Common::ProcessMessageResponse& response) {
     KLOG_ENTER();
-    _impl->method = http::verb::post;
-    _impl->logRequest = true;
-    const bool ok = _impl->SendRequest(request, &response, RestEndpoints::PROCESS_MESSAGE_PATH, "ProcessMessage");
+    const bool ok = _impl->Exchange(http::verb::post, true, request, &response, RestEndpoints::PROCESS_MESSAGE_PATH,
+                                    "ProcessMessage");
     KLOG_EXIT();
     return ok;
 }
@@ -593,13 +596,11 @@ bool CommunicationNodeRestClient::UploadFile(const std::filesystem::path& file, 
 std::unique_ptr<Common::FileInformationResponseInfo> CommunicationNodeRestClient::GetFileInformation(
     const Common::FileInformationRequestInfo& request) {
     KLOG_ENTER();
-    _impl->method = http::verb::head;
-    _impl->logRequest = true;
     Common::DownloadFileRequestInfo download;
     download.type = static_cast<Common::DownloadFileType>(request.type);
     download.id = static_cast<std::int32_t>(request.id);
     const std::string endpoint = "/" + static_cast<std::string>(download);
-    if (!_impl->SendRequest(request, nullptr, endpoint, "GetFileInformation")) {
+    if (!_impl->Exchange(http::verb::head, true, request, nullptr, endpoint, "GetFileInformation")) {
         KLOG_WRN("Unable to send request for FileInformation");
         KLOG_EXIT();
         return nullptr;
