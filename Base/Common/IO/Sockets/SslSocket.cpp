@@ -115,6 +115,7 @@ void SslSocket::Connect(TcpEndPoint& endpoint) {
 }
 
 std::size_t SslSocket::Receive(asio::streambuf& buffer) {
+    ReserveReceiveRoom(buffer);
     boost::system::error_code error;
     const auto bytes = RunGuarded(
         _timeout, NativeHandle(),

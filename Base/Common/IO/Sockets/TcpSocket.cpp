@@ -51,6 +51,11 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
     return bytes;
 }
 
+void ReserveReceiveRoom(asio::streambuf& buffer) {
+    static constexpr std::size_t room = 65536;
+    if (buffer.max_size() - buffer.size() >= room) buffer.prepare(room);
+}
+
 TcpSocket::TcpSocket(std::shared_ptr<IOService> service, std::unique_ptr<tcp::socket> socket) : _service(std::move(service)) {
     if (!_service) {
         _service = std::make_shared<IOService>();
@@ -154,6 +159,7 @@ void TcpSocket::Connect(TcpEndPoint& endpoint) {
 }
 
 std::size_t TcpSocket::Receive(asio::streambuf& buffer) {
+    ReserveReceiveRoom(buffer);
     boost::system::error_code error;
     auto& socket = *_state->socket;
     const auto bytes = RunGuarded(

@@ -67,4 +67,8 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
                        const std::function<std::size_t(boost::system::error_code&)>& operation,
                        boost::system::error_code& error);
 
+/// Makes room for up to 64 KiB in `buffer` before a Receive, so that one call (and one watchdog)
+/// takes whatever has arrived rather than the stream buffer's 512-byte minimum.
+void ReserveReceiveRoom(boost::asio::streambuf& buffer);
+
 }  // namespace Korvel::Common::IO
