@@ -52,8 +52,18 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
 }
 
 void ReserveReceiveRoom(asio::streambuf& buffer) {
-    static constexpr std::size_t room = 65536;
+    static constexpr std::size_t room = 262144;
     if (buffer.max_size() - buffer.size() >= room) buffer.prepare(room);
+}
+
+std::function<std::size_t(const boost::system::error_code&, std::size_t)> WhatHasArrived(tcp::socket& socket,
+                                                                                         std::size_t unit) {
+    return [&socket, unit](const boost::system::error_code& error, std::size_t total) -> std::size_t {
+        if (error) return 0;
+        if (total == 0) return asio::detail::default_max_transfer_size;
+        boost::system::error_code ignored;
+        return socket.available(ignored) >= unit ? asio::detail::default_max_transfer_size : 0;
+    };
 }
 
 TcpSocket::TcpSocket(std::shared_ptr<IOService> service, std::unique_ptr<tcp::socket> socket) : _service(std::move(service)) {
@@ -164,7 +174,7 @@ std::size_t TcpSocket::Receive(asio::streambuf& buffer) {
     auto& socket = *_state->socket;
     const auto bytes = RunGuarded(
         _timeout, socket.is_open() ? socket.native_handle() : -1,
-        [&](boost::system::error_code& e) { return asio::read(socket, buffer, asio::transfer_at_least(1), e); }, error);
+        [&](boost::system::error_code& e) { return asio::read(socket, buffer, WhatHasArrived(socket, 1), e); }, error);
     ManageErrorCode(error, false);
     return bytes;
 }
