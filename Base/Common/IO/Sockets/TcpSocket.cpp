@@ -203,9 +203,11 @@ void TcpSocket::AcceptAsync(AcceptCallback callback) {
     auto accepted = std::make_shared<std::unique_ptr<tcp::socket>>(std::make_unique<tcp::socket>(_service->GetService()));
     auto& target = **accepted;
     _state->acceptor.async_accept(
-        target, [state = _state, service = _service, accepted, callback](const boost::system::error_code& error) {
+        // The completion holds no reference of its own to the service: released last on the worker,
+        // it would make the worker join itself. The owner, alive here, lends its service.
+        target, [state = _state, accepted, callback](const boost::system::error_code& error) {
             state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) {
-                auto socket = std::make_unique<TcpSocket>(service, std::move(*accepted));
+                auto socket = std::make_unique<TcpSocket>(owner.GetService(), std::move(*accepted));
                 callback(result, owner, std::move(socket));
             });
         });
