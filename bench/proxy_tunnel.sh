@@ -54,10 +54,13 @@ measure() {  # command...: best wall time over 3 runs
 
 agent_t=$(SSL_CERT_FILE="$build/pki/ca.pem" KORVEL_BENCH_PROXY_PORT=$proxy_port KORVEL_BENCH_TARGET_PORT=$target_port \
   KORVEL_BENCH_PATH=/big.bin measure "$build/bin/proxy_tunnel_bench" --once)
+bare_t=$(SSL_CERT_FILE="$build/pki/ca.pem" KORVEL_BENCH_PROXY_PORT=$proxy_port KORVEL_BENCH_TARGET_PORT=$target_port \
+  KORVEL_BENCH_PATH=/big.bin KORVEL_BENCH_TIMEOUT_MS=0 measure "$build/bin/proxy_tunnel_bench" --once)
 curl_t=$(measure curl -s -p -x "http://user:pass@127.0.0.1:$proxy_port" --cacert "$build/pki/ca.pem" \
   -o /dev/null "https://127.0.0.1:$target_port/big.bin")
 
 printf "%-24s %8s\n" "client" "time s"
 printf "%-24s %8s\n" "socket stream + tunnel" "$agent_t"
+printf "%-24s %8s\n" "  (no watchdog)" "$bare_t"
 printf "%-24s %8s\n" "curl -p -x" "$curl_t"
 awk -v a="$agent_t" -v c="$curl_t" 'BEGIN{printf "time ratio agent/curl: %.2f (goal <= 1.5)\n", a/c}'

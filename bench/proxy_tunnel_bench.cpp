@@ -2,7 +2,7 @@
 // then SslSocket over the tunnel and SocketStream::Read until the source closes.
 // KORVEL_BENCH_PROXY_PORT: the proxy on 127.0.0.1; KORVEL_BENCH_TARGET_PORT: the HTTPS source on
 // 127.0.0.1; KORVEL_BENCH_PATH: the path to GET. "--once" runs a single download; otherwise Google
-// Benchmark runs.
+// Benchmark runs. KORVEL_BENCH_TIMEOUT_MS sets the TLS socket's time-out.
 #include "Base/Common/IO/Protocol/ProxyTunnel.h"
 #include "Base/Common/IO/Sockets/SslSocket.h"
 #include "Base/Common/IO/Sockets/TcpSocket.h"
@@ -46,6 +46,11 @@ std::uint64_t DownloadOnce() {
     Protocol::ProxyTunnel(plain, credentials).CreateTunnel(target);
 
     SslSocket tls(socket);
+    // KORVEL_BENCH_TIMEOUT_MS=0 arms no watchdog: the per-call cost of the watchdog shows as the difference.
+    if (const char* timeout = std::getenv("KORVEL_BENCH_TIMEOUT_MS")) {
+        std::chrono::milliseconds limit(std::atol(timeout));
+        tls.SetTimeout(limit);
+    }
     tls.SetHostName(target.host);
     tls.HandShake();
     Stream::SocketStream stream(tls);

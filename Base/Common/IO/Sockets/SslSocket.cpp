@@ -19,6 +19,12 @@ namespace Korvel::Common::IO {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+namespace {
+/// The largest TLS record on the wire (header, 16 KiB of data, the largest expansion): with this
+/// much waiting in the socket one more read completes without waiting.
+constexpr std::size_t FULL_TLS_RECORD = 5 + 16384 + 2048;
+}  // namespace
+
 /// The TLS objects and the flag that an asynchronous completion may still reach after the socket
 /// object is gone, and the owner pointer that the destructor clears.
 struct SslSocket::State : CompletionGate<SslSocket> {
@@ -115,10 +121,13 @@ void SslSocket::Connect(TcpEndPoint& endpoint) {
 }
 
 std::size_t SslSocket::Receive(asio::streambuf& buffer) {
+    ReserveReceiveRoom(buffer);
     boost::system::error_code error;
     const auto bytes = RunGuarded(
         _timeout, NativeHandle(),
-        [&](boost::system::error_code& e) { return asio::read(_state->stream, buffer, asio::transfer_at_least(1), e); },
+        [&](boost::system::error_code& e) {
+            return asio::read(_state->stream, buffer, WhatHasArrived(_inner.GetLowLevelSock(), FULL_TLS_RECORD), e);
+        },
         error);
     ManageErrorCode(error, false);
     return bytes;

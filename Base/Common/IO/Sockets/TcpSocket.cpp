@@ -51,6 +51,21 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
     return bytes;
 }
 
+void ReserveReceiveRoom(asio::streambuf& buffer) {
+    static constexpr std::size_t room = 262144;
+    if (buffer.max_size() - buffer.size() >= room) buffer.prepare(room);
+}
+
+std::function<std::size_t(const boost::system::error_code&, std::size_t)> WhatHasArrived(tcp::socket& socket,
+                                                                                         std::size_t unit) {
+    return [&socket, unit](const boost::system::error_code& error, std::size_t total) -> std::size_t {
+        if (error) return 0;
+        if (total == 0) return asio::detail::default_max_transfer_size;
+        boost::system::error_code ignored;
+        return socket.available(ignored) >= unit ? asio::detail::default_max_transfer_size : 0;
+    };
+}
+
 TcpSocket::TcpSocket(std::shared_ptr<IOService> service, std::unique_ptr<tcp::socket> socket) : _service(std::move(service)) {
     if (!_service) {
         _service = std::make_shared<IOService>();
@@ -154,11 +169,12 @@ void TcpSocket::Connect(TcpEndPoint& endpoint) {
 }
 
 std::size_t TcpSocket::Receive(asio::streambuf& buffer) {
+    ReserveReceiveRoom(buffer);
     boost::system::error_code error;
     auto& socket = *_state->socket;
     const auto bytes = RunGuarded(
         _timeout, socket.is_open() ? socket.native_handle() : -1,
-        [&](boost::system::error_code& e) { return asio::read(socket, buffer, asio::transfer_at_least(1), e); }, error);
+        [&](boost::system::error_code& e) { return asio::read(socket, buffer, WhatHasArrived(socket, 1), e); }, error);
     ManageErrorCode(error, false);
     return bytes;
 }
@@ -187,9 +203,11 @@ void TcpSocket::AcceptAsync(AcceptCallback callback) {
     auto accepted = std::make_shared<std::unique_ptr<tcp::socket>>(std::make_unique<tcp::socket>(_service->GetService()));
     auto& target = **accepted;
     _state->acceptor.async_accept(
-        target, [state = _state, service = _service, accepted, callback](const boost::system::error_code& error) {
+        // The completion holds no reference of its own to the service: released last on the worker,
+        // it would make the worker join itself. The owner, alive here, lends its service.
+        target, [state = _state, accepted, callback](const boost::system::error_code& error) {
             state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) {
-                auto socket = std::make_unique<TcpSocket>(service, std::move(*accepted));
+                auto socket = std::make_unique<TcpSocket>(owner.GetService(), std::move(*accepted));
                 callback(result, owner, std::move(socket));
             });
         });
