@@ -214,4 +214,14 @@ TEST(ModuleLoaderSafetyTest, CodeFromAFileOrFolderOthersCouldChangeIsRefused) {
     }
 }
 
+// The asset-inventory plug-in as the installation lays it out: beside the executable, loaded and bound.
+TEST_F(ModuleLoaderTest, TheAssetInventoryPlugInBesideTheExecutableLoads) {
+    fs::copy_file(KORVEL_TABULO_PLUGIN, root.Bin() / "Korvel.Agent.Tabulo.Library.so");
+
+    ModuleManager manager(dependencies);
+    EXPECT_EQ(manager.GetLoadedIds(), Codes({1}));
+    EXPECT_EQ(Messages("Library found"), std::vector<std::string>{"Library found: Korvel.Agent.Tabulo.Library.so"});
+    EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 1"});
+}
+
 }  // namespace

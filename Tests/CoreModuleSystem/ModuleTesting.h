@@ -36,8 +36,9 @@ struct ModuleRoot {
     std::vector<std::string> Messages(const std::string& needle) const {
         std::vector<std::string> messages;
         for (const auto& line : FindLogLines(root.LogFile(), needle)) {
-            // At the detailed levels a line ends in " in <file>@<line>" and padding.
-            const auto detail = line.message.rfind(" in ../");
+            // At the detailed levels a line ends in " in <file>@<line>" and padding (the file as the
+            // compiler names it: relative, or absolute in a unity build).
+            const auto detail = line.message.rfind(" in ");
             messages.push_back(detail == std::string::npos ? line.message : line.message.substr(0, detail));
         }
         return messages;
