@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test that is
-# not slow; then builds the action-system and I/O tests with ThreadSanitizer and runs those. Not
+# not slow; then builds the tests of the threaded areas (action system, I/O, module loader, core
+# runtime, configuration, communication, asset-inventory plug-in) with ThreadSanitizer and runs those. Not
 # part of CI (it takes long); run it before finishing any change that adds threads or parses
 # outside input. Exit status 1 when a build or any test fails.
 # Usage: scripts/run-sanitizers.sh [asan|tsan]...   (both when none is given)
@@ -47,15 +48,17 @@ for kind in "${kinds[@]}"; do
       ;;
     tsan)
       build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
-      echo "== ThreadSanitizer in $build: labels actionsystem, coreactionsystem, io"
+      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo)
+      labels=$(printf '%s|' "${areas[@],,}")
+      echo "== ThreadSanitizer in $build: labels ${labels%|}"
       configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }
-      mapfile -t targets < <(targets_of_areas ActionSystem CoreActionSystem IO)
+      mapfile -t targets < <(targets_of_areas "${areas[@]}")
       if ! cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
         status=1; failed+=("tsan: build"); continue
       fi
       # -L takes a regular expression; the slow real-time checks stay out, the PKI fixture comes along.
       ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
-            -L '^(actionsystem|coreactionsystem|io)$' -LE slow ||
+            -L "^(${labels%|})\$" -LE slow ||
         { status=1; failed+=("tsan: tests (see $build/Testing/Temporary/LastTestsFailed.log)"); }
       ;;
     *)
