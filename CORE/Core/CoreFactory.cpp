@@ -1,5 +1,6 @@
 #include "CORE/Core/CoreFactory.h"
 
+#include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Core/ICoreModule.h"
@@ -17,12 +18,14 @@ namespace {
 }  // namespace
 
 std::shared_ptr<IConfigurationManager> CoreFactory::CreateConfigurationManager(
-    std::weak_ptr<Common::IDataBase>, std::optional<Common::AgentConfigurationInfo>) {
-    NotBuiltIn("ConfigurationManager");
+    std::weak_ptr<Common::IDataBase> database, std::optional<Common::AgentConfigurationInfo> initial) {
+    return std::make_shared<ConfigurationManager>(std::move(database), std::move(initial));
 }
 
-std::optional<std::int64_t> CoreFactory::GetStoredProfileId(IConfigurationManager&) {
-    NotBuiltIn("ConfigurationManager");
+std::optional<std::int64_t> CoreFactory::GetStoredProfileId(IConfigurationManager& manager) {
+    // Only the service's manager keeps a profile id; another process's manager has none to give.
+    if (auto* service = dynamic_cast<ConfigurationManager*>(&manager)) return service->GetStoredProfileId();
+    return std::nullopt;
 }
 
 std::shared_ptr<ICoreCommunicationSystem> CoreFactory::CreateCommunicationSystem(

@@ -1,6 +1,7 @@
 #include "Base/Common/Security/Base64.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
 #include "CORE/Business/ConfigurationManager.h"
+#include "CORE/Core/CoreFactory.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/LogLines.h"
@@ -294,6 +295,17 @@ TEST_F(ConfigurationManagerTest, CopiesNeverSeeHalfAnUpdate) {
     }
     writer.join();
     EXPECT_EQ(manager->GetCopy().profile, 120u);
+}
+
+// The core's default factory builds this manager, and reads the profile id it stores.
+TEST_F(ConfigurationManagerTest, TheCoreFactoryBuildsThisManagerAndReadsItsStoredProfileId) {
+    CoreFactory factory;
+    const auto manager = factory.CreateConfigurationManager(database, std::nullopt);
+    ASSERT_NE(dynamic_cast<ConfigurationManager*>(manager.get()), nullptr);
+    EXPECT_EQ(manager->GetCopy().profile, 42u);
+    EXPECT_EQ(factory.GetStoredProfileId(*manager), std::nullopt);
+    ASSERT_TRUE(manager->UpdateProfileIdForInventory(42));
+    EXPECT_EQ(factory.GetStoredProfileId(*manager), std::optional<std::int64_t>(42));
 }
 
 }  // namespace
