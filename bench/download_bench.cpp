@@ -3,32 +3,21 @@
 // "--once" runs a single download (for peak-memory measurement); otherwise Google Benchmark runs.
 #include "Base/Common/IO/HttpDownloader.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <iostream>
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        std::cerr << name << " is not set\n";
-        std::exit(2);
-    }
-    return value;
-}
 
 std::uint64_t DownloadOnce() {
     Korvel::Common::DownloadFileRequestInfo request;
     request.id = 1;
     request.type = Korvel::Common::DownloadFileType::Policy;
-    request.path = Env("KORVEL_BENCH_DIR");
+    request.path = Korvel::Bench::RequiredEnv("KORVEL_BENCH_DIR");
     Korvel::Common::IO::HttpDownloader downloader(request);
-    const auto path = downloader.DownloadFile(Env("KORVEL_BENCH_URL"), "1.Download3", {});
+    const auto path = downloader.DownloadFile(Korvel::Bench::RequiredEnv("KORVEL_BENCH_URL"), "1.Download3", {});
     const auto size = std::filesystem::file_size(path);
     std::filesystem::remove(path);
     return size;
@@ -43,16 +32,4 @@ BENCHMARK(BM_DownloadFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto size = DownloadOnce();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::cout << size << " bytes in " << took.count() << " s\n";
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return Korvel::Bench::RunOnceOrBenchmarks(argc, argv, DownloadOnce); }

@@ -8,13 +8,14 @@
 #include "Base/Common/IO/Sockets/TcpSocket.h"
 #include "Base/Common/IO/Stream/SocketStream.h"
 
+#include "bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 namespace {
@@ -22,27 +23,18 @@ namespace {
 using namespace Korvel::Common;
 using namespace Korvel::Common::IO;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        std::cerr << name << " is not set\n";
-        std::exit(2);
-    }
-    return value;
-}
-
 /// Body bytes received (everything after the header block).
 std::uint64_t DownloadOnce() {
     TcpSocket socket;
     TcpEndPoint proxy;
     proxy.host = "127.0.0.1";
-    proxy.port = Env("KORVEL_BENCH_PROXY_PORT");
+    proxy.port = Korvel::Bench::RequiredEnv("KORVEL_BENCH_PROXY_PORT");
     socket.Connect(proxy);
     Stream::SocketStream plain(socket);
     ProxyInfo credentials{"user", "pass"};
     TcpEndPoint target;
     target.host = "127.0.0.1";
-    target.port = Env("KORVEL_BENCH_TARGET_PORT");
+    target.port = Korvel::Bench::RequiredEnv("KORVEL_BENCH_TARGET_PORT");
     Protocol::ProxyTunnel(plain, credentials).CreateTunnel(target);
 
     SslSocket tls(socket);
@@ -54,7 +46,7 @@ std::uint64_t DownloadOnce() {
     tls.SetHostName(target.host);
     tls.HandShake();
     Stream::SocketStream stream(tls);
-    stream.Write("GET " + Env("KORVEL_BENCH_PATH") + " HTTP/1.0\r\n\r\n");
+    stream.Write("GET " + Korvel::Bench::RequiredEnv("KORVEL_BENCH_PATH") + " HTTP/1.0\r\n\r\n");
     stream.ReadUntil("\r\n\r\n");
     boost::asio::streambuf buffer;
     std::uint64_t total = 0;
@@ -78,16 +70,4 @@ BENCHMARK(BM_TunnelledDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto size = DownloadOnce();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::cout << size << " bytes in " << took.count() << " s\n";
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return Korvel::Bench::RunOnceOrBenchmarks(argc, argv, DownloadOnce); }
