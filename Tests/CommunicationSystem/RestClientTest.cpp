@@ -2,6 +2,7 @@
 #include "CORE/CommunicationSystem/Client/HTTP/RestEndpoints.h"
 #include "CORE/CommunicationSystem/Client/HTTP/UrlHandler.h"
 #include "Tests/Support/DataBaseTestSupport.h"
+#include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/ManagementServer.h"
 #include "Tests/Support/PeerProcess.h"
@@ -34,11 +35,6 @@ std::vector<std::string> HeaderNames(const Json& request) {
     std::vector<std::string> names;
     for (const auto& pair : request.at("headers")) names.push_back(pair[0].get<std::string>());
     return names;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Sha256Of(const std::filesystem::path& file) {
@@ -352,7 +348,7 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     EXPECT_EQ(first.at("parameters"), "{\"name\":\"17_4096-1700000000.zipcore\",\"fileType\":\"agentdata\",\"forwarded\":\"true\"}\n");
     EXPECT_EQ(requests[1].at("parameters"), "{\"name\":\"host-1700000000.jsontabulo\",\"fileType\":\"\",\"forwarded\":\"false\"}\n");
     EXPECT_EQ(first.at("payloadSha256"), Sha256Of(core));
-    EXPECT_EQ(first.at("payloadLength"), ReadAll(core).size());
+    EXPECT_EQ(first.at("payloadLength"), ReadFile(core).size());
     EXPECT_EQ(LoggedHeader(first, "Content-Length"), std::to_string(first.at("bodyLength").get<std::size_t>()));
     EXPECT_EQ(requests[1].at("payloadSha256"), Sha256Of(inventory));
 

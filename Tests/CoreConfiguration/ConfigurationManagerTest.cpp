@@ -4,6 +4,7 @@
 #include "CORE/Core/CoreFactory.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/Support/DataBaseTestSupport.h"
+#include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/PeerProcess.h"
 #include "Tests/Support/TestRoot.h"
@@ -24,16 +25,6 @@ using namespace Korvel::Testing;
 
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string PlainConfig(const std::string& urls, const std::string& port = "8080", bool profile = true) {
     return R"(<?xml version="1.0" encoding="utf-8"?>)"
@@ -93,10 +84,10 @@ TEST_F(ConfigurationManagerTest, FirstStartEncryptsTheFileAndSeedsTheDatabase) {
     EXPECT_EQ(copy.profile, 42u);
     EXPECT_EQ(Urls(copy), (std::vector<std::string>{"https://Node.Example/conserver", "https://second.test/conserver"}));
 
-    const std::string stored = ReadAll(config);
+    const std::string stored = ReadFile(config);
     EXPECT_NE(stored.rfind("<?xml", 0), 0u);
     EXPECT_EQ(Mode(config), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(ReadAll(backup), stored);
+    EXPECT_EQ(ReadFile(backup), stored);
     EXPECT_EQ(Mode(backup), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(Stored("FILE_CONFIGURATION_HASH"), Md5(config));
     EXPECT_EQ(Sql("select count(*) from CONFIGURATION_MANAGER where name='CORE_CURRENT_PROFILE_ID'"), "0");
@@ -142,7 +133,7 @@ TEST_F(ConfigurationManagerTest, AChangedFileIsMergedWithItsUrlsCleaned) {
 
 TEST_F(ConfigurationManagerTest, AnUnreadableFileIsReplacedByItsBackup) {
     const auto original = Make()->GetCopy();
-    const std::string good = ReadAll(config);
+    const std::string good = ReadFile(config);
     std::string foreign;
     {
         // The same settings encrypted with other material.
@@ -170,8 +161,8 @@ TEST_F(ConfigurationManagerTest, AnUnreadableFileIsReplacedByItsBackup) {
         const auto copy = Make()->GetCopy();
         EXPECT_EQ(LogCount("Restoring backup agent.config"), restores + 1);
         EXPECT_EQ(copy, original);
-        EXPECT_EQ(ReadAll(config), good);
-        EXPECT_EQ(ReadAll(backup), good);
+        EXPECT_EQ(ReadFile(config), good);
+        EXPECT_EQ(ReadFile(backup), good);
     }
 }
 
@@ -193,10 +184,10 @@ TEST_F(ConfigurationManagerTest, WithoutAReadableFileTheDatabaseCopyServes) {
 
 TEST_F(ConfigurationManagerTest, WithoutCipherMaterialThePlainFileStays) {
     root.cipherMaterial->material.reset();
-    const std::string plain = ReadAll(config);
+    const std::string plain = ReadFile(config);
     const auto copy = Make()->GetCopy();
     EXPECT_EQ(copy.profile, 42u);
-    EXPECT_EQ(ReadAll(config), plain);
+    EXPECT_EQ(ReadFile(config), plain);
     EXPECT_GE(LogCount("The agent cipher material is not available"), 1u);
     EXPECT_EQ(LogCount("Unable to Encrypt config file "), 1u);
 }
@@ -218,7 +209,7 @@ TEST_F(ConfigurationManagerTest, UpdateKeepsTheAgentsOwnSettingsAndWritesTheUser
 
     const std::string raw = manager->GetRaw();
     EXPECT_NE(raw.find("hunter2"), std::string::npos);  // the database copy keeps it
-    const std::string user = Base64Decode(ReadAll(userCopy));
+    const std::string user = Base64Decode(ReadFile(userCopy));
     EXPECT_EQ(user.find("proxyPassword"), std::string::npos);
     EXPECT_NE(user.find("proxyUser"), std::string::npos);
     EXPECT_EQ(Mode(userCopy), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -226,7 +217,7 @@ TEST_F(ConfigurationManagerTest, UpdateKeepsTheAgentsOwnSettingsAndWritesTheUser
     for (const auto& line : ReadLogLines(root.LogFile())) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 
     ASSERT_TRUE(manager->Update(R"({"profile":9,"communication":{"port":1,"registerPeriod":3,"serverAddress":["https://n"]}})"));
-    EXPECT_EQ(Base64Decode(ReadAll(userCopy)), manager->GetRaw());
+    EXPECT_EQ(Base64Decode(ReadFile(userCopy)), manager->GetRaw());
     copy = manager->GetCopy();
     EXPECT_EQ(copy.profile, 9u);
     EXPECT_EQ(Urls(copy), std::vector<std::string>{"https://n"});
@@ -267,16 +258,16 @@ TEST_F(ConfigurationManagerTest, UpdateConserverUrlReplacesOnlyTheFirstNode) {
     std::vector<std::string> urls;
     for (const auto& [name, child] : tree.get_child("Configuration.communication.serverAddress")) urls.push_back(child.data());
     EXPECT_EQ(urls, (std::vector<std::string>{"https://new/conserver", "https://b/conserver", "https://c/conserver"}));
-    EXPECT_EQ(ReadAll(backup), ReadAll(config));
+    EXPECT_EQ(ReadFile(backup), ReadFile(config));
     EXPECT_EQ(Stored("FILE_CONFIGURATION_HASH"), Md5(config));
     EXPECT_EQ(Urls(manager->GetCopy()).front(), "https://a/conserver");  // the database copy stays
 
     // An unreadable file is neither replaced by the URL alone nor copied over the backup.
-    const std::string good = ReadAll(backup);
+    const std::string good = ReadFile(backup);
     WriteFile(config, "garbage");
     manager->UpdateConserverUrl("https://other/conserver");
-    EXPECT_EQ(ReadAll(config), "garbage");
-    EXPECT_EQ(ReadAll(backup), good);
+    EXPECT_EQ(ReadFile(config), "garbage");
+    EXPECT_EQ(ReadFile(backup), good);
 }
 
 TEST_F(ConfigurationManagerTest, CopiesNeverSeeHalfAnUpdate) {
