@@ -19,6 +19,11 @@ public:
     MOCK_METHOD(std::string, GetToken, (), (override));
     MOCK_METHOD(bool, GetAcceptanceStatus, (), (const, override));
     MOCK_METHOD(RegisterTime, GetLastRegisterTime, (), (const, override));
+    MOCK_METHOD(void, SetAcceptanceStatus, (bool), (override));
+    MOCK_METHOD(void, SetLastRegisterTime,
+                ((std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>)), (override));
+    MOCK_METHOD(bool, UpdateGuid, (const std::string&), (override));
+    MOCK_METHOD(bool, UpdateToken, (const std::string&), (override));
 };
 
 }  // namespace Korvel::Testing

@@ -30,6 +30,17 @@ public:
     virtual std::optional<std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>>
     GetLastRegisterTime() const = 0;
 
+    // Bookkeeping of the registration client.
+    /// Keeps whether the server accepted the last registration.
+    virtual void SetAcceptanceStatus(bool accepted) = 0;
+    /// Keeps when the last registration request was sent.
+    virtual void SetLastRegisterTime(
+        std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds> time) = 0;
+    /// Stores the GUID the server issued; true when it is stored now or was already.
+    virtual bool UpdateGuid(const std::string& guid) = 0;
+    /// Stores the token the server issued; true when it is stored now or was already.
+    virtual bool UpdateToken(const std::string& token) = 0;
+
 protected:
     ~IIdentificationSystem() = default;
 };
