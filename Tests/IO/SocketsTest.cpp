@@ -148,6 +148,28 @@ TEST_F(Sockets, ReadUntilCountsThroughTheDelimiterAndKeepsTheRest) {
     EXPECT_EQ(BufferText(buffer), "HEAD\r\n\r\nextra");
 }
 
+TEST_F(Sockets, OneReceiveTakesAtMostItsRoomWhileAFastPeerKeepsSending) {
+    // A call that kept reading as long as bytes kept arriving would grow the buffer without bound.
+    LoopbackPeer peer([](tcp::socket& socket, LoopbackPeer&) {
+        const std::string block(1 << 20, 'x');
+        boost::system::error_code ignored;
+        for (int i = 0; i < 16 && !ignored; ++i) boost::asio::write(socket, boost::asio::buffer(block), ignored);
+    });
+    TcpSocket socket;
+    auto endpoint = LoopbackEndPoint(peer.Port());
+    socket.Connect(endpoint);
+    ASSERT_TRUE(WaitFor([&] { return socket.GetLowLevelSock().available() > 0; }));
+    std::size_t total = 0;
+    for (int call = 0; call < 32; ++call) {
+        boost::asio::streambuf buffer;
+        const std::size_t bytes = socket.Receive(buffer);
+        EXPECT_LE(bytes, RECEIVE_ROOM);
+        EXPECT_EQ(buffer.size(), bytes);
+        total += bytes;
+    }
+    EXPECT_GT(total, 0u);
+}
+
 TEST_F(Sockets, CloseOnAFreshSocketOnlyClearsTheFlags) {
     TcpSocket socket;
     EXPECT_NO_THROW(socket.Close());

@@ -7,6 +7,8 @@
 #include "Base/Common/IO/LoopbackGuard.h"
 
 #include <boost/asio/connect.hpp>
+
+#include <algorithm>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
@@ -52,17 +54,19 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
 }
 
 void ReserveReceiveRoom(asio::streambuf& buffer) {
-    static constexpr std::size_t room = 262144;
-    if (buffer.max_size() - buffer.size() >= room) buffer.prepare(room);
+    if (buffer.max_size() - buffer.size() >= RECEIVE_ROOM) buffer.prepare(RECEIVE_ROOM);
 }
 
 std::function<std::size_t(const boost::system::error_code&, std::size_t)> WhatHasArrived(tcp::socket& socket,
                                                                                          std::size_t unit) {
     return [&socket, unit](const boost::system::error_code& error, std::size_t total) -> std::size_t {
-        if (error) return 0;
-        if (total == 0) return asio::detail::default_max_transfer_size;
+        // Never beyond the reserved room: a call that kept reading while a fast peer kept sending
+        // would grow the buffer, and every growth copies it whole into a new allocation.
+        if (error || total >= RECEIVE_ROOM) return 0;
+        const std::size_t left = std::min<std::size_t>(RECEIVE_ROOM - total, asio::detail::default_max_transfer_size);
+        if (total == 0) return left;
         boost::system::error_code ignored;
-        return socket.available(ignored) >= unit ? asio::detail::default_max_transfer_size : 0;
+        return socket.available(ignored) >= unit ? left : 0;
     };
 }
 

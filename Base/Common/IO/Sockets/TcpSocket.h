@@ -3,6 +3,7 @@
 #include "Base/Common/IO/Sockets/ISocket.h"
 #include "Base/Common/IO/Sockets/TcpResolver.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -68,13 +69,17 @@ std::size_t RunGuarded(std::chrono::milliseconds timeout, int handle,
                        const std::function<std::size_t(boost::system::error_code&)>& operation,
                        boost::system::error_code& error);
 
-/// Makes room for up to 256 KiB in `buffer` before a Receive, so that one call (and one watchdog)
-/// takes whatever has arrived rather than the stream buffer's 512-byte minimum.
+/// The most one Receive takes.
+inline constexpr std::size_t RECEIVE_ROOM = 262144;
+
+/// Makes room for RECEIVE_ROOM bytes in `buffer` before a Receive, so that one call (and one
+/// watchdog) takes whatever has arrived rather than the stream buffer's 512-byte minimum.
 void ReserveReceiveRoom(boost::asio::streambuf& buffer);
 
 /// The completion condition of a Receive: at least one byte, then more only while `socket` already
-/// holds at least `unit` bytes, so the call never waits past its first read. `unit` is what one
-/// further read takes without blocking: 1 on plain TCP, a whole record under TLS.
+/// holds at least `unit` bytes, so the call never waits past its first read, and never more than
+/// RECEIVE_ROOM bytes in all. `unit` is what one further read takes without blocking: 1 on plain
+/// TCP, a whole record under TLS.
 std::function<std::size_t(const boost::system::error_code&, std::size_t)> WhatHasArrived(
     boost::asio::ip::tcp::socket& socket, std::size_t unit);
 
