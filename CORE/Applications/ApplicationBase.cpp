@@ -7,6 +7,7 @@
 
 #include <wx/init.h>
 
+#include <atomic>
 #include <csignal>
 #include <exception>
 
@@ -16,18 +17,37 @@ wxIMPLEMENT_APP_NO_MAIN(Korvel::CORE::ApplicationBase);
 
 namespace Korvel::CORE {
 
-ApplicationBase::ApplicationBase() = default;
+namespace {
+
+// The application object that exists now; null when none does.
+std::atomic<const ApplicationBase*> g_liveApplication{nullptr};
+
+}  // namespace
+
+ApplicationBase::ApplicationBase() { g_liveApplication.store(this); }
 
 ApplicationBase::~ApplicationBase() {
+    g_liveApplication.store(nullptr);
     KLOG_INF(">>");
     KLOG_INF("<<");
 }
+
+bool ApplicationBase::IsAlive(const ApplicationBase* application) { return g_liveApplication.load() == application; }
 
 int ApplicationBase::Entry(int, char**) {
     int result = 0;
     try {
         // An empty command line: the toolkit's own parser would refuse the mode words.
-        wxInitialize();
+        // From a successful start on, the toolkit owns the application object: its cleanup (the last
+        // wxUninitialize, below) deletes it between its own clean-up steps, in the order its parts
+        // need; a failed start has deleted it already. Nothing here touches the object after that.
+        if (!wxInitialize()) {
+            KLOG_ERR("Unable to initialize the toolkit");
+            return 1;
+        }
+        struct Uninitialize {
+            ~Uninitialize() { wxUninitialize(); }
+        } uninitialize;
         if (!ConfigurationManager::ExistConfiguration()) {
             result = -1;
             KLOG_ERR("UNABLE TO FIND CONFIGURATION FILE");

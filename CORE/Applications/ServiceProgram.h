@@ -1,10 +1,9 @@
 #pragma once
 
+#include "CORE/Applications/ApplicationBase.h"
 #include "CORE/Core/CoreFactory.h"
 
 #include <memory>
-
-#include <wx/app.h>
 
 namespace Korvel::CORE {
 
@@ -14,12 +13,13 @@ namespace Korvel::CORE {
 int ServiceProgramMain(int argc, char** argv, std::shared_ptr<CoreFactory> factory);
 
 /// Creates the application, runs its Entry and destroys it; returns what Entry returned. Exactly
-/// one side deletes the object: here, unless the toolkit already did so when its start failed.
+/// one side deletes the object: the toolkit's cleanup at the end of Entry (or its failed start), and
+/// here only an object the toolkit never took.
 template <typename Application, typename... Arguments>
 int RunAs(int argc, char** argv, Arguments&&... arguments) {
     auto application = std::make_unique<Application>(std::forward<Arguments>(arguments)...);
     const int result = application->Entry(argc, argv);
-    if (wxAppConsole::GetInstance() != static_cast<wxAppConsole*>(application.get())) (void)application.release();
+    if (!ApplicationBase::IsAlive(application.get())) (void)application.release();
     return result;
 }
 

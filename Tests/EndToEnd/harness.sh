@@ -7,7 +7,8 @@
 #   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace; its status
 # Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
 # program gets the signals a test sends it):
-#   agent_start ARGS...        starts the program in the working folder $H_WORK; its pid is $AGENT_PID
+#   agent_start ARGS...        starts the program in the working folder $H_WORK (behind the command
+#                              prefix $H_RUNNER when set, valgrind for example); its pid is $AGENT_PID
 #   agent_wait [SECONDS]       waits for its end (SIGKILL after the bound, 30 s by default); the exit
 #                              status goes to $H_ROOT/status and is the function's status
 #   agent_run ARGS...          agent_start, then agent_wait
@@ -79,7 +80,10 @@ harness_run() {
 }
 
 agent_start() {
-  (cd "$H_WORK" && exec "$H_BIN/$H_PROGRAM" "$@") > "$H_ROOT/stdout" 2> "$H_ROOT/stderr" &
+  mkdir -p "$H_WORK"
+  # H_RUNNER is a command prefix of several words (valgrind and its options): split on purpose.
+  # shellcheck disable=SC2086
+  (cd "$H_WORK" && exec ${H_RUNNER:-} "$H_BIN/$H_PROGRAM" "$@") > "$H_ROOT/stdout" 2> "$H_ROOT/stderr" &
   AGENT_PID=$!
 }
 
