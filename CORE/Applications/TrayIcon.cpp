@@ -2,6 +2,7 @@
 
 #include "Base/Common/Entities/TrayIconInfo.h"
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/OpenBrowserOnUrl.h"
 #include "Base/Common/Util/ProcessFunctions.h"
@@ -88,12 +89,7 @@ void SaveTrayIconPid(const std::string& file) {
                      status.st_uid == Common::Platform::UserDirectory().EffectiveUserId();
     if (own && ::ftruncate(descriptor, 0) == 0) {
         const std::string pid = std::to_string(GetPID());
-        std::size_t written = 0;
-        while (written < pid.size()) {
-            const ssize_t count = ::write(descriptor, pid.data() + written, pid.size() - written);
-            if (count <= 0) break;
-            written += static_cast<std::size_t>(count);
-        }
+        WriteWhole(descriptor, pid.data(), pid.size());
     }
     ::close(descriptor);
 }

@@ -108,7 +108,7 @@ agent_run() {
   agent_wait
 }
 
-agent_signal() { kill -s "$1" "$AGENT_PID"; }
+agent_signal() { kill -s "$1" "$AGENT_PID" 2> /dev/null; }
 
 agent_stop() {
   agent_signal TERM

@@ -1,23 +1,17 @@
 #!/usr/bin/env bash
 # The service program's entry, seen from outside: its command line, folders, first and last log
 # lines and exit statuses, each run in a copy of the bin folder under a root of its own, inside a PID
-# namespace. Usage: service_entry_test.sh BIN_FOLDER [delayed]
+# namespace. Usage: service_entry_test.sh BIN_FOLDER [delayed] (delayed: the flags that wait, slow)
 set -uo pipefail
 bin=$1
 . "$(dirname "$0")/../EndToEnd/harness.sh"
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  [ -f "${H_LOG:-}" ] && sed 's/^/  log: /' "$H_LOG" | tail -20
-  failures=$((failures + 1))
-}
-rule=$(printf -- '-%.0s' $(seq 150))
-has() { grep -qF -- "$1" "${2:-$H_LOG}"; }
+. "$(dirname "$0")/service_test_lib.sh"
 
 # One fresh copy per case.
 fresh() {
   case_name=$1
   harness_init "$bin"
+  log=$H_LOG
 }
 
 run() { harness_run 60 "agent_run $(printf '%q ' "$@")"; }
@@ -30,8 +24,13 @@ if [ "${2:-}" = delayed ]; then
   [ "$(harness_status)" = 0 ] || fail "status $(harness_status)"
   [ $elapsed -ge 5000 ] || fail "ended after $elapsed ms"
   [ $elapsed -lt 15000 ] || fail "took $elapsed ms"
-  [ $failures -eq 0 ] && echo "service entry (delayed): ok"
-  exit $((failures > 0))
+
+  fresh "--start-paused waits until it is ended"
+  harness_run 60 'agent_start --start-paused; sleep 3; ps -o stat= -p $AGENT_PID > "$H_ROOT/ps"; agent_stop 5'
+  [ "$(harness_status)" = 143 ] || fail "status $(harness_status), not the end by SIGTERM"
+  [ "$(cut -c1 "$H_ROOT/ps")" = S ] || fail "not asleep: $(cat "$H_ROOT/ps")"
+  [ -e "$H_LOG" ] && has "First message" && fail "it went on to its first lines"
+  finish "service entry (delayed, paused)"
 fi
 
 fresh "no mode word"
@@ -123,5 +122,4 @@ tabulo-inventory-mode|no
 agent-icon|no
 CASES
 
-[ $failures -eq 0 ] && echo "service entry: ok"
-exit $((failures > 0))
+finish "service entry"

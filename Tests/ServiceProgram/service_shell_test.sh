@@ -6,17 +6,7 @@ set -uo pipefail
 bin=$1 fixtures=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$(dirname "$0")/../EndToEnd/harness.sh"
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  [ -f "${log:-}" ] && sed 's/^/  log: /' "$log" | tail -25
-  failures=$((failures + 1))
-}
-rule=$(printf -- '-%.0s' $(seq 150))
-has() { grep -qE -- "$1" "${2:-$log}"; }
-count() { grep -cE -- "$1" "${2:-$log}"; }
-# Line number of the first line matching $1 (0 when none).
-line_of() { local n; n=$(grep -nE -- "$1" "${2:-$log}" | head -n 1 | cut -d: -f1); echo "${n:-0}"; }
+. "$(dirname "$0")/service_test_lib.sh"
 
 fresh() {
   case_name=$1
@@ -38,8 +28,7 @@ if [ "${3:-}" = valgrind ]; then
     harness_run 280 'agent_run tabulo-inventory-mode; agent_wait 240'
   [ "$(harness_status)" = 0 ] || fail "status $(harness_status); valgrind: $(head -c 3000 "$H_ROOT/valgrind.txt")"
   has "INVENTORY IS ON FILE SYSTEM" || fail "the run did not reach its end"
-  [ $failures -eq 0 ] && echo "service shell (valgrind): ok"
-  exit $((failures > 0))
+  finish "service shell (valgrind)"
 fi
 
 # --- the application shell of the service mode
@@ -116,5 +105,4 @@ harness_run 90 'agent_start tabulo-inventory-mode
 log=$(inventory_log)
 [ "$(harness_status)" = 143 ] || fail "status $(harness_status), not the end by SIGTERM (143)"
 
-[ $failures -eq 0 ] && echo "service shell: ok"
-exit $((failures > 0))
+finish "service shell"

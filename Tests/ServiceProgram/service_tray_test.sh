@@ -5,18 +5,13 @@
 set -uo pipefail
 bin=$1
 . "$(dirname "$0")/../EndToEnd/harness.sh"
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*"
-  [ -f "${H_LOG:-}" ] && sed 's/^/  log: /' "$H_LOG" | tail -15
-  failures=$((failures + 1))
-}
-has() { grep -qE -- "$1" "$H_LOG"; }
+. "$(dirname "$0")/service_test_lib.sh"
 description='22 serialization::archive 18 0 0 1 5 Agent 8 icon.png 0  16 Korvel Agent 9.2'
 
 fresh() {
   case_name=$1
   harness_init "$bin"
+  log=$H_LOG
   # The shared temporary folder of the per-user program, inside this root.
   shared=$H_ROOT/tmp
   mkdir -p "$shared"
@@ -82,5 +77,4 @@ harness_run 30 "agent_start agent-icon --file=$(printf %q "$file") --port=8080; 
 [ "$(cat "$H_ROOT/target")" = precious ] || fail "the link's target was changed"
 [ -L "$file.pid" ] || fail "the link was replaced"
 
-[ $failures -eq 0 ] && echo "service tray icon: ok"
-exit $((failures > 0))
+finish "service tray icon"

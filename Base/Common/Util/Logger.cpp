@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
+#include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/StringConverter.h"
@@ -408,12 +409,7 @@ void Logger::AppendRaw(const std::filesystem::path& file, const std::string& lin
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const std::string text = line + "\n";
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
+    WriteWhole(fd, text.data(), text.size());
     ::close(fd);
 }
 
