@@ -47,4 +47,9 @@ std::optional<std::string> CoreFactory::GetToken() { NotBuiltIn("Token"); }
 
 void CoreFactory::SetToken(const std::string&) { NotBuiltIn("Token"); }
 
+std::shared_ptr<IClientManager> CoreFactory::CreateUploadClient(std::weak_ptr<Common::IDataBase>,
+                                                                const Common::CommunicationsInfo&) {
+    NotBuiltIn("ClientManager");
+}
+
 }  // namespace Korvel::CORE

@@ -17,6 +17,7 @@ class IDataBase;
 
 namespace Korvel::CORE {
 
+class IClientManager;
 class ICoreCommunicationSystem;
 class ICoreModule;
 class IConfigurationManager;
@@ -55,6 +56,10 @@ public:
     virtual std::optional<std::string> GetToken();
     /// Writes the token file.
     virtual void SetToken(const std::string& token);
+    /// The client that uploads the out folder where no service communication system runs (the
+    /// one-shot inventory mode), over that mode's database and communication settings.
+    virtual std::shared_ptr<IClientManager> CreateUploadClient(std::weak_ptr<Common::IDataBase> database,
+                                                               const Common::CommunicationsInfo& settings);
 };
 
 }  // namespace Korvel::CORE

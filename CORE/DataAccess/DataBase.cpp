@@ -512,14 +512,23 @@ bool DataBase::ResetDbFile() {
         return false;
     }
     KLOG_DBG("about to delete database file");
-    if (!std::filesystem::remove(_path, error) || error) {
-        KLOG_DBG("Error while Restaring Database File: " + error.message());
+    if (const auto failure = RemoveFiles(_path)) {
+        KLOG_DBG("Error while Restaring Database File: " + failure.message());
         return false;
     }
-    // A stale write-ahead log would be replayed into the new file.
-    std::filesystem::remove(_path + "-wal", error);
-    std::filesystem::remove(_path + "-shm", error);
     return true;
+}
+
+std::error_code DataBase::RemoveFiles(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) return error;
+    // A stale write-ahead log would be replayed into the next file of that name.
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(path + companion, ignored);
+    }
+    return {};
 }
 
 }  // namespace Korvel::CORE

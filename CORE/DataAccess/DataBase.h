@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct sqlite3;
@@ -49,6 +50,10 @@ public:
     void MigrateLegacyData();
     /// Closes both connections and deletes the database file with its "-wal" and "-shm" companions.
     bool ResetDbFile();
+    /// Removes a database file together with its "-wal" and "-shm" files (a new database beside an
+    /// old write-ahead log would take its frames in). The companions stay while the file itself could
+    /// not be removed. Returns the error of that removal; a missing file is no error.
+    static std::error_code RemoveFiles(const std::string& path);
     /// The database path.
     std::string GetConnectionString() const { return _path; }
 

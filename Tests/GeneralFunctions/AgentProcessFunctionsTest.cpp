@@ -62,13 +62,15 @@ TEST(CloseOtherAgentProcess, NoOtherAgentNoSignal) {
 
 namespace {
 
-TEST(ExitCurrentProcessDeathTest, EndsWithTheStatusAndRunsExitHandlers) {
+TEST(ExitCurrentProcessDeathTest, EndsWithTheStatusRunningQuickExitHandlersOnly) {
+    // Threads of the agent may still run at the end: no static object is destroyed under them.
     EXPECT_EXIT(
         {
             std::atexit([] { std::fputs("exit handler ran", stderr); });
+            std::at_quick_exit([] { std::fputs("quick exit handler ran", stderr); });
             ExitCurrentProcess(3);
         },
-        ::testing::ExitedWithCode(3), "exit handler ran");
+        ::testing::ExitedWithCode(3), "^quick exit handler ran$");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,37 @@ TEST_F(LoggerTest, FinallyWritesTheLastMessage) {
     Finally("Normal exit");
     const auto content = ReadFile(root.LogFile());
     EXPECT_THAT(content, HasSubstr("Normal exit. Last message.\n" + std::string(150, '-') + "\n"));
+}
+
+// The exit path: threads still log while the last message is written. The last line stays last,
+// and a thread that still holds the instance it took before never writes through freed memory.
+TEST_F(LoggerTest, FinallyKeepsTheLastLineLastWhileOtherThreadsWrite) {
+    std::atomic<bool> finished{false};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int index = 0; index < 4; ++index)
+        writers.emplace_back([&, index] {
+            Logger* held = Logger::GetInstance();
+            for (int count = 0; !finished.load(); ++count) {
+                KLOG_INF("writer " + std::to_string(index) + " line " + std::to_string(count));
+                held->WriteInternal(Logger::INF, "held line", __FILE__, __LINE__, __func__);
+                ++written;
+            }
+        });
+    while (written.load() < 200) std::this_thread::yield();
+    Finally("Normal exit");
+    const int atClose = written.load();
+    while (written.load() < atClose + 200) std::this_thread::yield();
+    finished = true;
+    for (auto& writer : writers) writer.join();
+    KLOG_INF("after the end");
+
+    const std::string last = "Normal exit. Last message.\n" + std::string(150, '-') + "\n";
+    const auto content = ReadFile(root.LogFile());
+    ASSERT_GE(content.size(), last.size());
+    EXPECT_EQ(content.substr(content.size() - last.size()), last);
+    EXPECT_EQ(content.find("Normal exit. Last message."), content.rfind("Normal exit. Last message."));
+    EXPECT_TRUE(Logger::IsClosed());
 }
 
 TEST_F(LoggerTest, UserModeLogsUnderHome) {

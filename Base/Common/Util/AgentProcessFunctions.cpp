@@ -43,6 +43,6 @@ void CloseOtherAgentProcess() {
     }
 }
 
-void ExitCurrentProcess(int status) { std::exit(status); }
+void ExitCurrentProcess(int status) { std::quick_exit(status); }
 
-void QuickExitCurrentProcess(int status) { std::quick_exit(status); }
+void QuickExitCurrentProcess(int status) { ExitCurrentProcess(status); }

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <stack>
 
+#include <unistd.h>
+
 namespace bfs = boost::filesystem;
 using Korvel::Common::Logger;
 
@@ -115,4 +117,14 @@ void DeleteExtensionInPath(std::string extension, const bfs::path& root, const s
         KLOG_ERR((boost::format("Unexpected exception processing %1%: %2%") % root % exception.what()).str());
     }
     KLOG_EXIT();
+}
+
+bool WriteWhole(int descriptor, const char* data, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(descriptor, data + written, size - written);
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
 }

@@ -3,8 +3,13 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+/// Writes all `size` bytes to the open descriptor, again after a short write; false when a write
+/// fails or writes nothing. Only system calls: usable inside a signal handler.
+bool WriteWhole(int descriptor, const char* data, std::size_t size);
 
 /// The whole content of the file; empty when it does not exist or that cannot be told.
 boost::optional<std::string> ReadFile(const boost::filesystem::path& file);

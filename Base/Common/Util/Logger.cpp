@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
+#include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/StringConverter.h"
@@ -16,6 +17,7 @@
 #include <iomanip>
 #include <locale>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -27,8 +29,22 @@ namespace Korvel::Common {
 namespace {
 
 std::atomic<Logger*> g_instance{nullptr};
-std::unique_ptr<Logger> g_ownedInstance;
+// Set by WriteLast: from then on nothing is written (the last line stays last).
+std::atomic<bool> g_closed{false};
 std::mutex g_creationMutex;
+
+// The instance GetInstance made. Its holder is never destroyed, so the destruction of static objects
+// at exit never frees a logger that a thread still running writes through.
+std::unique_ptr<Logger>& OwnedInstance() {
+    static auto* owned = new std::unique_ptr<Logger>();
+    return *owned;
+}
+
+// Retired instances, kept to the end of the process.
+std::vector<std::unique_ptr<Logger>>& RetiredInstances() {
+    static auto* retired = new std::vector<std::unique_ptr<Logger>>();
+    return *retired;
+}
 std::mutex g_threadNamesMutex;
 
 std::mutex g_stateMutex;
@@ -72,8 +88,8 @@ Logger* Logger::GetInstance() {
     std::lock_guard lock(g_creationMutex);
     instance = g_instance.load(std::memory_order_relaxed);
     if (instance == nullptr) {
-        g_ownedInstance = std::make_unique<Logger>();
-        instance = g_ownedInstance.get();
+        OwnedInstance() = std::make_unique<Logger>();
+        instance = OwnedInstance().get();
         g_instance.store(instance, std::memory_order_release);
     }
     return instance;
@@ -81,6 +97,7 @@ Logger* Logger::GetInstance() {
 
 bool Logger::IsEnabled(Level level) noexcept {
     try {
+        if (IsClosed()) return false;
         return static_cast<int>(level) <= GetInstance()->GetLogLevel();
     } catch (...) {
         return false;
@@ -90,8 +107,35 @@ bool Logger::IsEnabled(Level level) noexcept {
 void Logger::DeleteInstance() {
     std::lock_guard lock(g_creationMutex);
     g_instance.store(nullptr, std::memory_order_release);
-    g_ownedInstance.reset();
+    OwnedInstance().reset();
 }
+
+void Logger::Retire() {
+    std::lock_guard lock(g_creationMutex);
+    g_instance.store(nullptr, std::memory_order_release);
+    if (OwnedInstance()) RetiredInstances().push_back(std::move(OwnedInstance()));
+}
+
+void Logger::WriteLast(Level level, const std::string& message, const char* file, int line,
+                       const char* function) noexcept {
+    try {
+        if (IsClosed()) return;
+        Logger* logger = GetInstance();
+        std::string text;
+        if (static_cast<int>(level) <= logger->GetLogLevel()) text = logger->FormatLine(level, message, file, line, function);
+        logger->WriteToFile(level, text, true);
+    } catch (...) {
+        g_closed.store(true);
+    }
+}
+
+void Logger::Prepare() {
+    Logger* logger = GetInstance();
+    (void)logger->FormatLine(INF, "prepare", __FILE__, __LINE__, __func__);
+    (void)logger->GetCurrentLogFile();
+}
+
+bool Logger::IsClosed() noexcept { return g_closed.load(std::memory_order_acquire); }
 
 void Logger::Swap(Logger* other) {
     std::lock_guard lock(g_creationMutex);
@@ -102,6 +146,7 @@ void Logger::ResetProcessState() {
     std::lock_guard lock(g_stateMutex);
     g_isUserMode = false;
     g_logFileName.reset();
+    g_closed.store(false);
 }
 
 void Logger::Trace(const std::string&) { Write(DET, "Windows only", __FILE__, __LINE__, "Trace"); }
@@ -263,6 +308,11 @@ std::string Logger::GetLogInfo() const {
 void Logger::WriteInternal(Level level, const std::string& message, const char* file, int line,
                            const char* function) {
     if (static_cast<int>(level) > GetLogLevel()) return;
+    WriteToFile(level, FormatLine(level, message, file, line, function));
+}
+
+std::string Logger::FormatLine(Level level, const std::string& message, const char* file, int line,
+                               const char* function) {
     std::string text = "[" + GetDateTime() + "] " + LogLevelToString(level);
     std::string thread = GetThreadRegistredName(std::this_thread::get_id());
     if (thread.size() < THREAD_FIELD_WIDTH) thread.append(THREAD_FIELD_WIDTH - thread.size(), ' ');
@@ -272,7 +322,7 @@ void Logger::WriteInternal(Level level, const std::string& message, const char* 
     text += ' ';
     text += LogSanitizer::MaskConnectionString(message);
     text += AddDetailedInformation(line, file, text.size());
-    WriteToFile(level, text);
+    return text;
 }
 
 std::string Logger::GetDateTime() const {
@@ -359,25 +409,30 @@ void Logger::AppendRaw(const std::filesystem::path& file, const std::string& lin
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     const std::string text = line + "\n";
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
+    WriteWhole(fd, text.data(), text.size());
     ::close(fd);
 }
 
-void Logger::WriteToFile(Level, const std::string& line) {
-    if (line.empty()) return;
+void Logger::WriteToFile(Level, const std::string& line, bool closeAfter) {
+    if (line.empty() && !closeAfter) return;
     const auto file = GetCurrentLogFile();
     std::deque<std::string> failures;
     {
         std::unique_lock lock(_fileMutex, std::defer_lock);
         if (!LockFile(lock)) {
-            AppendRaw(file, line);
+            if (!IsClosed() && !line.empty()) AppendRaw(file, line);
+            if (closeAfter) g_closed.store(true, std::memory_order_release);
             return;
         }
+        if (IsClosed()) return;
+        // Closing under the lock: a writer that waits for it finds the log closed.
+        struct CloseOnLeave {
+            bool close;
+            ~CloseOnLeave() {
+                if (close) g_closed.store(true, std::memory_order_release);
+            }
+        } closeOnLeave{closeAfter};
+        if (line.empty()) return;
         std::ofstream out;
         if (!file.empty()) out.open(file, std::ios::app | std::ios::binary);
         if (!out.is_open()) {

@@ -41,10 +41,25 @@ public:
     /// The process's instance, created on first use; never null.
     static Logger* GetInstance();
     /// Destroys the process's instance; the next GetInstance creates a new one (level 4, same file).
+    /// Only while no other thread logs (test set-up); a running program retires its logger instead.
     static void DeleteInstance();
+    /// Takes the process's instance out of use without destroying it: a thread still inside a write
+    /// finishes on it, and the next GetInstance creates a new one (level 4, same file).
+    static void Retire();
+    /// Writes one last line and closes the process's log: every later write, on this instance or a
+    /// new one, is dropped until ResetProcessState. Also a line of a disabled level closes the log.
+    static void WriteLast(Level level, const std::string& message, const char* file, int line,
+                          const char* function) noexcept;
+    /// Builds one line without writing it, so that every process-wide object a line needs exists. A
+    /// program calls it before it registers an exit handler that logs: objects made after that
+    /// registration are destroyed before the handler runs.
+    static void Prepare();
+    /// Whether the process's log has been closed by WriteLast.
+    static bool IsClosed() noexcept;
     /// Makes `other` the process's instance; the previous one is neither destroyed nor used.
     void Swap(Logger* other);
-    /// Forgets the mode and the log file path (a new program start, or a new test root).
+    /// Forgets the mode and the log file path and opens a closed log again (a new program start, or
+    /// a new test root).
     static void ResetProcessState();
 
     /// Whether a message of `level` would be written now; never throws.
@@ -106,7 +121,12 @@ protected:
     std::string LogLevelToString(Level level) const;
     std::string GetModuleName(int line, const char* function) const;
     std::string AddDetailedInformation(int line, const char* file, std::size_t length) const;
-    void WriteToFile(Level level, const std::string& line);
+    /// The agent's line for a message.
+    std::string FormatLine(Level level, const std::string& message, const char* file, int line,
+                           const char* function);
+    /// Appends the line unless the log is closed; with `closeAfter` the log is closed right after it,
+    /// under the same lock, so no other line can follow it.
+    void WriteToFile(Level level, const std::string& line, bool closeAfter = false);
     void WritePendingMessages(std::ostream& out);
     /// The lock that serialises writes to the log file.
     std::mutex& FileMutex() { return _fileMutex; }
@@ -144,6 +164,7 @@ std::string Logger::ToText(const T& value) {
 template <typename T>
 void Logger::Write(Level level, const T& value, const char* file, int line, const char* function) noexcept {
     try {
+        if (IsClosed()) return;
         Logger* logger = GetInstance();
         if (static_cast<int>(level) > logger->GetLogLevel()) return;
         logger->WriteInternal(level, ToText(value), file, line, function);

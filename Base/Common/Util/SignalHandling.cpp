@@ -1,5 +1,6 @@
 #include "Base/Common/Util/SignalHandling.h"
 
+#include "Base/Common/Util/AgentProcessFunctions.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <fcntl.h>
@@ -50,10 +51,11 @@ thread_local AlternateStack t_stack;
     std::exit(1);
 }
 
-// A normal end (SIGINT, or any signal once the handler is deactivated) runs exit handlers, static
-// destructors and the allocator, none of which may run inside a signal handler. The handler only
-// writes one byte into a pipe; the exit thread, blocked on the other end, writes the log lines and
-// calls exit(0) on an ordinary stack.
+// A normal end (SIGINT, or any signal once the handler is deactivated) runs the quick-exit handlers
+// (the last log line) and the allocator, none of which may run inside a signal handler. The handler
+// only writes one byte into a pipe; the exit thread, blocked on the other end, writes the log lines
+// and ends the process on an ordinary stack, without destroying static objects under threads that
+// still run.
 enum class ExitReason : unsigned char { Interrupt = 1, Deactivated = 2 };
 
 // How long the signalled thread waits for the exit thread before it ends the process itself
@@ -85,7 +87,7 @@ void RunExitThread(int readEnd) {
     } else {
         KLOG_ERR("Low Level Exception = " + Korvel::Common::BuildSignalNames().at({SIGINT, 0}));
     }
-    std::exit(0);
+    ExitCurrentProcess(0);
 }
 
 // Starts the exit thread once per process. Without it the handler still ends the process, only

@@ -8,16 +8,19 @@
 // test reads from the log what reached the module. Two actions serve the tests themselves:
 //   9001 "DelayMs" (unsigned 32-bit): how long the module's destructor takes, from now on
 //   9002: a function answering the addresses of the shared library's singletons, as seen from here
+// Action 1036 (the inventory) also leaves a small inventory document ".jsontabulo" in the out folder.
 #include "Base/Common/ActionSystem/ActionSystemTypes.h"
 #include "Base/Common/Communication/TimedMutexInfo.h"
 #include "Base/Common/ModuleSystem/IModule.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/Paths.h"
 
 #include <boost/format.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -64,6 +67,10 @@ public:
 #endif
         action.SetFunction([actionCode, detail] {
             KLOG_INF(boost::format("Fixture %1% ran %2%%3%") % FIXTURE_PRODUCT % actionCode % detail);
+            if (actionCode == 1036) {
+                const auto out = Korvel::Common::Paths(Korvel::Common::Paths::Out).AppData();
+                std::ofstream(out / ("fixture-" + std::to_string(FIXTURE_PRODUCT) + ".jsontabulo")) << "{}";
+            }
             ActionResponse response;
             response.SetMessage("fixture " + std::to_string(FIXTURE_PRODUCT) + " " + std::to_string(actionCode));
             return response;

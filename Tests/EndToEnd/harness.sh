@@ -1,0 +1,128 @@
+# The program harness: runs an agent program from a copy of the bin folder under a test root of its
+# own, inside a PID namespace of its own, under a time limit. Source it from bash:
+#   . Tests/EndToEnd/harness.sh
+#   harness_init BIN_FOLDER [PROGRAM [PLUG-IN...]]    copy of the program, the shared library and the
+#                                                    plug-ins (file names or paths) into $H_BIN
+#   harness_config [FILE]                            the fixture "agent.config" (or FILE) beside it
+#   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace; its status
+# Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
+# program gets the signals a test sends it):
+#   agent_start ARGS...        starts the program in the working folder $H_WORK (behind the command
+#                              prefix $H_RUNNER when set, valgrind for example); its pid is $AGENT_PID
+#   agent_wait [SECONDS]       waits for its end (SIGKILL after the bound, 30 s by default); the exit
+#                              status goes to $H_ROOT/status and is the function's status
+#   agent_run ARGS...          agent_start, then agent_wait
+#   agent_signal SIGNAL        sends SIGNAL to the program
+#   agent_stop [SECONDS]       SIGTERM, then agent_wait (SIGKILL after the bound)
+#   wait_for_line TEXT [FILE] [SECONDS]   waits until FILE (the service log) holds a line with TEXT
+# Paths: $H_ROOT (KORVEL_ROOT of the program), $H_BIN, $H_WORK, $H_SERVICE (service folders),
+# $H_LOG (the service log), $HOME (below the root), $H_USER_LOG (the user folders' log).
+# Run under ctest the root lies inside the launcher's root; run by hand, a temporary folder that
+# harness_cleanup (called at exit) removes.
+
+harness_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The launcher's root, when there is one; every copy goes below it.
+H_PARENT_ROOT=${H_PARENT_ROOT-${KORVEL_ROOT:-}}
+
+harness_init() {
+  local bin=$1 program=${2:-Korvel.Agent.NuclixService}
+  shift 2 2> /dev/null || shift $#
+  if [ -n "${H_PARENT_ROOT:-}" ]; then
+    H_ROOT=$(mktemp -d "$H_PARENT_ROOT/harness-XXXXXX")
+  else
+    H_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/korvel-harness-XXXXXX")
+    H_OWN_ROOTS="${H_OWN_ROOTS:-} $H_ROOT"
+    trap harness_cleanup EXIT
+  fi
+  H_PROGRAM=$program
+  H_BIN=$H_ROOT/bin
+  H_WORK=$H_ROOT/work
+  H_SERVICE="$H_ROOT/etc/Korvel/Korvel AGENT 9"
+  H_LOG="$H_SERVICE/logs/Korvel.Agent.log"
+  mkdir -p "$H_BIN" "$H_WORK" "$H_ROOT/home/tester"
+  cp "$bin/$program" "$bin/libKorvel.Agent.Common.so" "$H_BIN/" || return 1
+  local plugin
+  for plugin in "$@"; do
+    case $plugin in
+      */*) cp "$plugin" "$H_BIN/" || return 1 ;;
+      *) cp "$bin/$plugin" "$H_BIN/" || return 1 ;;
+    esac
+  done
+  install -m 600 "$harness_here/../Fixtures/cipher/test-material.bin" "$H_ROOT/cipher-material.bin"
+  export KORVEL_ROOT=$H_ROOT KORVEL_TESTING=1 HOME=$H_ROOT/home/tester LC_ALL=C.UTF-8 TZ=UTC0
+  export KORVEL_CIPHER_MATERIAL=$H_ROOT/cipher-material.bin
+  H_USER_LOG="$HOME/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
+  export H_ROOT H_PROGRAM H_BIN H_WORK H_SERVICE H_LOG H_USER_LOG
+}
+
+harness_cleanup() {
+  local folder
+  [ "${KORVEL_KEEP_TEST_ROOT:-}" = 1 ] && return 0
+  for folder in ${H_OWN_ROOTS:-}; do rm -rf "$folder"; done
+}
+
+harness_config() {
+  if [ -n "${1:-}" ]; then
+    cp "$1" "$H_BIN/agent.config"
+  else
+    cat > "$H_BIN/agent.config" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Configuration><communication port="9026" registerPeriod="60"><serverAddress><url>http://127.0.0.1:9/conserver</url></serverAddress></communication><profile id="42"/></Configuration>
+XML
+  fi
+}
+
+harness_run() {
+  local seconds=$1 script=$2
+  local file=$H_ROOT/harness-step-$RANDOM.sh
+  { printf '. %q\n' "$harness_here/harness.sh"; printf '%s\n' "$script"; } > "$file"
+  timeout --kill-after=5 "$seconds" unshare --pid --fork --mount-proc bash "$file"
+}
+
+agent_start() {
+  mkdir -p "$H_WORK"
+  # H_RUNNER is a command prefix of several words (valgrind and its options): split on purpose.
+  # shellcheck disable=SC2086
+  (cd "$H_WORK" && exec ${H_RUNNER:-} "$H_BIN/$H_PROGRAM" "$@") > "$H_ROOT/stdout" 2> "$H_ROOT/stderr" &
+  AGENT_PID=$!
+}
+
+agent_wait() {
+  local bound=${1:-30} tenths=0 status
+  while kill -0 "$AGENT_PID" 2> /dev/null && [ $tenths -lt $((bound * 10)) ]; do
+    # A finished child that is not yet reaped still answers kill -0: reap it.
+    if [ "$(ps -o stat= -p "$AGENT_PID" 2> /dev/null | cut -c1)" = Z ]; then break; fi
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  kill -0 "$AGENT_PID" 2> /dev/null && [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" != Z ] &&
+    kill -KILL "$AGENT_PID" 2> /dev/null
+  wait "$AGENT_PID"
+  status=$?
+  echo "$status" > "$H_ROOT/status"
+  return $status
+}
+
+agent_run() {
+  agent_start "$@"
+  agent_wait
+}
+
+agent_signal() { kill -s "$1" "$AGENT_PID" 2> /dev/null; }
+
+agent_stop() {
+  agent_signal TERM
+  agent_wait "${1:-30}"
+}
+
+wait_for_line() {
+  local text=$1 file=${2:-$H_LOG} bound=${3:-30} tenths=0
+  until [ -f "$file" ] && grep -qF -- "$text" "$file"; do
+    [ $tenths -ge $((bound * 10)) ] && return 1
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
+# Outside the namespace: the status of the last program run.
+harness_status() { cat "$H_ROOT/status" 2> /dev/null; }
