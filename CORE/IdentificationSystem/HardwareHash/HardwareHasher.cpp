@@ -7,26 +7,29 @@
 namespace Korvel::CORE::HardwareHash {
 
 std::string HardwareHasher::ComputeHwHash(const std::shared_ptr<Common::SmBios>& smbios) {
+    const Serials serials = LoadSerials(smbios);
+    return HwHashCalculator(serials.chassis, serials.system, serials.baseboard, serials.processor)();
+}
+
+HardwareHasher::Serials HardwareHasher::LoadSerials(const std::shared_ptr<Common::SmBios>& smbios) {
     using Common::SmBios;
-    std::string processor;
-    std::string chassis;
-    std::string system;
-    std::string baseboard;
+    Serials serials;
     if (smbios && smbios->IsValid()) {
         if (smbios->Version() > PROCESSOR_SERIAL_VERSION)
-            processor = LoadSmBiosSerial<SmBios::_PROCESSOR>(SmBios::_PROCESSOR::TYPE, *smbios);
-        chassis = LoadSmBiosSerial<SmBios::_CHASSIS>(SmBios::_CHASSIS::TYPE, *smbios);
-        system = LoadSmBiosSerial<SmBios::_SYSTEM>(SmBios::_SYSTEM::TYPE, *smbios);
-        baseboard = LoadSmBiosSerial<SmBios::_BASEBOARD>(SmBios::_BASEBOARD::TYPE, *smbios);
+            serials.processor = LoadSmBiosSerial<SmBios::_PROCESSOR>(SmBios::_PROCESSOR::TYPE, *smbios);
+        serials.chassis = LoadSmBiosSerial<SmBios::_CHASSIS>(SmBios::_CHASSIS::TYPE, *smbios);
+        serials.system = LoadSmBiosSerial<SmBios::_SYSTEM>(SmBios::_SYSTEM::TYPE, *smbios);
+        serials.baseboard = LoadSmBiosSerial<SmBios::_BASEBOARD>(SmBios::_BASEBOARD::TYPE, *smbios);
     } else {
         KLOG_INF("There is not BIOS information. Using alternative method");
+        // The order of the calls is the order the tools have always been asked in.
         const auto loader = ISerialLoader::Instance();
-        processor = loader->GetProcessorSerial();
-        chassis = loader->GetChassisSerial();
-        system = loader->GetSystemSerial();
-        baseboard = loader->GetBaseBoardSerial();
+        serials.processor = loader->GetProcessorSerial();
+        serials.chassis = loader->GetChassisSerial();
+        serials.system = loader->GetSystemSerial();
+        serials.baseboard = loader->GetBaseBoardSerial();
     }
-    return HwHashCalculator(chassis, system, baseboard, processor)();
+    return serials;
 }
 
 }  // namespace Korvel::CORE::HardwareHash

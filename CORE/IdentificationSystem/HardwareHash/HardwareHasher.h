@@ -16,8 +16,19 @@ public:
     /// Processor serials are read from SMBIOS only above this version (2.2).
     static constexpr std::uint32_t PROCESSOR_SERIAL_VERSION = 0x0202;
 
+    /// The four serial numbers the hash is made of.
+    struct Serials {
+        std::string chassis;
+        std::string system;
+        std::string baseboard;
+        std::string processor;
+    };
+
     /// The hash of `smbios` (null counts as no table). Never throws for the table's content.
     static std::string ComputeHwHash(const std::shared_ptr<Common::SmBios>& smbios);
+    /// The serials ComputeHwHash digests: from the table when it is valid, else from the serial
+    /// sources of the platform (after an INF line saying so).
+    static Serials LoadSerials(const std::shared_ptr<Common::SmBios>& smbios);
 
     /// The serials of every structure of `type`, in table order, joined without separator; the
     /// serial is the string whose number sits at Structure's serialNumber offset. A structure too
