@@ -71,78 +71,54 @@ protected:
 };
 
 TEST_F(HardwareHashTest, SmBiosSerialsGiveTheHash) {
+    /// One structure of a case: its type, serial, formatted size (0: the type's usual) and, for a
+    /// system structure, the first of its UUID bytes.
+    struct Part {
+        std::uint8_t type;
+        std::string serial;
+        std::size_t size = 0;
+        std::optional<std::uint8_t> uuid = std::nullopt;
+    };
+    const std::vector<Part> c1s1b1{{3, "C1"}, {1, "S1"}, {2, "B1"}};
+    const auto with = [&](std::vector<Part> more) {
+        more.insert(more.begin(), c1s1b1.begin(), c1s1b1.end());
+        return more;
+    };
     const struct {
         const char* name;
         std::uint8_t minor;
-        std::function<void(SmbiosBuilder&)> build;
+        std::vector<Part> parts;
         const char* hash;
     } cases[] = {
-        {"C1, S1, B1, P1", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "C1");
-             AddSerial(b, 1, 1, "S1");
-             AddSerial(b, 2, 2, "B1");
-             AddSerial(b, 4, 4, "P1");
-         },
+        {"C1, S1, B1, P1", 7, with({{4, "P1"}}), "5d6ee17d3edc8ddb5781bb36d759b4e8"},
+        {"the same in another table order, with a UUID",
+         7,
+         {{4, "P1"}, {2, "B1"}, {1, "S1", 0, 0x80}, {3, "C1"}},
          "5d6ee17d3edc8ddb5781bb36d759b4e8"},
-        {"the same in another table order, with a UUID", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 4, 4, "P1");
-             AddSerial(b, 2, 2, "B1");
-             AddSystemWithUuid(b, 0x80, "S1");
-             AddSerial(b, 3, 3, "C1");
-         },
-         "5d6ee17d3edc8ddb5781bb36d759b4e8"},
-        {"another UUID", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "C1");
-             AddSystemWithUuid(b, 0x10, "S1");
-             AddSerial(b, 2, 2, "B1");
-             AddSerial(b, 4, 4, "P1");
-         },
-         "5d6ee17d3edc8ddb5781bb36d759b4e8"},
-        {"SMBIOS 2.2 does not read the processor", 2,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "C1");
-             AddSerial(b, 1, 1, "S1");
-             AddSerial(b, 2, 2, "B1");
-             AddSerial(b, 4, 4, "P1");
-         },
+        {"another UUID", 7, {{3, "C1"}, {1, "S1", 0, 0x10}, {2, "B1"}, {4, "P1"}}, "5d6ee17d3edc8ddb5781bb36d759b4e8"},
+        {"SMBIOS 2.2 does not read the processor", 2, with({{4, "P1"}}), "04841b42e573f874f400c51440ccd9a5"},
+        {"two processors A then B", 7, with({{4, "A"}, {4, "B"}}), "9d4fef7cb7d1d57d12de5ffa20ad3711"},
+        // Length 0x20: the serial's byte at 0x20 lies just past the formatted area, where the string
+        // set begins with the byte 1; read there, it would name "P1".
+        {"a processor too short to hold its serial field", 7, with({{4, "\x01P1", 0x1C}}),
          "04841b42e573f874f400c51440ccd9a5"},
-        {"two processors A then B", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "C1");
-             AddSerial(b, 1, 1, "S1");
-             AddSerial(b, 2, 2, "B1");
-             AddSerial(b, 4, 4, "A");
-             AddSerial(b, 4, 5, "B");
-         },
-         "9d4fef7cb7d1d57d12de5ffa20ad3711"},
-        {"a processor too short to hold its serial field", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "C1");
-             AddSerial(b, 1, 1, "S1");
-             AddSerial(b, 2, 2, "B1");
-             // Length 0x20: the serial's byte at 0x20 lies just past the formatted area, where the
-             // string set begins with the byte 1; read there, it would name "P1".
-             AddSerial(b, 4, 4, "\x01P1", 0x1C);
-         },
-         "04841b42e573f874f400c51440ccd9a5"},
-        {"all four empty or blank-only", 7,
-         [](SmbiosBuilder& b) {
-             AddSerial(b, 3, 3, "   ");
-             AddSerial(b, 1, 1, "");
-             AddSerial(b, 2, 2, std::string("\x01\x02\t", 3));
-             b.Add(4, 4, Formatted(0x24, 0x20, 5), {"only one string"});
-         },
+        {"all four empty or blank-only",
+         7,
+         {{3, "   "}, {1, ""}, {2, "\x01\x02\t"}, {4, " \x1f "}},
          "d41d8cd98f00b204e9800998ecf8427e"},
-        {"no serial-bearing structure at all", 7, [](SmbiosBuilder& b) { b.Add(0, 0, Bytes(0x14, 0), {"BIOS"}); },
-         "d41d8cd98f00b204e9800998ecf8427e"},
+        {"no serial-bearing structure at all", 7, {{0, "BIOS", 0x14}}, "d41d8cd98f00b204e9800998ecf8427e"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SmbiosBuilder builder(2, c.minor);
-        c.build(builder);
+        std::uint16_t handle = 0x10;
+        for (const auto& part : c.parts) {
+            if (part.uuid)
+                AddSystemWithUuid(builder, *part.uuid, part.serial);
+            else
+                AddSerial(builder, part.type, handle, part.serial, part.size);
+            ++handle;
+        }
         EXPECT_EQ(HardwareHasher::ComputeHwHash(Served(root, builder)), c.hash);
     }
     EXPECT_EQ(OpensslMd5("C1S1B1P1"), "5d6ee17d3edc8ddb5781bb36d759b4e8");
