@@ -1,17 +1,21 @@
 // SMBIOS tables as the firmware or a stored Base64 form hands them over.
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "Base/Common/Security/Base64.h"
+#include "CORE/IdentificationSystem/HardwareHash/HardwareHasher.h"
+#include "CORE/IdentificationSystem/HardwareHash/UuidLoader.h"
 
 #include "fuzz/FuzzLogging.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 using Korvel::Common::SmBios;
+using Korvel::CORE::HardwareHash::HardwareHasher;
 
 namespace {
 
@@ -33,11 +37,19 @@ unsigned Walk(const SmBios& smbios) {
 
 void Load(const std::string& buffer) {
     try {
-        const SmBios smbios(Base64Encode(buffer));
+        const auto smbios = std::make_shared<SmBios>(Base64Encode(buffer));
         // The stored form is the buffer itself.
-        if (smbios.Buffer().size() != buffer.size()) __builtin_trap();
-        volatile unsigned sum = Walk(smbios);
+        if (smbios->Buffer().size() != buffer.size()) __builtin_trap();
+        volatile unsigned sum = Walk(*smbios);
         (void)sum;
+        // The reads of the hardware hash and of the system UUID, over every structure of their types.
+        volatile std::size_t read = HardwareHasher::LoadSmBiosSerial<SmBios::_PROCESSOR>(4, *smbios).size() +
+                                    HardwareHasher::LoadSmBiosSerial<SmBios::_CHASSIS>(3, *smbios).size() +
+                                    HardwareHasher::LoadSmBiosSerial<SmBios::_SYSTEM>(1, *smbios).size() +
+                                    HardwareHasher::LoadSmBiosSerial<SmBios::_BASEBOARD>(2, *smbios).size();
+        (void)read;
+        const std::string uuid = Korvel::CORE::HardwareHash::UuidLoader(smbios).GetUUID();
+        if (!uuid.empty() && uuid.size() != 36) __builtin_trap();
     } catch (const std::logic_error&) {
         // "SmBios can not be loaded" for an empty buffer.
     }
@@ -52,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ... and as a 2.x entry point followed by the table.
     const std::span<const std::uint8_t> input(data, size);
     if (size >= SmBios::ENTRY_POINT_SIZE) {
-        const auto buffer = SmBios::BuildBuffer(input.first(SmBios::ENTRY_POINT_SIZE),
-                                                input.subspan(SmBios::ENTRY_POINT_SIZE));
+        const auto buffer =
+            SmBios::BuildBuffer(input.first(SmBios::ENTRY_POINT_SIZE), input.subspan(SmBios::ENTRY_POINT_SIZE));
         if (buffer.size() < SmBios::BUFFER_HEADER_SIZE) __builtin_trap();
         Load(std::string(buffer.begin(), buffer.end()));
     }

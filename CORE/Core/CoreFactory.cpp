@@ -1,9 +1,12 @@
 #include "CORE/Core/CoreFactory.h"
 
+#include "Base/Common/Util/Logger.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Core/ICoreModule.h"
+#include "CORE/IdentificationSystem/IdentificationSystem.h"
+#include "CORE/IdentificationSystem/Token.h"
 
 #include <stdexcept>
 
@@ -38,14 +41,22 @@ std::shared_ptr<ICoreModule> CoreFactory::CreateCoreModule(std::weak_ptr<Common:
     NotBuiltIn("Module");
 }
 
-std::shared_ptr<Common::IIdentificationSystem> CoreFactory::CreateIdentificationSystem(std::weak_ptr<Common::IDataBase>,
-                                                                                      ChangeCallback, std::uint64_t) {
-    NotBuiltIn("IdentificationSystem");
+std::shared_ptr<Common::IIdentificationSystem> CoreFactory::CreateIdentificationSystem(
+    std::weak_ptr<Common::IDataBase> database, ChangeCallback onChange, std::uint64_t profile) {
+    // An empty callback stays empty, so that the identification system refuses it.
+    IdentificationSystem::ChangeCallback callback;
+    if (onChange)
+        callback = [onChange = std::move(onChange)](IdentificationSystem::ChangeType change) {
+            onChange(static_cast<int>(change));
+        };
+    return std::make_shared<IdentificationSystem>(std::move(database), callback, profile);
 }
 
-std::optional<std::string> CoreFactory::GetToken() { NotBuiltIn("Token"); }
+std::optional<std::string> CoreFactory::GetToken() { return Token().Get(); }
 
-void CoreFactory::SetToken(const std::string&) { NotBuiltIn("Token"); }
+void CoreFactory::SetToken(const std::string& token) {
+    if (!Token().Set(token)) KLOG_ERR("Unable to move the stored token into its file");
+}
 
 std::shared_ptr<IClientManager> CoreFactory::CreateUploadClient(std::weak_ptr<Common::IDataBase>,
                                                                 const Common::CommunicationsInfo&) {

@@ -1,26 +1,19 @@
 #include "CORE/IdentificationSystem/Guid.h"
 
-#include "Base/Common/Util/FileFunctions.h"
-#include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/Paths.h"
-
-#include <exception>
+#include "CORE/IdentificationSystem/Private/IdentityFile.h"
 
 namespace Korvel::CORE {
 
-std::optional<std::string> Guid::Get() const {
-    try {
-        const auto file = Common::Paths(Common::Paths::Data).AppData() / FILE_NAME;
-        auto content = ReadFile(boost::filesystem::path(file.string()));
-        if (!content) {
-            KLOG_WRN("GUID file not found");
-            return std::nullopt;
-        }
-        return *content;
-    } catch (const std::exception& error) {
-        KLOG_ERR(std::string("Unable to read the GUID file: ") + error.what());
-        return std::nullopt;
-    }
-}
+namespace {
+
+constexpr IdentityFile GUID_FILE{Guid::FILE_NAME, "GUID file not found",
+                                 "unable to write guid file ex = ", "Error Saving guid file",
+                                 "Error Reading guid file"};
+
+}  // namespace
+
+bool Guid::Set(const std::string& guid) { return GUID_FILE.Write(guid); }
+
+std::optional<std::string> Guid::Get() const { return GUID_FILE.Read(); }
 
 }  // namespace Korvel::CORE

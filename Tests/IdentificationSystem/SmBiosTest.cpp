@@ -1,6 +1,7 @@
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
+#include "Tests/Support/AppleSmBiosService.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/SmbiosBuilder.h"
@@ -27,29 +28,13 @@ std::list<SmBios::CStruct*> OfType(const SmBios& smbios, unsigned char type) {
     return out;
 }
 
-std::string Hex(const Bytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (const auto byte : bytes) text += {digits[byte >> 4], digits[byte & 15]};
-    return text;
-}
-
 class SmBiosTest : public testing::Test {
 protected:
     void SetUp() override { Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel(); }
 
     /// Serves an "AppleSMBIOS" service with the given properties from the fake registry.
     void ServeRegistry(const std::optional<Bytes>& entryPoint, const std::optional<Bytes>& table) {
-        std::string properties;
-        if (entryPoint) properties += R"(["SMBIOS-EPS", {"data": ")" + Hex(*entryPoint) + R"("}])";
-        if (table)
-            properties +=
-                std::string(properties.empty() ? "" : ",") + R"(["SMBIOS", {"data": ")" + Hex(*table) + R"("}])";
-        const auto file = root.Root() / "ioreg.json";
-        Korvel::Testing::WriteFile(file, R"({"name": "Root", "class": "IORegistryEntry", "children": [
-            {"name": "AppleSMBIOS", "class": "AppleSMBIOS", "properties": [)" +
-                                             properties + "]}]}");
-        root.registry->Load(file);
+        Korvel::Testing::ServeAppleSmBios(root, entryPoint, table);
     }
 
     Korvel::Testing::TestRoot root;

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -115,6 +116,19 @@ public:
         /// String number `index` (from 1): control bytes and bytes from 0x80 up become blanks,
         /// blanks are trimmed; "" for 0 or a number above the count.
         std::string GetString(std::size_t index) const;
+        /// The byte at `offset` of the formatted area; none when the area is too short to hold it.
+        std::optional<std::uint8_t> FieldByte(std::size_t offset) const {
+            if (offset >= _header->length) return std::nullopt;
+            return reinterpret_cast<const std::uint8_t*>(_header)[offset];
+        }
+        /// The `count` bytes from `offset` of the formatted area; none when they do not all lie in it.
+        std::optional<std::span<const std::uint8_t>> FieldBytes(std::size_t offset, std::size_t count) const {
+            if (offset > _header->length || count > _header->length - offset) return std::nullopt;
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(_header) + offset, count);
+        }
+        /// The string whose number sits in the byte at `offset`; "" when that byte lies outside the
+        /// formatted area or names no string.
+        std::string StringField(std::size_t offset) const { return GetString(FieldByte(offset).value_or(0)); }
         /// Number of strings of the structure.
         std::size_t CountStrings() const { return _strings.size(); }
         /// Records the next string (used while indexing).

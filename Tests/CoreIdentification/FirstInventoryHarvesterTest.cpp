@@ -1,0 +1,104 @@
+#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
+#include "Tests/CoreIdentification/IdentitySupport.h"
+#include "Tests/Support/LogLines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Korvel::Testing;
+using Korvel::Common::FirstInventoryInfo;
+using Korvel::Common::SmBios;
+using Korvel::CORE::FirstInventoryHarvester;
+
+constexpr const char* COMPUTER_NAME = "scutil --get ComputerName";
+
+class FirstInventoryHarvesterTest : public testing::Test {
+protected:
+    FirstInventoryHarvesterTest() {
+        LogAtLevel(7);
+        root.commandRunner->Answer(COMPUTER_NAME, "");
+        root.hostFacts->nodeName = "testhost.example";
+    }
+    std::size_t NoBiosLines() { return FindLogLines(root.LogFile(), FirstInventoryHarvester::NO_BIOS).size(); }
+
+    TestRoot root;
+};
+
+TEST_F(FirstInventoryHarvesterTest, TheTableDecidesWhichCollectorsRun) {
+    // A table that is not valid: the command-line collectors, said once at level 4.
+    const auto invalid = std::make_shared<SmBios>();
+    ASSERT_FALSE(invalid->IsValid());
+    FirstInventoryHarvester(invalid, 0).GetFirstInventory();
+    const auto lines = FindLogLines(root.LogFile(), "There is not BIOS information. Using alternative method");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "INF");
+
+    // A valid table: the SMBIOS collectors, nothing said.
+    ServeAppleSmBios(root, SerialsTable());
+    const auto valid = std::make_shared<SmBios>();
+    ASSERT_TRUE(valid->IsValid());
+    FirstInventoryHarvester(valid, 0).GetFirstInventory();
+    EXPECT_EQ(NoBiosLines(), 1u);
+
+    // A table already released: the three parts at their defaults, nothing said; the rest filled.
+    std::weak_ptr<SmBios> released;
+    {
+        auto gone = std::make_shared<SmBios>();
+        released = gone;
+    }
+    const FirstInventoryInfo info = FirstInventoryHarvester(released, 5).GetFirstInventory();
+    EXPECT_EQ(NoBiosLines(), 1u);
+    EXPECT_TRUE(info.memory == Korvel::Common::MemoryInfo());
+    EXPECT_TRUE(info.setup == Korvel::Common::SetupInfo());
+    EXPECT_TRUE(info.processors.empty());
+    EXPECT_EQ(info.deviceName, "testhost");
+    EXPECT_EQ(info.agentVersion, "9.25.2.2");
+    EXPECT_EQ(info.agentProfile, 5u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), ">>").size(), 3u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "<<").size(), 3u);
+}
+
+TEST_F(FirstInventoryHarvesterTest, TheHarvesterFillsNameVersionAndProfile) {
+    const struct {
+        const char* name;
+        const char* computerName;
+        const char* nodeName;
+        std::uint64_t profile;
+        const char* deviceName;
+    } cases[] = {
+        {"node name without its domain", "", "testhost.example", 0, "testhost"},
+        {"the computer name first", "Design Studio\n", "testhost.example", 5000000000ULL, "Design Studio"},
+        {"neither", "", "", 42, ""},
+    };
+    const auto smbios = std::make_shared<SmBios>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.commandRunner->Answer(COMPUTER_NAME, c.computerName);
+        root.hostFacts->nodeName = c.nodeName;
+        const FirstInventoryInfo info = FirstInventoryHarvester(smbios, c.profile).GetFirstInventory();
+        EXPECT_EQ(info.deviceName, c.deviceName);
+        EXPECT_EQ(info.agentVersion, "9.25.2.2");
+        EXPECT_EQ(info.agentProfile, c.profile);
+        EXPECT_EQ(info.moreInformation, "");
+    }
+}
+
+TEST_F(FirstInventoryHarvesterTest, EveryRequestCollectsAfresh) {
+    CoreDataBaseFactory db(root);
+    AnswerNoSerialTools(root);
+    ChangeRecorder recorder;
+    const Korvel::CORE::IdentificationSystem identity(db.database, recorder.Callback(), 5000000000ULL);
+    const auto first = identity.GetFirstInventory();
+    root.commandRunner->Answer(COMPUTER_NAME, "Renamed Mac\n");
+    const auto second = identity.GetFirstInventory();
+    EXPECT_EQ(first.deviceName, "testhost");
+    EXPECT_EQ(second.deviceName, "Renamed Mac");
+    EXPECT_EQ(first.agentProfile, 5000000000ULL);
+    EXPECT_EQ(second.agentProfile, 5000000000ULL);
+    const auto calls = root.commandRunner->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), COMPUTER_NAME), 2);
+}
+
+}  // namespace

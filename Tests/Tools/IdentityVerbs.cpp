@@ -1,0 +1,118 @@
+// Probe verbs of the agent's identity: the hardware hash of this machine or of an SMBIOS dump, and
+// this machine's first inventory.
+#include "Base/Common/Entities/PropertyTreeJson.h"
+#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "Base/Common/Platform/Platform.h"
+#include "CORE/IdentificationSystem/HardwareHash/HardwareHasher.h"
+#include "CORE/IdentificationSystem/HardwareHash/HwHashCalculator.h"
+#include "CORE/IdentificationSystem/HardwareHash/UuidLoader.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
+#include "Tests/Tools/ProbeVerbs.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace Korvel::Probe {
+
+namespace {
+
+namespace Platform = Korvel::Common::Platform;
+using Korvel::Common::SmBios;
+
+/// A registry holding one "AppleSMBIOS" service with the entry point and table of a
+/// "dmidecode --dump-bin" file (2.x entry point at 0, table at the entry point's address).
+class DumpRegistry : public Platform::IRegistry {
+public:
+    DumpRegistry(std::string entryPoint, std::string table) {
+        _properties = std::make_shared<Platform::CfValue>(Platform::CfValue::Dictionary(
+            {{Platform::CfValue::String("SMBIOS-EPS"), Platform::CfValue::Data(std::move(entryPoint))},
+             {Platform::CfValue::String("SMBIOS"), Platform::CfValue::Data(std::move(table))}}));
+    }
+    Platform::RegistryObject MatchingService(const std::string& className) override {
+        return className == "AppleSMBIOS" ? SERVICE : 0;
+    }
+    Platform::RegistryObject ChildIterator(Platform::RegistryObject) override { return 0; }
+    Platform::RegistryObject IteratorNext(Platform::RegistryObject) override { return 0; }
+    Platform::RegistryObject FirstChild(Platform::RegistryObject) override { return 0; }
+    std::string Name(Platform::RegistryObject entry) override { return entry == SERVICE ? "AppleSMBIOS" : ""; }
+    Platform::CfValuePtr Properties(Platform::RegistryObject entry) override {
+        return entry == SERVICE ? _properties : nullptr;
+    }
+    void Release(Platform::RegistryObject) override {}
+
+private:
+    static constexpr Platform::RegistryObject SERVICE = 1;
+    Platform::CfValuePtr _properties;
+};
+
+/// No physical-memory device, so that the table comes from the dump.
+class NoPhysicalMemory : public Platform::IPhysicalMemory {
+public:
+    bool Exists() const override { return false; }
+    int Open() override { return -1; }
+    std::optional<std::vector<std::uint8_t>> Read(int, std::uint64_t, std::size_t) override { return std::nullopt; }
+    void Close(int) override {}
+};
+
+/// Serves the dump as this machine's table; false (with a message) for a file that is not a 2.x dump.
+bool ServeDump(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << file << '\n';
+        return false;
+    }
+    const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (dump.size() < SmBios::ENTRY_POINT_SIZE || dump.compare(0, 4, "_SM_") != 0) {
+        std::cerr << file << " does not start with an SMBIOS 2.x entry point\n";
+        return false;
+    }
+    std::size_t address = 0;
+    for (int i = 3; i >= 0; --i) address = address << 8 | static_cast<unsigned char>(dump[24 + i]);
+    if (address < SmBios::ENTRY_POINT_SIZE || address > dump.size()) address = 0x20;
+    Platform::Services services = Platform::Current();
+    services.registry = std::make_shared<DumpRegistry>(dump.substr(0, SmBios::ENTRY_POINT_SIZE), dump.substr(address));
+    services.physicalMemory = std::make_shared<NoPhysicalMemory>();
+    Platform::Replace(std::move(services));
+    return true;
+}
+
+// hwhash [--dmi-dump FILE]: the four serials, the hash and the UUID, one "name: value" line each.
+int HwHash(const Arguments& arguments) {
+    const bool fromDump = arguments.size() == 2 && arguments[0] == "--dmi-dump";
+    if (!arguments.empty() && !fromDump) return UsageError("hwhash [--dmi-dump FILE]");
+    if (fromDump && !ServeDump(arguments[1])) return 1;
+    using namespace Korvel::CORE::HardwareHash;
+    const auto smbios = std::make_shared<SmBios>();
+    const auto serials = HardwareHasher::LoadSerials(smbios);
+    std::cout << "chassis: " << serials.chassis << '\n'
+              << "system: " << serials.system << '\n'
+              << "baseboard: " << serials.baseboard << '\n'
+              << "processor: " << serials.processor << '\n'
+              << "hash: " << HwHashCalculator(serials.chassis, serials.system, serials.baseboard, serials.processor)()
+              << '\n'
+              << "uuid: " << UuidLoader(smbios).GetUUID() << '\n';
+    return 0;
+}
+
+// first-inventory [PROFILE]: this machine's first inventory as compact JSON.
+int FirstInventory(const Arguments& arguments) {
+    if (arguments.size() > 1) return UsageError("first-inventory [PROFILE]");
+    const std::uint64_t profile = arguments.empty() ? 0 : std::stoull(arguments[0]);
+    const auto smbios = std::make_shared<SmBios>();
+    const auto inventory = Korvel::CORE::FirstInventoryHarvester(smbios, profile).GetFirstInventory();
+    std::cout << Korvel::Common::CompactJson(inventory) << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void RegisterIdentityVerbs(VerbTable& verbs) {
+    verbs["hwhash"] = HwHash;
+    verbs["first-inventory"] = FirstInventory;
+}
+
+}  // namespace Korvel::Probe
