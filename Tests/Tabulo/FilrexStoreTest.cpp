@@ -1,5 +1,6 @@
 #include "Modules/TABULO/FILREX/Data/FilrexBuffer.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
+#include "Tests/Tabulo/FilrexTesting.h"
 #include "Tests/Tabulo/TabuloTesting.h"
 
 #include <algorithm>
@@ -9,36 +10,10 @@ namespace {
 
 using Korvel::Tabulo::V2::FilrexBuffer;
 using Korvel::Tabulo::V2::FilrexDataSource;
-using Korvel::Tabulo::V2::FilrexFileInfo;
 using Korvel::Tabulo::V2::FilrexFileRow;
 
-// One file of a scan: its full path, modification time and size.
-struct Found {
-    std::string path;
-    std::int64_t lastModification = 1000;
-    std::int64_t size = 1;
-};
-
-// A buffer as the walk fills it, extension from the name's last ".".
-FilrexBuffer BufferOf(const std::vector<Found>& files, const std::vector<std::string>& extensions = {"TXT"}) {
-    FilrexBuffer buffer(files.size());
-    for (const auto& extension : extensions) buffer.AddExtension(extension);
-    for (const auto& found : files) {
-        const auto slash = found.path.rfind('/');
-        const auto dot = found.path.rfind('.');
-        FilrexFileInfo record;
-        record.absolutePath = found.path;
-        record.fileName = found.path.substr(slash + 1, dot - slash - 1);
-        record.pathId = buffer.AddParentPath(found.path.substr(0, slash));
-        std::string extension = found.path.substr(dot + 1);
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::toupper);
-        record.extensionId = buffer.GetIdExtension(extension);
-        record.lastModification = found.lastModification;
-        record.size = found.size;
-        buffer.Insert(record);
-    }
-    return buffer;
-}
+using Found = Korvel::Testing::FoundFile;
+using Korvel::Testing::BufferOf;
 
 std::set<std::string> Paths(const std::vector<FilrexFileRow>& rows) {
     std::set<std::string> paths;

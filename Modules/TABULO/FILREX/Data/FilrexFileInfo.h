@@ -25,17 +25,17 @@ struct FilrexFileInfo {
 /// One file as the store lists it: the folder, extension and company texts joined in.
 struct FilrexFileRow {
     std::int32_t fileState = 0;
-    std::string path;
-    std::string fileName;
-    std::string extension;
+    std::string path = {};
+    std::string fileName = {};
+    std::string extension = {};
     std::int64_t size = 0;
     std::int64_t lastModification = 0;
-    std::string productName;
-    std::string version;
-    std::string fileDescription;
-    std::string company;
+    std::string productName = {};
+    std::string version = {};
+    std::string fileDescription = {};
+    std::string company = {};
     std::int32_t isExecutable = 0;
-    std::string fileVersion;
+    std::string fileVersion = {};
 };
 
 }  // namespace Korvel::Tabulo::V2
