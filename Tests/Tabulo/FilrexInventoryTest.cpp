@@ -95,28 +95,40 @@ TEST_F(FilrexInventoryTest, AnIncrementalRunReplacesTheBaseline) {
     EXPECT_EQ(Baseline(), "three\ntwo");
 }
 
-TEST_F(FilrexInventoryTest, AFailedSaveEndsTheRunWithoutADocument) {
-    Run(false);
-    States();
-    Sql("CREATE TRIGGER refuse BEFORE INSERT ON FILREX2_LAST_INVENTORY BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    File("three.txt");
-    const auto result = Run(false);
-    EXPECT_EQ(States(), "3,4,2");
-    EXPECT_EQ(result.paths, std::vector<std::string>{""});
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(Baseline(), "one\ntwo");
-}
-
-TEST_F(FilrexInventoryTest, AFailedPackagingKeepsTheBaselineForTheNextIncrementalRun) {
-    Run(false);
-    States();
-    File("three.txt");
-    fs::create_directories(root.ServiceDir("temp") / "H.filrexfilrex.zip" / "in_the_way");
-    const auto result = Run(true, [](FilrexInventory& run) { run.GetPrinter().removeTries = 1; });
-    EXPECT_EQ(States(), "3,4,5,2");
-    EXPECT_EQ(result.paths, std::vector<std::string>{""});
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(Baseline(), "one\ntwo");
+TEST_F(FilrexInventoryTest, AFailedStepEndsTheRunWithoutADocument) {
+    const fs::path blockedZip = root.ServiceDir("temp") / "H.filrexfilrex.zip";
+    struct Case {
+        const char* what;
+        bool incremental;
+        const char* refusedTable;  // a trigger refuses inserts here, or none
+        bool blockZip;             // a non-empty folder stands where the zip must be written
+        const char* states;
+        const char* baseline;  // a failed incremental run keeps it for the next one
+    };
+    const std::vector<Case> cases{
+        {"complete save", false, "FILREX2_LAST_INVENTORY", false, "3,4,2", "one\ntwo"},
+        {"incremental save", true, "FILREX2_LAST_INVENTORY_TEMP", false, "3,4,2", "one\ntwo"},
+        {"incremental packaging", true, nullptr, true, "3,4,5,2", "one\ntwo"},
+        {"complete packaging", false, nullptr, true, "3,4,5,2", "one\nthree\ntwo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(tree / "three.txt");
+        Run(false);
+        States();
+        File("three.txt");
+        if (c.refusedTable)
+            Sql(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refusedTable +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        if (c.blockZip) fs::create_directories(blockedZip / "in_the_way");
+        const auto result = Run(c.incremental, [](FilrexInventory& run) { run.GetPrinter().removeTries = 1; });
+        if (c.refusedTable) Sql("DROP TRIGGER refuse;");
+        fs::remove_all(blockedZip);
+        EXPECT_EQ(States(), c.states);
+        EXPECT_EQ(result.paths, std::vector<std::string>{""});
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(Baseline(), c.baseline);
+    }
 }
 
 TEST_F(FilrexInventoryTest, TheSettingsAndTheDevices) {
