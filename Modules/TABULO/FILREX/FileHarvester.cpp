@@ -273,7 +273,8 @@ void FileHarvester::Record(int folderFd, const std::string& folderPath, std::uin
 #endif
     // The one status call of a matching file; a link that replaced the file is not followed.
     struct stat status {};
-    if (::fstatat(folderFd, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    // `name` views the listing entry's own NUL-terminated text.
+    if (::fstatat(folderFd, name.data(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         throw std::system_error(errno, std::generic_category());
     if (S_ISLNK(status.st_mode)) return;
     if (S_ISDIR(status.st_mode)) return;  // replaced by a folder since the listing
