@@ -16,6 +16,8 @@ packages=(
   curl iproute2 tinyproxy-bin
   dmidecode
   valgrind
+  time
+  strace
 )
 
 missing=()

@@ -239,6 +239,52 @@ SentenceRows DataBase::RunOnce(const std::string& sentence, const std::vector<Se
     return rows;
 }
 
+void DataBase::ExecuteForEach(const std::string& sentence, std::size_t valueCount, std::size_t count,
+                              const std::function<void(std::size_t, std::vector<SentenceValue>&)>& fill) {
+    sqlite3* db = SociSqliteSession::Native(_impl->session);
+    const auto rewritten = SentencePlaceholders::Rewrite(sentence, valueCount);
+    Statement statement;
+    try {
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, rewritten.text.c_str(), static_cast<int>(rewritten.text.size()),
+                                          &statement.handle, &tail);
+        if (rc != SQLITE_OK) ThrowSqlite(db, rc);
+        if (statement.handle == nullptr) throw std::invalid_argument("empty statement");
+        if (!OnlyBlanks(tail)) throw std::invalid_argument("more than one statement in one call");
+    } catch (const std::exception& error) {
+        KLOG_ERR(std::string("Unable to prepare query: ") + error.what());
+        throw std::runtime_error(error.what());
+    }
+
+    std::vector<SentenceValue> values;
+    for (std::size_t run = 0; run < count; ++run) {
+        values.clear();
+        fill(run, values);
+        if (values.size() != valueCount) throw std::invalid_argument("wrong number of values for a bulk run");
+        for (int attempt = 0;; ++attempt) {
+            try {
+                sqlite3_reset(statement.handle);
+                for (std::size_t i = 0; i < rewritten.parameters.size(); ++i) {
+                    const auto& parameter = rewritten.parameters[i];
+                    Bind(db, statement.handle, static_cast<int>(i + 1), values[parameter.valueIndex],
+                         parameter.asText);
+                }
+                int rc = SQLITE_ROW;
+                while (rc == SQLITE_ROW) rc = sqlite3_step(statement.handle);
+                if (rc != SQLITE_DONE) ThrowSqlite(db, rc);
+                break;
+            } catch (const std::exception& error) {
+                const bool retry = IsRetryable(error);
+                if (retry) Platform::Sleeper().SleepFor(std::chrono::milliseconds(attempt * RETRY_STEP_MS));
+                if (!retry || attempt + 1 >= MAX_ATTEMPTS) {
+                    KLOG_DET(std::string("Unable execute query: ") + error.what());
+                    throw std::runtime_error(error.what());
+                }
+            }
+        }
+    }
+}
+
 SentenceRows DataBase::ExecuteSentence(const std::string& sentence, const std::vector<SentenceValue>& values) {
     for (int attempt = 0;; ++attempt) {
         try {

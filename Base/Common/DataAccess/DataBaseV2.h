@@ -3,6 +3,8 @@
 #include "Base/Common/DataAccess/KontrelConfigurationInfo.h"
 #include "Base/Common/DataAccess/SentenceValue.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,12 @@ public:
     /// sleeping 333 ms times the attempt number; other errors fail at once. Throws std::runtime_error
     /// with the database's message when the statement failed.
     SentenceRows ExecuteSentence(const std::string& sentence, const std::vector<SentenceValue>& values = {});
+    /// Runs one statement `count` times with `valueCount` values each, prepared once (for bulk
+    /// inserts): `fill(i, values)` puts the values of run i into the reused vector. Busy or locked
+    /// runs are retried as ExecuteSentence retries; throws std::runtime_error with the database's
+    /// message at the first run that fails (the runs before it stay in the transaction).
+    void ExecuteForEach(const std::string& sentence, std::size_t valueCount, std::size_t count,
+                        const std::function<void(std::size_t, std::vector<SentenceValue>&)>& fill);
     /// Commits the transaction; later statements commit one by one.
     void Commit();
     /// Rolls the transaction back.

@@ -1,0 +1,184 @@
+// korvel_tabulo_probe VERB [OPTIONS]: runs the file harvest of the asset-inventory plug-in over a
+// real tree, so that its timing and what it writes can be checked with outside tools.
+//   scan --root T --ext E ...   walks only (no database); prints "files N" and "milliseconds M"
+//   run --root T --ext E ... [--exclude-path P] [--exclude-file N] [--incremental]
+//       one harvest run on the agent database; prints the encrypted document's path (maybe empty);
+//       exits 1 when the run did not succeed
+//   compare --files N
+//       stores a baseline and a current list of N files each (1 % new, 1 % removed, 1 % modified)
+//       on the agent database and prints the milliseconds of each step and the counts found
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/DataAccess/SQLiteNames.h"
+#include "Base/Common/DataAccess/Schemas/GeneralSchema.h"
+#include "Base/Common/Platform/ProgramStart.h"
+#include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/Paths.h"
+#include "Modules/TABULO/FILREX/FileHarvester.h"
+#include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
+#include "Modules/TABULO/FILREX/FilrexInventory.h"
+#include "Modules/TABULO/FILREX/FilrexPrinter.h"
+#include "Base/Common/DataAccess/JSON.h"
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Korvel::Tabulo::V2::ConfigScan;
+using Korvel::Tabulo::V2::ConfigScanMap;
+
+struct Options {
+    ConfigScanMap configuration{{ConfigScan::IncludePath, {}},
+                                {ConfigScan::IncludeExtension, {}},
+                                {ConfigScan::ExcludePath, {}},
+                                {ConfigScan::ExcludeFile, {}}};
+    bool incremental = false;
+};
+
+int Usage() {
+    std::cerr << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
+                 "[--exclude-file N] [--incremental]\n";
+    return 2;
+}
+
+bool Parse(const std::vector<std::string>& arguments, Options& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--incremental") {
+            options.incremental = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) return false;
+        const std::string& value = arguments[++i];
+        if (option == "--root")
+            options.configuration[ConfigScan::IncludePath].insert(value);
+        else if (option == "--ext")
+            options.configuration[ConfigScan::IncludeExtension].insert(value);
+        else if (option == "--exclude-path")
+            options.configuration[ConfigScan::ExcludePath].insert(value);
+        else if (option == "--exclude-file")
+            options.configuration[ConfigScan::ExcludeFile].insert(value);
+        else
+            return false;
+    }
+    return !options.configuration[ConfigScan::IncludePath].empty();
+}
+
+int Scan(const Options& options) {
+    Korvel::Tabulo::V2::FileHarvester harvester;
+    harvester.SetConfigScan(options.configuration);
+    harvester.Harvester();
+    std::cout << "files " << harvester.GetBuffer().GetBufferFile().size() << '\n'
+              << "milliseconds " << harvester.GetTotalScanTime() << std::endl;
+    return 0;
+}
+
+std::filesystem::path OpenAgentDataBase() {
+    using Korvel::Common::V2::DataBase;
+    const auto path = Korvel::Common::Paths(Korvel::Common::Paths::Data).AppData() /
+                      Korvel::Common::SQLiteNames::SQLITE_CURRENT_DATABASE_NAME;
+    DataBase::OpenDataBase(path.string());
+    if (!DataBase::IsInitialized()) return {};
+    DataBase::ChangeJournalMode();
+    Korvel::Common::V2::DataBaseSchema::CreateTables();
+    return path;
+}
+
+// A list of `count` files in folders of 50; `shift` moves the window of names, `touched` files
+// from the start get another modification time.
+Korvel::Tabulo::V2::FilrexBuffer SyntheticList(std::size_t count, std::size_t shift, std::size_t touched) {
+    Korvel::Tabulo::V2::FilrexBuffer buffer(count);
+    const auto extension = buffer.AddExtension("TXT");
+    for (std::size_t i = shift; i < count + shift; ++i) {
+        Korvel::Tabulo::V2::FilrexFileInfo record;
+        const std::string folder = "/data/folder" + std::to_string(i / 50);
+        record.fileName = "file" + std::to_string(i);
+        record.absolutePath = folder + "/" + record.fileName + ".txt";
+        record.pathId = buffer.AddParentPath(folder);
+        record.extensionId = extension;
+        record.size = static_cast<std::int64_t>(i);
+        record.lastModification = 1700000000000 + (i < shift + touched ? 1000 : 0);
+        buffer.Insert(std::move(record));
+    }
+    return buffer;
+}
+
+int Compare(std::size_t count) {
+    using Korvel::Tabulo::V2::FilrexDataSource;
+    const auto path = OpenAgentDataBase();
+    if (path.empty()) return 1;
+    const auto milliseconds = [](auto&& step) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = step();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        return std::make_pair(took.count(), result);
+    };
+    const std::size_t percent = std::max<std::size_t>(count / 100, 1);
+    const auto baseline = SyntheticList(count, 0, 0);
+    const auto current = SyntheticList(count, percent, percent);
+    const auto [saveMs, saved] = milliseconds([&] { return FilrexDataSource::SaveBuffer(baseline, false); });
+    std::error_code error;
+    const auto wal = std::filesystem::file_size(path.string() + "-wal", error);
+    milliseconds([&] { return FilrexDataSource::SaveBuffer(current, true); });
+    const auto [newMs, added] = milliseconds([] { return FilrexDataSource::getNewFiles(); });
+    const auto [removedMs, removed] = milliseconds([] { return FilrexDataSource::getRemoveFiles(); });
+    const auto [modifiedMs, modified] = milliseconds([] { return FilrexDataSource::getModifiedFiles(); });
+    Korvel::Tabulo::V2::FilrexPrinter printer;
+    const auto [documentMs, document] = milliseconds([&] { return printer.CreateJSON("bench", false); });
+    std::cout << "save_ms " << saveMs << " ok " << saved << " wal_bytes " << (error ? 0 : wal) << '\n'
+              << "new_ms " << newMs << " rows " << added.size() << '\n'
+              << "removed_ms " << removedMs << " rows " << removed.size() << '\n'
+              << "modified_ms " << modifiedMs << " rows " << modified.size() << '\n'
+              << "document_ms " << documentMs << " bytes " << document.size() << std::endl;
+    Korvel::Common::V2::DataBase::Close();
+    return 0;
+}
+
+int Run(const Options& options) {
+    using Korvel::Common::V2::DataBase;
+    if (OpenAgentDataBase().empty()) return 1;
+
+    std::string document;
+    Korvel::Tabulo::V2::FilrexInventory run([&](const std::string& answer) { document = answer; }, "probe-guid");
+    for (const auto& [kind, texts] : options.configuration) run.SetConfig(kind, texts);
+    run.StartHarvester(options.incremental);
+    std::cout << document << std::endl;
+    DataBase::Close();
+    return run.IsSuccess() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Korvel::Common::Platform::PrepareProgram();
+    std::setlocale(LC_ALL, "");
+    if (argc < 2) return Usage();
+    const std::string verb = argv[1];
+    Options options;
+    std::size_t compareCount = 0;
+    if (verb == "compare") {
+        if (argc != 4 || std::string(argv[2]) != "--files") return Usage();
+        compareCount = std::stoul(argv[3]);
+    } else if ((verb != "scan" && verb != "run") ||
+               !Parse(std::vector<std::string>(argv + 2, argv + argc), options)) {
+        return Usage();
+    }
+    try {
+        using Korvel::Common::Logger;
+        Logger* logger = Logger::GetInstance();
+        logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
+        Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
+        logger->SetLogNameAndLevel();
+        if (verb == "compare") return Compare(compareCount);
+        return verb == "scan" ? Scan(options) : Run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 1;
+    }
+}
