@@ -539,17 +539,22 @@ std::unique_ptr<Common::FileInformationResponseInfo> ClientManager::GetRemoteFil
         KLOG_EXIT();
         return nullptr;
     }
-    const Endpoint endpoint = ReadEndpoint();
-    KLOG_DBG("Waiting for HTTP mutex (GetRemoteFileInformation)");
-    Common::TimedUniqueGuard guard(_pacing);
-    KLOG_DBG("HTTP mutex acquired (GetRemoteFileInformation)");
-    auto client = MakeClient(endpoint);
-    if (!client->OpenConnection()) {
-        KLOG_ERR("Could not open connection ");
-        KLOG_EXIT();
-        return nullptr;
+    std::unique_ptr<Common::FileInformationResponseInfo> answer;
+    try {
+        const Endpoint endpoint = ReadEndpoint();
+        KLOG_DBG("Waiting for HTTP mutex (GetRemoteFileInformation)");
+        Common::TimedUniqueGuard guard(_pacing);
+        KLOG_DBG("HTTP mutex acquired (GetRemoteFileInformation)");
+        auto client = MakeClient(endpoint);
+        if (!client->OpenConnection())
+            KLOG_ERR("Could not open connection ");
+        else
+            answer = client->GetFileInformation(request);
+    } catch (const std::exception& error) {
+        // An unreadable HEAD answer (size or date) counts as no answer.
+        KLOG_ERR(boost::format("Could not get remote file information: %1%") % error.what());
+        answer.reset();
     }
-    auto answer = client->GetFileInformation(request);
     KLOG_EXIT();
     return answer;
 }
@@ -557,27 +562,29 @@ std::unique_ptr<Common::FileInformationResponseInfo> ClientManager::GetRemoteFil
 std::unique_ptr<Common::AgentInstallerInfo> ClientManager::GetAgentInstallerInfo(
     const Common::AgentInstallerRequestInfo& request, bool byRenova) {
     KLOG_ENTER();
-    const Endpoint endpoint = ReadEndpoint();
-    KLOG_DBG("Waiting for HTTP mutex (GetAgentInstallerInfo)");
-    Common::TimedUniqueGuard guard(_pacing);
-    KLOG_DBG("HTTP mutex acquired (GetAgentInstallerInfo)");
-    KLOG_INF("Getting agent version from server");
-    const auto start = Common::Platform::Clock().SteadyNow();
-    auto client = MakeClient(endpoint);
-    if (!client->OpenConnection()) {
-        KLOG_ERR("Could not open connection ");
-        KLOG_EXIT();
-        return nullptr;
-    }
     std::unique_ptr<Common::AgentInstallerInfo> answer;
-    if (byRenova) {
-        KLOG_INF("The connection to RENOVA is open");
-        answer = client->GetRenovaAgentVersion(request);
-    } else {
-        KLOG_INF("The connection to DEXMON is open");
-        answer = client->FileVersion(request);
+    try {
+        const Endpoint endpoint = ReadEndpoint();
+        KLOG_DBG("Waiting for HTTP mutex (GetAgentInstallerInfo)");
+        Common::TimedUniqueGuard guard(_pacing);
+        KLOG_DBG("HTTP mutex acquired (GetAgentInstallerInfo)");
+        KLOG_INF("Getting agent version from server");
+        const auto start = Common::Platform::Clock().SteadyNow();
+        auto client = MakeClient(endpoint);
+        if (!client->OpenConnection()) {
+            KLOG_ERR("Could not open connection ");
+        } else if (byRenova) {
+            KLOG_INF("The connection to RENOVA is open");
+            answer = client->GetRenovaAgentVersion(request);
+        } else {
+            KLOG_INF("The connection to DEXMON is open");
+            answer = client->FileVersion(request);
+        }
+        KLOG_DBG(boost::format("Elapsed %1%[ms]") % ElapsedSince(start).count());
+    } catch (const std::exception& error) {
+        KLOG_ERR(boost::format("An exception was detected exc :%1%") % error.what());
+        answer.reset();
     }
-    KLOG_DBG(boost::format("Elapsed %1%[ms]") % ElapsedSince(start).count());
     KLOG_EXIT();
     return answer;
 }
