@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The client manager seen from outside, through the probe's "client" verbs against the stand-in:
+# an outbox document made by the probe goes up unchanged (sha256sum of the payload, openssl and unzip
+# give the document back) and leaves the out folder; queued messages are flushed and leave
+# "OUTPUT_MQ" (sqlite3); one registration writes the answering node into "agent.config".
+set -euo pipefail
+probe=$1
+fixture=$2
+stand_in=$3
+. "$(dirname "$0")/probe_test_lib.sh"
+mkdir -p "$root/etc/Korvel" "$root/bin" "$root/work"
+install -m 600 "$fixture" "$root/etc/Korvel/agent-cipher.key"
+cp "$probe" "$(dirname "$probe")/libKorvel.Agent.Common.so" "$root/bin/"
+bin_probe=$root/bin/$(basename "$probe")
+db="$service/data/Agent.9.25.1.0.sqlite3"
+out="$service/out"
+
+coproc STAND_IN { exec /usr/bin/python3 "$stand_in" --port 0 --lifetime 120 --log "$root/work/requests.jsonl" 2>"$root/work/stand-in.err"; }
+probe_on_exit "kill $STAND_IN_PID"
+read -r port <&"${STAND_IN[0]}"
+url="http://127.0.0.1:$port/conserver"
+
+# Outbox upload.
+document=$root/work/HOST.jsontabulo
+printf '{"inventory":{"name":"caf\xc3\xa9"}}' > "$document"
+cp "$document" "$root/work/original.json"
+"$bin_probe" outbox "$document" || fail "outbox verb"
+queued=$(ls "$out"/*.jsontabulo)
+cp "$queued" "$root/work/payload.bin"
+"$bin_probe" client upload "$url" .jsontabulo || fail "upload run"
+[ -z "$(ls "$out")" ] || fail "the out folder is not empty: $(ls "$out")"
+sum=$(sha256sum "$root/work/payload.bin" | cut -c1-64)
+grep -q "\"payloadSha256\": \"$sum\"" "$root/work/requests.jsonl" || fail "the stand-in got other bytes than $sum"
+material=$root/etc/Korvel/agent-cipher.key
+kdf=$(openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
+      -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':')
+openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$root/work/payload.bin" -out "$root/work/payload.zip" \
+  || fail "openssl cannot decrypt the payload"
+unzip -p "$root/work/payload.zip" > "$root/work/unzipped.json" || fail "unzip"
+cmp -s "$root/work/unzipped.json" "$root/work/original.json" || fail "the payload is not the document"
+
+# Queue and flush.
+"$bin_probe" client enqueue 1 3 || fail "enqueue"
+[ "$(sqlite3 "$db" 'select count(*) from OUTPUT_MQ')" = 3 ] || fail "three rows are not queued"
+"$bin_probe" client flush "$url" || fail "flush"
+[ "$(sqlite3 "$db" 'select count(*) from OUTPUT_MQ')" = 0 ] || fail "the queue is not empty after the flush"
+[ "$(grep -c '/processMessage"' "$root/work/requests.jsonl")" = 3 ] || fail "three posts expected"
+[ "$(sqlite3 "$db" 'pragma integrity_check')" = ok ] || fail "integrity"
+
+# One registration.
+cat > "$root/bin/agent.config" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<Configuration><communication port="8080" registerPeriod="5"><serverAddress><url>$url</url></serverAddress></communication><profile id="42"/></Configuration>
+XML
+"$bin_probe" config-manager > /dev/null || fail "config-manager"
+answer=$("$bin_probe" client register "$url") || fail "register: $answer"
+[ "$answer" = "accepted $url" ] || fail "register answer: $answer"
+hash=$(sqlite3 "$db" "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")
+[ "$hash" = "$(md5sum "$root/bin/agent.config" | cut -c1-32)" ] || fail "stored hash is not md5sum agent.config"
+grep -q 'firstInventory' "$root/work/requests.jsonl" || fail "the first registration lacks the first inventory"
+echo "1 passed, 0 failed"
