@@ -8,6 +8,7 @@
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
+#include "CORE/CommunicationSystem/Client/FileProvider.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/Support/FakeIdentificationSystem.h"
 #include "Tests/Tools/ProbeVerbs.h"
@@ -68,12 +69,13 @@ bool OutboxEmpty(const std::vector<std::string>& extensions) {
     return true;
 }
 
-// client register URL | upload URL EXT... | enqueue FIRST LAST | flush URL | drive URL FIRST LAST EXT...
+// client register URL | upload URL EXT... | enqueue FIRST LAST | flush URL | drive URL FIRST LAST EXT... |
+// download URL TYPE ID FOLDER [EXPECTED_SIZE [SHA256]] (types 0, 1, 5, 6, 7; prints path and SHA-256)
 // with an optional leading "--interval-ms N" (default 0).
 int Client(const Arguments& given) {
     const std::string usage =
         "client [--interval-ms N] register URL | upload URL EXT... | enqueue FIRST LAST | flush URL | "
-        "drive URL FIRST LAST EXT...";
+        "drive URL FIRST LAST EXT... | download URL TYPE ID FOLDER [EXPECTED_SIZE [SHA256]]";
     Arguments arguments = given;
     std::chrono::milliseconds interval{0};
     if (arguments.size() >= 2 && arguments[0] == "--interval-ms") {
@@ -127,6 +129,33 @@ int Client(const Arguments& given) {
             run.manager->SendFilesInOutFolder();
         }
         return 1;
+    }
+    if (command == "download" && arguments.size() >= 5 && arguments.size() <= 7) {
+        ClientRun run(arguments[1], interval);
+        std::shared_ptr<CORE::ClientManager> shared(std::move(run.manager));
+        CORE::FileProvider provider(nullptr, shared, run.database);
+        const auto type = std::stoi(arguments[2]);
+        const auto id = static_cast<std::uint32_t>(std::stoul(arguments[3]));
+        const std::string& folder = arguments[4];
+        std::unique_ptr<Common::DownloadFileResponseInfo> result;
+        switch (type) {
+            case 0: {
+                std::optional<std::uint64_t> size;
+                std::optional<std::string> digest;
+                if (arguments.size() >= 6) size = std::stoull(arguments[5]);
+                if (arguments.size() == 7) digest = arguments[6];
+                result = provider.DownloadPackageSync(id, folder, 1, size, digest);
+                break;
+            }
+            case 1: result = provider.DownloadCatalogSync(id, folder, 1); break;
+            case 5: result = provider.DownloadAgentInstallerSync(id, folder, 1); break;
+            case 6: result = provider.DownloadKontrelAgentSync(id, folder, 1); break;
+            case 7: result = provider.DownloadAgentInstallerByRenovaSync(id, folder, 1); break;
+            default: return UsageError(usage);
+        }
+        if (!result) return 1;
+        std::cout << result->path << ' ' << result->sha256 << '\n';
+        return 0;
     }
     return UsageError(usage);
 }

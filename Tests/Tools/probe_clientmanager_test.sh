@@ -58,4 +58,25 @@ answer=$("$bin_probe" client register "$url") || fail "register: $answer"
 hash=$(sqlite3 "$db" "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")
 [ "$hash" = "$(md5sum "$root/bin/agent.config" | cut -c1-32)" ] || fail "stored hash is not md5sum agent.config"
 grep -q 'firstInventory' "$root/work/requests.jsonl" || fail "the first registration lacks the first inventory"
+
+# One download, checked against the node's HEAD length; the printed digest is sha256sum's.
+head -c 5000 /dev/urandom > "$root/work/package.bin"
+cat > "$root/work/download.json" <<JSON
+{"routes": {
+  "GET /CommunicationNodeV2/Package/17": {"file": "package.bin",
+    "headers": [["Content-Disposition", "attachment; filename=\"pkg.zip\""]]},
+  "HEAD /CommunicationNodeV2/Package/17": {"headers": [["Content-Disposition",
+    "attachment; filename=\"pkg.zip\"; size=5000; modification-date=\"Fri, 02 Jan 2026 03:04:05 GMT\""]]}}}
+JSON
+coproc FILES { exec /usr/bin/python3 "$stand_in" --port 0 --lifetime 120 --scenario "$root/work/download.json" \
+                 --log "$root/work/downloads.jsonl" 2>"$root/work/files.err"; }
+probe_on_exit "kill $FILES_PID"
+read -r files_port <&"${FILES[0]}"
+got=$("$bin_probe" client download "http://127.0.0.1:$files_port/conserver" 0 17 "$root/work/dl/new") || fail "download"
+[ "$got" = "$root/work/dl/new/pkg.zip $(sha256sum "$root/work/package.bin" | cut -c1-64)" ] || fail "download: $got"
+cmp -s "$root/work/dl/new/pkg.zip" "$root/work/package.bin" || fail "the downloaded file differs"
+[ "$(stat -c %a "$root/work/dl/new")" = 700 ] || fail "the download folder is not owner-only"
+! "$bin_probe" client download "http://127.0.0.1:$files_port/conserver" 0 17 "$root/work/dl/bad" 5000 "$(printf '0%.0s' {1..64})" \
+  > /dev/null || fail "a digest mismatch was handed out"
+[ ! -e "$root/work/dl/bad/pkg.zip" ] || fail "the file with the wrong digest stayed"
 echo "1 passed, 0 failed"
