@@ -8,10 +8,7 @@ probe=$1
 fixture=$2
 stand_in=$3
 . "$(dirname "$0")/probe_test_lib.sh"
-mkdir -p "$root/etc/Korvel" "$root/bin" "$root/work"
-install -m 600 "$fixture" "$root/etc/Korvel/agent-cipher.key"
-cp "$probe" "$(dirname "$probe")/libKorvel.Agent.Common.so" "$root/bin/"
-bin_probe=$root/bin/$(basename "$probe")
+probe_bin_copy "$fixture"
 db="$service/data/Agent.9.25.1.0.sqlite3"
 out="$service/out"
 
@@ -31,9 +28,7 @@ cp "$queued" "$root/work/payload.bin"
 [ -z "$(ls "$out")" ] || fail "the out folder is not empty: $(ls "$out")"
 sum=$(sha256sum "$root/work/payload.bin" | cut -c1-64)
 grep -q "\"payloadSha256\": \"$sum\"" "$root/work/requests.jsonl" || fail "the stand-in got other bytes than $sum"
-material=$root/etc/Korvel/agent-cipher.key
-kdf=$(openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
-      -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':')
+kdf=$(probe_agent_kdf)
 openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$root/work/payload.bin" -out "$root/work/payload.zip" \
   || fail "openssl cannot decrypt the payload"
 unzip -p "$root/work/payload.zip" > "$root/work/unzipped.json" || fail "unzip"

@@ -94,6 +94,20 @@ std::unique_ptr<CommunicationNodeRestClient> ClientManager::MakeClient(const End
     return client;
 }
 
+namespace {
+const std::shared_ptr<Common::TimedMutexInfo>& WaitingFor(const char* operation,
+                                                          const std::shared_ptr<Common::TimedMutexInfo>& pacing) {
+    KLOG_DBG(boost::format("Waiting for HTTP mutex (%1%)") % operation);
+    return pacing;
+}
+}  // namespace
+
+ClientManager::GuardedExchange::GuardedExchange(const ClientManager& manager, const char* operation)
+    : endpoint(manager.ReadEndpoint()), guard(WaitingFor(operation, manager._pacing)) {
+    KLOG_DBG(boost::format("HTTP mutex acquired (%1%)") % operation);
+    client = manager.MakeClient(endpoint);
+}
+
 void ClientManager::Set(const Common::CommunicationsInfo& settings) {
     KLOG_ENTER();
     _settings.Write([&](Common::CommunicationsInfo& held) {
@@ -206,13 +220,10 @@ std::optional<RegisterResponse> ClientManager::SendRegister() {
     std::string url;
     try {
         LoadLastRegister();
-        const Endpoint endpoint = ReadEndpoint();
-        url = endpoint.url;
         const auto identity = Identification();
-        KLOG_DBG("Waiting for HTTP mutex (SendRegister)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (SendRegister)");
-        auto client = MakeClient(endpoint);
+        GuardedExchange exchange(*this, "SendRegister");
+        url = exchange.endpoint.url;
+        auto& client = exchange.client;
         RegisterRequest request;
         if (NeedsFirstInventory()) {
             KLOG_INF("About to fill first inventory field");
@@ -221,7 +232,7 @@ std::optional<RegisterResponse> ClientManager::SendRegister() {
         request.hwHash = _hwHash;
         request.guid = _lastAnswer.guid;
         request.token = _lastAnswer.token;
-        request.agentPort = endpoint.port;
+        request.agentPort = exchange.endpoint.port;
         request.agentVersion = ::GetAgentVersion();
         if (!client->OpenConnection()) {
             KLOG_ERR(boost::format("Could not open RESTful connection for node: %1%") % url);
@@ -365,11 +376,8 @@ bool ClientManager::SendFile(const std::filesystem::path& path, bool& removeFrom
             KLOG_EXIT();
             return false;
         }
-        const Endpoint endpoint = ReadEndpoint();
-        KLOG_DBG("Waiting for HTTP mutex (SendFile)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (SendFile)");
-        auto client = MakeClient(endpoint);
+        GuardedExchange exchange(*this, "SendFile");
+        auto& client = exchange.client;
         const auto start = Common::Platform::Clock().SteadyNow();
         if (!client->OpenConnection())
             KLOG_ERR("Could not open connection");
@@ -451,11 +459,8 @@ bool ClientManager::SendProcessMessage(const Common::ProcessMessageRequest& requ
     }
     bool answered = false;
     try {
-        const Endpoint endpoint = ReadEndpoint();
-        KLOG_DBG("Waiting for HTTP mutex (SendProcessMessage)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (SendProcessMessage)");
-        auto client = MakeClient(endpoint);
+        GuardedExchange exchange(*this, "SendProcessMessage");
+        auto& client = exchange.client;
         const auto start = Common::Platform::Clock().SteadyNow();
         if (!client->OpenConnection()) {
             KLOG_ERR("Could not open connection ");
@@ -483,12 +488,9 @@ Common::RemoteFileStatus ClientManager::GetRemoteFileInformationStatus(
     }
     std::unique_ptr<Common::FileInformationResponseInfo> answer;
     try {
-        const Endpoint endpoint = ReadEndpoint();
-        KLOG_DBG("Waiting for HTTP mutex (GetRemoteFileInformationStatus)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (GetRemoteFileInformationStatus)");
+        GuardedExchange exchange(*this, "GetRemoteFileInformationStatus");
         KLOG_DBG("Getting information for file ...");
-        auto client = MakeClient(endpoint);
+        auto& client = exchange.client;
         const auto start = Common::Platform::Clock().SteadyNow();
         if (!client->OpenConnection())
             KLOG_ERR("Could not opend connection ");
@@ -541,11 +543,8 @@ std::unique_ptr<Common::FileInformationResponseInfo> ClientManager::GetRemoteFil
     }
     std::unique_ptr<Common::FileInformationResponseInfo> answer;
     try {
-        const Endpoint endpoint = ReadEndpoint();
-        KLOG_DBG("Waiting for HTTP mutex (GetRemoteFileInformation)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (GetRemoteFileInformation)");
-        auto client = MakeClient(endpoint);
+        GuardedExchange exchange(*this, "GetRemoteFileInformation");
+        auto& client = exchange.client;
         if (!client->OpenConnection())
             KLOG_ERR("Could not open connection ");
         else
@@ -564,13 +563,10 @@ std::unique_ptr<Common::AgentInstallerInfo> ClientManager::GetAgentInstallerInfo
     KLOG_ENTER();
     std::unique_ptr<Common::AgentInstallerInfo> answer;
     try {
-        const Endpoint endpoint = ReadEndpoint();
-        KLOG_DBG("Waiting for HTTP mutex (GetAgentInstallerInfo)");
-        Common::TimedUniqueGuard guard(_pacing);
-        KLOG_DBG("HTTP mutex acquired (GetAgentInstallerInfo)");
+        GuardedExchange exchange(*this, "GetAgentInstallerInfo");
         KLOG_INF("Getting agent version from server");
         const auto start = Common::Platform::Clock().SteadyNow();
-        auto client = MakeClient(endpoint);
+        auto& client = exchange.client;
         if (!client->OpenConnection()) {
             KLOG_ERR("Could not open connection ");
         } else if (byRenova) {

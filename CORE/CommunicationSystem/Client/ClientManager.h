@@ -75,6 +75,16 @@ private:
         std::uint16_t port = 0;
     };
 
+    /// The common steps of one exchange: the endpoint read under the shared settings lock, then the
+    /// pacing lock (with its waiting and acquired lines), held for the object's life, and a new REST
+    /// client for the endpoint with the deprovision callback.
+    struct GuardedExchange {
+        GuardedExchange(const ClientManager& manager, const char* operation);
+        Endpoint endpoint;
+        Common::TimedUniqueGuard guard;
+        std::unique_ptr<CommunicationNodeRestClient> client;
+    };
+
     std::shared_ptr<Common::IIdentificationSystem> Identification() const;
     Endpoint ReadEndpoint() const;
     std::unique_ptr<CommunicationNodeRestClient> MakeClient(const Endpoint& endpoint) const;
