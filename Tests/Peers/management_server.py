@@ -27,7 +27,9 @@ Every request becomes one JSON line in --log: method, target, ordered headers, b
 undecodable bytes escaped), bodyLength, connection (a number per TCP connection) and
 requestOnConnection, and the answer given ("METHOD path #index" or "default"). An upload's line also holds "parameters" (Base64-decoded header value) and
 "payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--".
-Every wait is bounded; the process ends after --lifetime seconds.
+With --log-answers, a line {"event": "answered", "answer", "time", "connection"} follows each answer once
+it is sent (so a test can act right after an answer went out). Every wait is bounded; the process
+ends after --lifetime seconds.
 """
 import argparse
 import base64
@@ -150,8 +152,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if payload is not None:
                 entry["payloadSha256"] = hashlib.sha256(payload).hexdigest()
                 entry["payloadLength"] = len(payload)
-        with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as log:
-            log.write(json.dumps(entry) + "\n")
+        self.log_event(entry)
         return entry
 
     def answer(self):
@@ -207,6 +208,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD" and status not in (204, 304):
             self.wfile.write(payload)
         self.wfile.flush()
+        if self.server.log_answers:
+            self.log_event({"event": "answered", "time": time.time(), "answer": answer,
+                            "connection": self.connection_number})
+
+    def log_event(self, entry):
+        with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
 
     def handle_one_request(self):
         try:
@@ -253,6 +261,8 @@ def main():
     parser.add_argument("--tls-min", choices=["1.2", "1.3"])
     parser.add_argument("--ciphers", help="OpenSSL cipher list for TLS 1.2 and below")
     parser.add_argument("--lifetime", type=float, default=600)
+    parser.add_argument("--log-answers", action="store_true",
+                        help="after each answer is sent, log {\"event\": \"answered\", \"answer\": ...}")
     args = parser.parse_args()
     if args.tls and not (args.cert and args.key):
         parser.error("--tls needs --cert and --key")
@@ -262,6 +272,7 @@ def main():
     server.scenario_folder = os.path.dirname(os.path.abspath(args.scenario))
     server.log_path = args.log
     server.log_lock = threading.Lock()
+    server.log_answers = args.log_answers
     server.connections = itertools.count(1)
     print(server.server_address[1], flush=True)
     timer = threading.Timer(min(args.lifetime, 3600), lambda: os._exit(0))

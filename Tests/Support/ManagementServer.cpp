@@ -27,6 +27,7 @@ ManagementServer::ManagementServer(Options options) : _options(std::move(options
         std::ofstream(file) << _options.scenario->dump(2);
         argv.insert(argv.end(), {"--scenario", file.string()});
     }
+    if (_options.logAnswers) argv.push_back("--log-answers");
     if (_options.tls) {
         const auto pki = SupportTestPki();
         argv.insert(argv.end(), {"--tls", "--cert", (pki / (_options.certName + ".pem")).string(), "--key",

@@ -36,6 +36,8 @@ public:
         std::string tlsMax;
         /// OpenSSL cipher list for TLS 1.2 and below; empty for the library's default.
         std::string ciphers;
+        /// Log an {"event": "answered"} line right after each answer went out.
+        bool logAnswers = false;
     };
 
     explicit ManagementServer(Options options);

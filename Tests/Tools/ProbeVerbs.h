@@ -31,5 +31,6 @@ void RegisterInventoryVerbs(VerbTable& verbs);
 void RegisterNetworkVerbs(VerbTable& verbs);
 void RegisterServerLinkVerbs(VerbTable& verbs);
 void RegisterIdentityVerbs(VerbTable& verbs);
+void RegisterClientManagerVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     RegisterNetworkVerbs(verbs);
     RegisterServerLinkVerbs(verbs);
     RegisterIdentityVerbs(verbs);
+    RegisterClientManagerVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

@@ -7,10 +7,7 @@ probe=$1
 fixture=$2
 stand_in=$3
 . "$(dirname "$0")/probe_test_lib.sh"
-mkdir -p "$root/etc/Korvel" "$root/bin" "$root/work"
-install -m 600 "$fixture" "$root/etc/Korvel/agent-cipher.key"
-cp "$probe" "$(dirname "$probe")/libKorvel.Agent.Common.so" "$root/bin/"
-bin_probe=$root/bin/$(basename "$probe")
+probe_bin_copy "$fixture"
 config=$root/bin/agent.config
 db="$service/data/Agent.9.25.1.0.sqlite3"
 
@@ -24,9 +21,7 @@ echo "$raw" | grep -q '"profile":"42"' || fail "no profile 42 in $raw"
 [ "$(head -c 5 "$config")" != "<?xml" ] || fail "agent.config is still XML"
 [ "$(stat -c %a "$config")" = 600 ] || fail "agent.config mode is $(stat -c %a "$config")"
 cmp -s "$config" "$config.bak" || fail "the backup differs from agent.config"
-material=$root/etc/Korvel/agent-cipher.key
-kdf=$(openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
-      -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':')
+kdf=$(probe_agent_kdf)
 openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$config" | tr -d '\0' > "$root/work/decrypted.xml"
 grep -q '<profile id="42"/>' "$root/work/decrypted.xml" || fail "openssl does not give the XML back"
 hash=$(sqlite3 "$db" "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")

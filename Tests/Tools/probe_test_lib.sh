@@ -26,3 +26,20 @@ probe_cleanup() {
 trap probe_cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
+
+# probe_bin_copy MATERIAL: installs the cipher material as the agent's key file and copies the probe
+# with the shared library into $root/bin, run from there as the programs are; sets bin_probe.
+probe_bin_copy() {
+  mkdir -p "$root/etc/Korvel" "$root/bin" "$root/work"
+  install -m 600 "$1" "$root/etc/Korvel/agent-cipher.key"
+  cp "$probe" "$(dirname "$probe")/libKorvel.Agent.Common.so" "$root/bin/"
+  bin_probe=$root/bin/$(basename "$probe")
+}
+
+# probe_agent_kdf: the agent cipher's key and IV (hexadecimal, 64 and 32 digits) derived with openssl
+# from the installed material, printed as one 96-digit text.
+probe_agent_kdf() {
+  local material=$root/etc/Korvel/agent-cipher.key
+  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
+    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
+}

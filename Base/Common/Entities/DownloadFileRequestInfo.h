@@ -25,6 +25,9 @@ public:
     std::int32_t currentRetry = 0;
     /// Bytes the finished file must have (not serialised); compared by the resumable download.
     std::optional<std::uint64_t> expectedLength;
+    /// SHA-256 (hexadecimal, any case) the server's record gives for the file (not serialised); a
+    /// finished file with another digest is deleted.
+    std::optional<std::string> expectedSha256;
 
     /// "Id", "Type", "Path", "CurrentRetry", "MaxRetries".
     operator boost::property_tree::ptree() const;

@@ -18,6 +18,8 @@ public:
     std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds> time{};
     /// Length in bytes of the file or the content.
     std::uint64_t size = 0;
+    /// Lower-case hexadecimal SHA-256 of the final file or content, once the file provider checked it.
+    std::string sha256;
 };
 
 }  // namespace Korvel::Common

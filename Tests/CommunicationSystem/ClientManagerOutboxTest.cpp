@@ -1,0 +1,461 @@
+#include "Base/Common/Entities/AgentInstallerInfo.h"
+#include "Base/Common/Entities/AgentInstallerRequestInfo.h"
+#include "Base/Common/Entities/FileInformationResponseInfo.h"
+#include "Base/Common/Entities/FileVersionInformationRequest.h"
+#include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/Entities/ProcessMessageResponse.h"
+#include "Base/Common/Util/WxStringFromStdString.h"
+#include "Base/Common/Util/WxStringFunctions.h"
+#include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
+#include "Tests/CommunicationSystem/ClientManagerFixture.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Korvel::Common::IDataBase;
+using Korvel::Common::ProcessMessageRequest;
+using Korvel::Common::RemoteFileStatus;
+using Korvel::CORE::OutputQueue;
+using Korvel::CORE::OutputQueueData;
+using Korvel::Testing::ClientManagerFixture;
+using Korvel::Testing::FindLogLines;
+using Korvel::Testing::ManagementServer;
+using Korvel::Testing::WriteFile;
+using Json = nlohmann::json;
+
+namespace outbox_test {
+
+ProcessMessageRequest Message(std::uint32_t action, const std::string& text = "{}", std::uint32_t product = 3) {
+    ProcessMessageRequest request;
+    request.actionCode = action;
+    request.applicationCode = product;
+    request.message = WxStringFromStdString(text);
+    return request;
+}
+
+// The real database with operations the test makes fail, as a full disk or a locked file would.
+class FaultyDataBase : public IDataBase {
+public:
+    explicit FaultyDataBase(std::shared_ptr<IDataBase> real) : _real(std::move(real)) {}
+    std::atomic<bool> failSet{false}, failDelete{false}, failGet{false};
+
+    bool CreateTable(const TableDefinition& definition) override { return _real->CreateTable(definition); }
+    bool CreateView(const std::string& name, const std::string& query) override { return _real->CreateView(name, query); }
+    bool Delete(const std::string& table, const Condition& condition) override {
+        return !failDelete && _real->Delete(table, condition);
+    }
+    std::unique_ptr<DbResponseTable> Get(const std::string& table, const Condition& condition,
+                                         const Ordering& ordering, std::uint64_t limit) override {
+        return failGet ? nullptr : _real->Get(table, condition, ordering, limit);
+    }
+    std::unique_ptr<DbResponseTable> Get(const std::string& table, const std::vector<DbCondition>& conditions,
+                                         DbLogicalExpresion expression, const Ordering& ordering,
+                                         std::uint64_t limit) override {
+        return failGet ? nullptr : _real->Get(table, conditions, expression, ordering, limit);
+    }
+    bool Set(const std::string& table, const DbValueMap& values, const Condition& condition,
+             std::uint64_t* rowId) override {
+        return !failSet && _real->Set(table, values, condition, rowId);
+    }
+    bool Set(std::vector<TransactionItem>& items) override { return _real->Set(items); }
+    std::unique_ptr<std::vector<std::uint64_t>> InsertOnly(std::vector<TransactionItem>& items) override {
+        return _real->InsertOnly(items);
+    }
+    bool Delete(std::vector<TransactionItem>& items) override { return _real->Delete(items); }
+    std::uint64_t Count(const std::string& table, const Condition& condition, const Ordering& ordering,
+                        std::uint64_t limit) override {
+        return _real->Count(table, condition, ordering, limit);
+    }
+    bool VerifyIfExistsTable(const std::string& name) override { return _real->VerifyIfExistsTable(name); }
+    bool TruncateTable(const std::string& name) override { return _real->TruncateTable(name); }
+
+private:
+    std::shared_ptr<IDataBase> _real;
+};
+
+class OutputQueueTable : public ClientManagerFixture {};
+
+TEST_F(OutputQueueTable, TheTableHasItsColumnsKeyAndConstraintName) {
+    OutputQueueData data(database);
+    EXPECT_EQ(Sql("pragma table_info(OUTPUT_MQ)"),
+              "0|id|INTEGER|1||1\n1|product_id|INTEGER|1||0\n2|action_code|INTEGER|1||0\n3|value|TEXT|1||0");
+    EXPECT_NE(Sql("select sql from sqlite_master where name='OUTPUT_MQ'").find("PK_OUTPUT_MQ_id"), std::string::npos);
+    EXPECT_EQ(data.GetFirst(), nullptr);
+    EXPECT_EQ(data.GetCount(), 0u);
+}
+
+TEST_F(OutputQueueTable, RowsComeOldestFirstAndIdsGrowPastDeletedOnes) {
+    OutputQueueData data(database);
+    for (std::uint32_t action : {1u, 2u, 3u}) ASSERT_TRUE(data.Insert(Message(action)));
+    const auto first = data.GetFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(data.Delete(first->first));
+    ASSERT_TRUE(data.Insert(Message(4)));
+    const auto second = data.GetFirst();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->second.actionCode, 2u);
+    EXPECT_EQ(Sql("select action_code from OUTPUT_MQ order by id"), "2\n3\n4");
+    EXPECT_GT(std::stoull(Sql("select id from OUTPUT_MQ where action_code=4")),
+              std::stoull(Sql("select id from OUTPUT_MQ where action_code=3")));
+    EXPECT_EQ(data.GetCount(), 3u);
+}
+
+TEST_F(OutputQueueTable, TextRoundTripsAndNoGuidIsStored) {
+    const std::vector<std::string> texts = {"plain", "Grüße, 日本語, emoji \xF0\x9F\x98\x80", "", "{\"a\":[1,2]}"};
+    OutputQueueData data(database);
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        auto message = Message(7, text, 9);
+        message.guid = "g-queued";
+        ASSERT_TRUE(data.Insert(message));
+        const auto row = data.GetFirst();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(ToUtf8(row->second.message), text);
+        EXPECT_EQ(row->second.applicationCode, 9u);
+        EXPECT_EQ(row->second.actionCode, 7u);
+        EXPECT_FALSE(row->second.guid.has_value());
+        EXPECT_EQ(Sql("select value from OUTPUT_MQ where id=" + std::to_string(row->first)), text);
+        EXPECT_TRUE(data.Delete(row->first));
+    }
+}
+
+TEST_F(OutputQueueTable, AnExistingTableKeepsItsRows) {
+    {
+        OutputQueue queue(database);
+        ASSERT_TRUE(queue.Enqueue(Message(1)));
+        ASSERT_TRUE(queue.Enqueue(Message(2)));
+    }
+    OutputQueue again(database);
+    EXPECT_EQ(again.Count(), 2u);
+    const auto top = again.Top(true);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->actionCode, 1u);
+    EXPECT_EQ(again.Top(false)->actionCode, 2u);
+    EXPECT_EQ(again.Count(), 1u);
+}
+
+TEST_F(OutputQueueTable, FailuresAreReportedNotTakenForAnEmptyQueue) {
+    auto faulty = std::make_shared<FaultyDataBase>(database);
+    OutputQueueData data(faulty);
+    ASSERT_TRUE(data.Insert(Message(1)));
+    faulty->failSet = true;
+    EXPECT_FALSE(data.Insert(Message(2)));
+    faulty->failSet = false;
+    faulty->failGet = true;
+    EXPECT_THROW(data.GetFirst(), std::runtime_error);
+    faulty->failGet = false;
+    faulty->failDelete = true;
+    EXPECT_FALSE(data.Delete(data.GetFirst()->first));
+    EXPECT_EQ(data.GetCount(), 1u);
+    faulty->failDelete = false;
+    EXPECT_TRUE(data.Delete(data.GetFirst()->first));
+    faulty->failGet = true;
+    EXPECT_EQ(data.GetFirst(), nullptr) << "an empty table stays empty when reading fails";
+}
+
+// ---- outbox upload ----
+
+class OutboxUpload : public ClientManagerFixture {
+protected:
+    std::filesystem::path Out() const { return root.ServiceDir("out"); }
+    // Files oldest first, one second apart.
+    void Place(const std::vector<std::string>& names) {
+        std::filesystem::create_directories(Out());
+        auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& name : names) {
+            WriteFile(Out() / name, "content of " + name);
+            std::filesystem::last_write_time(Out() / name, when);
+            when += 1s;
+        }
+    }
+    std::vector<std::string> Remaining() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Out())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<std::string> Uploaded(const ManagementServer& node) {
+        std::vector<std::string> names;
+        for (const auto& request : RequestsTo(node, "/uploadFilev2"))
+            names.push_back(Json::parse(request.at("parameters").get<std::string>()).at("name"));
+        return names;
+    }
+    static Json UploadAnswers(const std::vector<Json>& answers) {
+        return Json{{"POST /CommunicationNodeV2/uploadFilev2", answers}};
+    }
+};
+
+const Json TAKEN = {{"uploadCount", true}};
+const Json FAILED = {{"status", 500}};
+
+TEST_F(OutboxUpload, ListedFilesGoOldestFirstAndAFailureStopsTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<Json> answers;
+        bool result;
+        std::vector<std::string> sent;
+        std::vector<std::string> remaining;
+    };
+    const std::vector<Case> cases = {
+        {"all taken", {TAKEN, TAKEN}, true, {"f1.jsontabulo", "f3.jsontabulo"}, {"f2.txt"}},
+        {"first fails", {FAILED, TAKEN}, false, {"f1.jsontabulo"}, {"f1.jsontabulo", "f2.txt", "f3.jsontabulo"}},
+        {"answer not a number", {{{"text", "abc"}}, TAKEN}, false, {"f1.jsontabulo"},
+         {"f1.jsontabulo", "f2.txt", "f3.jsontabulo"}},
+        {"refused for good", {{{"status", 413}}, TAKEN}, true, {"f1.jsontabulo", "f3.jsontabulo"}, {"f2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Out());
+        Place({"f1.jsontabulo", "f2.txt", "f3.jsontabulo"});
+        auto& node = Node(UploadAnswers(c.answers));
+        auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+        client.SetFileExtensionListToUpload({".jsontabulo"});
+        EXPECT_EQ(client.SendFilesInOutFolder(), c.result);
+        EXPECT_EQ(Uploaded(node), c.sent);
+        EXPECT_EQ(Remaining(), c.remaining);
+    }
+}
+
+TEST_F(OutboxUpload, ZipcoreFilesDoNotBlockTheRun) {
+    Place({"a.zipcore", "b.zipcore", "c.jsontabulo"});
+    auto& node = Node(UploadAnswers({FAILED, {{"status", 413}}, TAKEN}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    client.SetFileExtensionListToUpload({".jsontabulo", ".zipcore"});
+    EXPECT_FALSE(client.SendFilesInOutFolder());
+    EXPECT_EQ(Uploaded(node), (std::vector<std::string>{"a.zipcore", "b.zipcore", "c.jsontabulo"}));
+    EXPECT_EQ(Remaining(), std::vector<std::string>{"a.zipcore"});
+    EXPECT_EQ(LogCount("Unable to send file " + (Out() / "a.zipcore").string()), 1u);
+    EXPECT_EQ(LogCount("Server rejected zipcore file (204/413), deleting from outbox: " + (Out() / "b.zipcore").string()),
+              1u);
+    EXPECT_EQ(LogCount("file " + (Out() / "c.jsontabulo").string() + " was sent"), 1u);
+}
+
+TEST_F(OutboxUpload, WithoutAListNothingGoesAndASecondRunReturnsAtOnce) {
+    Place({"f1.jsontabulo"});
+    auto& node = Node(UploadAnswers({{{"uploadCount", true}, {"delay", 1.5}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    EXPECT_TRUE(client.SendFilesInOutFolder());
+    EXPECT_TRUE(node.Requests().empty());
+
+    client.SetFileExtensionListToUpload({".jsontabulo"});
+    std::atomic<bool> first{false};
+    std::thread running([&] { first = client.SendFilesInOutFolder(); });
+    for (int i = 0; i < 500 && RequestsTo(node, "/uploadFilev2").empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(client.SendFilesInOutFolder());
+    EXPECT_EQ(LogCount("Currently the agent is sending files"), 1u);
+    running.join();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(RequestsTo(node, "/uploadFilev2").size(), 1u);
+    EXPECT_TRUE(Remaining().empty());
+}
+
+// ---- process-message queue ----
+
+class MessageQueue : public ClientManagerFixture {
+protected:
+    static Json Results(const std::vector<Json>& answers) {
+        Json list = Json::array();
+        // An answer that already names its body ("json") is a whole answer (with a delay, say).
+        for (const auto& answer : answers) list.push_back(answer.contains("json") ? answer : Json{{"json", answer}});
+        return Json{{"POST /CommunicationNodeV2/processMessage", list}};
+    }
+    static std::vector<Json> Posted(const ManagementServer& node) {
+        std::vector<Json> bodies;
+        for (const auto& request : RequestsTo(node, "/processMessage"))
+            bodies.push_back(Json::parse(request.at("body").get<std::string>()));
+        return bodies;
+    }
+    std::string QueuedActions() { return Sql("select action_code from OUTPUT_MQ order by id"); }
+};
+
+TEST_F(MessageQueue, OnlyAcceptedMessagesLeaveTheQueue) {
+    struct Case {
+        const char* name;
+        std::vector<Json> answers;
+        std::size_t posts;
+        std::string left;
+    };
+    const std::vector<Case> cases = {
+        {"all accepted", {{{"result", "0"}}}, 3, ""},
+        {"second refused", {{{"result", "0"}}, {{"result", "5"}}}, 2, "2\n3"},
+        {"no result member", {{{"message", ""}}}, 1, "1\n2\n3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("delete from OUTPUT_MQ");
+        auto& node = Node(Results(c.answers));
+        auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+        for (std::uint32_t action : {1u, 2u, 3u}) client.SendAsyncProcessMessage(Message(action));
+        EXPECT_TRUE(client.SendProcessMessagesInQueue());
+        EXPECT_EQ(Posted(node).size(), c.posts);
+        EXPECT_EQ(QueuedActions(), c.left);
+    }
+    EXPECT_EQ(LogCount("Unable to send  ActionCode:2"), 1u);
+    EXPECT_EQ(LogCount("Unable to send  ActionCode:1"), 1u);
+}
+
+TEST_F(MessageQueue, EachPostCarriesTheGuidCurrentAtSending) {
+    auto& node = Node(Results({{{"result", "5"}}, {{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    identity->SetGuid("g-old");
+    client.SendAsyncProcessMessage(Message(1, "payload"));
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    identity->SetGuid("g-new");
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    const auto posted = Posted(node);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].at("guid"), "g-old");
+    EXPECT_EQ(posted[1].at("guid"), "g-new");
+    EXPECT_EQ(posted[1].at("message"), "cGF5bG9hZA==");
+    EXPECT_EQ(QueuedActions(), "");
+}
+
+TEST_F(MessageQueue, AFlushHoldsTheQueueUntilItEnds) {
+    auto& node = Node(Results({{{"json", {{"result", "0"}}}, {"delay", 1.5}}, {{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    client.SendAsyncProcessMessage(Message(1));
+    std::atomic<bool> flushed{false};
+    std::thread flush([&] { flushed = client.SendProcessMessagesInQueue(); });
+    for (int i = 0; i < 500 && RequestsTo(node, "/processMessage").empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "a second flush returns at once";
+    std::atomic<bool> queued{false};
+    std::thread enqueue([&] {
+        client.SendAsyncProcessMessage(Message(2));
+        queued = true;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(queued) << "queueing waits for the flush";
+    flush.join();
+    enqueue.join();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(Posted(node).size(), 1u);
+    EXPECT_EQ(QueuedActions(), "2");
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(Posted(node).size(), 2u);
+    EXPECT_EQ(QueuedActions(), "");
+}
+
+TEST_F(MessageQueue, DatabaseFailuresEndTheFlushAndRaiseFromQueueing) {
+    auto& node = Node(Results({{{"result", "0"}}}));
+    auto faulty = std::make_shared<FaultyDataBase>(database);
+    WriteAgentConfig({NodeUrl(node)});
+    Korvel::CORE::ClientManager client(faulty, nullptr, identity, [] { return false; }, loader, pacing);
+    client.Set(Settings({NodeUrl(node)}));
+    client.SendAsyncProcessMessage(Message(1));
+
+    faulty->failSet = true;
+    EXPECT_THROW(client.SendAsyncProcessMessage(Message(2)), std::runtime_error);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to queue message ActionCode:2").size(), 1u);
+    faulty->failSet = false;
+
+    faulty->failDelete = true;
+    EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "an accepted row that stays ends the flush";
+    EXPECT_EQ(Posted(node).size(), 1u) << "and is not posted again by the same flush";
+    faulty->failDelete = false;
+
+    faulty->failGet = true;
+    EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "a failed read is not an empty queue";
+    EXPECT_EQ(LogCount("Exception: The oldest queued message could not be read"), 1u);
+    faulty->failGet = false;
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(QueuedActions(), "");
+}
+
+TEST_F(MessageQueue, WithoutANodeTheFlushFailsAndKeepsTheQueue) {
+    auto& client = Manager(std::vector<std::string>{});
+    client.SendAsyncProcessMessage(Message(1));
+    EXPECT_FALSE(client.SendProcessMessagesInQueue());
+    Korvel::Common::ProcessMessageResponse response;
+    EXPECT_FALSE(client.SendProcessMessage(Message(1), response));
+    EXPECT_EQ(QueuedActions(), "1");
+}
+
+// ---- server files and installers ----
+
+class ServerFiles : public ClientManagerFixture {};
+
+std::string Disposition(const std::string& size, const std::string& date) {
+    std::string value = "attachment; filename=\"pkg.zip\"";
+    if (!size.empty()) value += "; size=" + size;
+    if (!date.empty()) value += "; modification-date=\"" + date + "\"";
+    return value;
+}
+
+TEST_F(ServerFiles, TheHeadAnswerIsClassified) {
+    struct Case {
+        const char* name;
+        Json answer;
+        bool requestDateValid;
+        RemoteFileStatus expected;
+    };
+    const std::string newer = "Fri, 02 Jan 2026 03:04:05 GMT";
+    const std::vector<Case> cases = {
+        {"404", {{"status", 404}}, true, RemoteFileStatus::NotFoundOnServer},
+        {"503", {{"status", 503}}, true, RemoteFileStatus::UpdatingOnServer},
+        {"newer, not empty", {{"headers", {{"Content-Disposition", Disposition("10", newer)}}}}, true,
+         RemoteFileStatus::NewVersionOnServer},
+        {"newer, empty", {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}}, true,
+         RemoteFileStatus::UpToDate},
+        {"invalid request date, empty", {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}}, false,
+         RemoteFileStatus::UpToDate},
+        {"invalid request date, not empty", {{"headers", {{"Content-Disposition", Disposition("3", newer)}}}}, false,
+         RemoteFileStatus::NewVersionOnServer},
+        {"older", {{"headers", {{"Content-Disposition", Disposition("10", "Thu, 01 Jan 2015 00:00:00 GMT")}}}}, true,
+         RemoteFileStatus::UpToDate},
+        {"no date", {{"headers", {{"Content-Disposition", Disposition("10", "")}}}}, true, RemoteFileStatus::Unknown},
+        {"size not a number", {{"headers", {{"Content-Disposition", Disposition("x", newer)}}}}, true,
+         RemoteFileStatus::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& node = Node(Json{{"HEAD /CommunicationNodeV2/Package/17", c.answer}});
+        auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+        Korvel::Common::FileVersionInformationRequest request;
+        request.type = 0;
+        request.id = 17;
+        request.modificationDate = c.requestDateValid ? wxDateTime(static_cast<time_t>(1600000000)) : wxDateTime();
+        EXPECT_EQ(client.GetRemoteFileInformationStatus(request), c.expected);
+        EXPECT_EQ(RequestsTo(node, "/conserver/CommunicationNodeV2/Package/17").size(), 1u);
+    }
+    EXPECT_EQ(LogCount("Modified date is not valid"), 1u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Could not get remote file information: ").size(), 1u);
+}
+
+TEST_F(ServerFiles, FileInformationGivesNoneForAnUnreadableAnswer) {
+    auto& node = Node(Json{{"HEAD /CommunicationNodeV2/Package/17",
+                            {{"headers", {{"Content-Disposition", Disposition("x", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}},
+                           {"HEAD /CommunicationNodeV2/Catalog/4",
+                            {{"headers", {{"Content-Disposition", Disposition("99", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}}});
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    Korvel::Common::FileVersionInformationRequest request;
+    request.type = 0;
+    request.id = 17;
+    EXPECT_EQ(client.GetRemoteFileInformation(request), nullptr);
+    request.type = 1;
+    request.id = 4;
+    const auto information = client.GetRemoteFileInformation(request);
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information->length, 99u);
+}
+
+TEST_F(ServerFiles, InstallerInformationAsksTheNodeOrTheAgentUpdatePath) {
+    auto& node = Node();
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    const auto checksBefore = LogCount("Current Node: ");
+    Korvel::Common::AgentInstallerRequestInfo request;
+    const auto fromNode = client.GetAgentInstallerInfo(request, false);
+    ASSERT_NE(fromNode, nullptr);
+    client.GetAgentInstallerInfo(request, true);
+    const auto requests = node.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].at("method"), "POST");
+    EXPECT_EQ(requests[0].at("target"), "/conserver/CommunicationNodeV2/fileVersion");
+    EXPECT_EQ(requests[1].at("method"), "GET");
+    EXPECT_EQ(requests[1].at("target"), "/conserver/api/agentupdate/com.korvelware.dexmon.agent.mac/version");
+    EXPECT_EQ(LogCount("Current Node: "), checksBefore) << "no URL check";
+    EXPECT_EQ(LogCount("The connection to DEXMON is open"), 1u);
+    EXPECT_EQ(LogCount("The connection to RENOVA is open"), 1u);
+}
+
+}  // namespace outbox_test
