@@ -8,7 +8,7 @@
 namespace {
 
 using Korvel::Common::AgentConfigurationInfo;
-using Korvel::Testing::FakeClientManager;
+using Korvel::Testing::FakeNodeSelector;
 using Korvel::Testing::FakeCommunicationLoader;
 
 AgentConfigurationInfo Profile() {
@@ -21,7 +21,7 @@ TEST(CommunicationLoaderContract, FrontAddressIsUsedAndReplacedByItsStoredNode) 
     Korvel::Testing::TestRoot root;
     FakeCommunicationLoader loader;
     loader.serverData["https://a"] = {"https://node-a", "tenant-a"};
-    FakeClientManager client(loader);
+    FakeNodeSelector client(loader);
     client.Set(Profile().communication);
     const auto& info = client.Info();
     EXPECT_EQ(info.serverAddressInUse, "https://node-a");
@@ -35,7 +35,7 @@ TEST(CommunicationLoaderContract, FrontAddressIsUsedAndReplacedByItsStoredNode) 
 TEST(CommunicationLoaderContract, FailedNodeGoesToTheBackOfTheQueue) {
     Korvel::Testing::TestRoot root;
     FakeCommunicationLoader loader;
-    FakeClientManager client(loader);
+    FakeNodeSelector client(loader);
     client.Set(Profile().communication);
     EXPECT_EQ(client.Info().serverAddressInUse, "https://a");
     client.SelectNextConserverInList(false);
@@ -51,7 +51,7 @@ TEST(CommunicationLoaderContract, FailedNodeGoesToTheBackOfTheQueue) {
 TEST(CommunicationLoaderContract, EmptyQueueLeavesTheLoaderAlone) {
     Korvel::Testing::TestRoot root;
     FakeCommunicationLoader loader;
-    FakeClientManager client(loader);
+    FakeNodeSelector client(loader);
     AgentConfigurationInfo configuration;
     client.Set(configuration.communication);
     EXPECT_TRUE(loader.GetCurrentInfo().serverAddressInUse.empty());

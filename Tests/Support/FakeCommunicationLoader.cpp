@@ -26,7 +26,7 @@ CommunicationsInfo FakeCommunicationLoader::GetCurrentInfo() {
     return _info;
 }
 
-void FakeClientManager::Set(const CommunicationsInfo& info) {
+void FakeNodeSelector::Set(const CommunicationsInfo& info) {
     _info = info;
     if (_info.serverAddress.empty()) {
         KLOG_ERR("There is not node url in Node list");
@@ -37,7 +37,7 @@ void FakeClientManager::Set(const CommunicationsInfo& info) {
     _info = _loader.GetCurrentInfo();
 }
 
-void FakeClientManager::SelectNextConserverInList(bool frontIsAlive) {
+void FakeNodeSelector::SelectNextConserverInList(bool frontIsAlive) {
     if (frontIsAlive || _info.serverAddress.empty()) return;
     const std::string failed = _info.serverAddress.front();
     _info.serverAddress.pop();

@@ -26,11 +26,11 @@ private:
     Korvel::Common::CommunicationsInfo _info;
 };
 
-/// The client manager's contract for the communication settings: the front address becomes the
+/// The node selection contract of the client manager, over the communication settings: the front address becomes the
 /// address in use, and failing nodes go to the back of the queue.
-class FakeClientManager {
+class FakeNodeSelector {
 public:
-    explicit FakeClientManager(Korvel::Common::ICommunicationLoader& loader) : _loader(loader) {}
+    explicit FakeNodeSelector(Korvel::Common::ICommunicationLoader& loader) : _loader(loader) {}
     /// Takes the settings and hands them to the loader (nothing when the queue is empty).
     void Set(const Korvel::Common::CommunicationsInfo& info);
     /// When the front address is not alive, moves it to the back and takes the new front.
