@@ -4,8 +4,10 @@
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
+#include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/Core/ICoreModule.h"
 #include "CORE/IdentificationSystem/IdentificationSystem.h"
+#include "CORE/IdentificationSystem/StoredIdentity.h"
 #include "CORE/IdentificationSystem/Token.h"
 
 #include <stdexcept>
@@ -58,9 +60,18 @@ void CoreFactory::SetToken(const std::string& token) {
     if (!Token().Set(token)) KLOG_ERR("Unable to move the stored token into its file");
 }
 
-std::shared_ptr<IClientManager> CoreFactory::CreateUploadClient(std::weak_ptr<Common::IDataBase>,
-                                                                const Common::CommunicationsInfo&) {
-    NotBuiltIn("ClientManager");
+std::shared_ptr<IClientManager> CoreFactory::CreateUploadClient(std::weak_ptr<Common::IDataBase> database,
+                                                                const Common::CommunicationsInfo& settings) {
+    // The client manager keeps only a weak reference to its identity: one object owns both.
+    struct UploadClient {
+        explicit UploadClient(std::weak_ptr<Common::IDataBase> database)
+            : identity(std::make_shared<StoredIdentity>()), manager(std::move(database), nullptr, identity) {}
+        std::shared_ptr<StoredIdentity> identity;
+        ClientManager manager;
+    };
+    auto client = std::make_shared<UploadClient>(std::move(database));
+    client->manager.Set(settings);
+    return std::shared_ptr<IClientManager>(client, &client->manager);
 }
 
 }  // namespace Korvel::CORE

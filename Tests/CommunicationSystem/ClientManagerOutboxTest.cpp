@@ -7,6 +7,7 @@
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 #include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
+#include "CORE/Core/CoreFactory.h"
 #include "Tests/CommunicationSystem/ClientManagerFixture.h"
 
 #include <atomic>
@@ -248,6 +249,17 @@ TEST_F(OutboxUpload, WithoutAListNothingGoesAndASecondRunReturnsAtOnce) {
     EXPECT_TRUE(first);
     EXPECT_EQ(RequestsTo(node, "/uploadFilev2").size(), 1u);
     EXPECT_TRUE(Remaining().empty());
+}
+
+TEST_F(OutboxUpload, TheCoreFactorysUploadClientSendsTheOutboxWithoutAnIdentificationSystem) {
+    // The one-shot inventory mode's client: no identification system runs there.
+    Place({"f1.jsontabulo", "f2.txt"});
+    auto& node = Node(UploadAnswers({TAKEN}));
+    const auto client = Korvel::CORE::CoreFactory().CreateUploadClient(database, Settings({NodeUrl(node)}));
+    client->SetFileExtensionListToUpload({".jsontabulo"});
+    EXPECT_TRUE(client->SendFilesInOutFolder());
+    EXPECT_EQ(Uploaded(node), std::vector<std::string>{"f1.jsontabulo"});
+    EXPECT_EQ(Remaining(), std::vector<std::string>{"f2.txt"});
 }
 
 // ---- process-message queue ----
