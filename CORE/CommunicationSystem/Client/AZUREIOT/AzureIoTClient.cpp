@@ -151,7 +151,7 @@ bool AzureIoTClient::InitializeClient() {
         return false;
     }
     if (IsRedHatBased()) {
-        const auto bundle = Common::Platform::SystemPath(CA_BUNDLE_PATH);
+        const auto bundle = CaBundlePath();
         try {
             (void)LoadCertificateFile(bundle);
             _trustStore = bundle;
@@ -177,6 +177,10 @@ void AzureIoTClient::SetConnectionLostCallback(std::function<void()> callback) {
 
 bool AzureIoTClient::ConnectionChange(const std::string& connectionString) const {
     return connectionString != _connectionString;
+}
+
+std::filesystem::path AzureIoTClient::CaBundlePath() {
+    return Common::Platform::SystemPath("/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem");
 }
 
 std::string AzureIoTClient::LoadCertificateFile(const std::filesystem::path& path) {

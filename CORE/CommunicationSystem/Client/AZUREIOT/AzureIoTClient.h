@@ -62,7 +62,8 @@ public:
 
     using Timings = AzureIoTTimings;
     static constexpr const char* THREAD_NAME = "IOTConn";
-    static constexpr const char* CA_BUNDLE_PATH = "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem";
+    /// The Red Hat family's CA bundle, under the platform's file-system root.
+    static std::filesystem::path CaBundlePath();
 
     /// Nothing connects before Initialize and ListenForMessages.
     AzureIoTClient(std::string connectionString, NotifyTaskCallback taskCallback,
