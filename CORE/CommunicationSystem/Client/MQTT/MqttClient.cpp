@@ -225,17 +225,10 @@ void MqttClient::Connect() {
     connection->subscribeListener.success = [this, post](const mqtt::token& token) {
         const int id = token.get_message_id();
         std::vector<std::optional<int>> granted;
-        for (const auto code : token.get_subscribe_response().get_reason_codes()) {
+        const mqtt::subscribe_response response = token.get_subscribe_response();
+        for (const auto code : response.get_reason_codes()) {
             const int value = static_cast<int>(code);
-            if (value >= 0 && value <= 2) {
-                granted.emplace_back(value);
-            } else if (value == 0x80) {
-                granted.emplace_back(std::nullopt);
-            } else {
-                // Paho 1.2 does not always fill the granted QoS of an MQTT 3 SUBACK; a success
-                // report means the broker granted the one topic asked for.
-                granted.emplace_back(SUBSCRIBE_QOS);
-            }
+            granted.push_back(value >= 0x80 ? std::nullopt : std::optional<int>(value));
         }
         post([this, id, granted](const std::shared_ptr<Connection>&) { OnSubAck(id, granted); });
     };
