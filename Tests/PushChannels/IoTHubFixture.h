@@ -2,7 +2,7 @@
 
 #include "CORE/CommunicationSystem/Client/AZUREIOT/AzureIoTClient.h"
 
-#include "Tests/PushChannels/PushChannelHarness.h"
+#include "Tests/PushChannels/BrokerTestBase.h"
 #include "Tests/Support/ManagementServer.h"
 #include "Tests/Support/MosquittoBroker.h"
 #include "Tests/Support/PeerProcess.h"
@@ -42,13 +42,8 @@ print("SharedAccessSignature sr=" + r + "&sig=" + urllib.parse.quote(sig, safe="
 
 /// The IoT Hub stand-in (mosquitto over TLS on 127.0.0.1 and ::1, an ACL for the device and the hub
 /// user) and one channel for device G-1.
-class IoTHubTest : public testing::Test {
+class IoTHubTest : public BrokerTestBase {
 protected:
-    void SetUp() override {
-        root.UseHostClock();
-        Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel();
-        Korvel::Common::Logger::GetInstance()->SetLogLevel(std::string("5"));
-    }
     void TearDown() override { channel.reset(); }
 
     /// Real sleeps, the platform's wall clock fixed: the token's expiry is known to the test.
@@ -94,16 +89,6 @@ protected:
         return broker->Publish(DEVICE_TOPIC, message, 1, {"-i", "hub-sender", "-u", "hub", "-P", "hub-secret"});
     }
 
-    std::string Dump() const {
-        std::string text;
-        for (const auto& line : broker->LogLines()) text += line + "\n";
-        return text;
-    }
-    std::size_t Logged(const std::string& needle) const { return CountAgentLog(root.LogFile(), needle); }
-
-    TestRoot root;
-    std::unique_ptr<MosquittoBroker> broker;
-    PushRecorder recorder;
     std::atomic<int> lost{0};
     std::unique_ptr<AzureIoTClient> channel;
 };

@@ -2,7 +2,7 @@
 
 #include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
 
-#include "Tests/PushChannels/PushChannelHarness.h"
+#include "Tests/PushChannels/BrokerTestBase.h"
 #include "Tests/Support/MosquittoBroker.h"
 #include "Tests/Support/TestRoot.h"
 
@@ -20,13 +20,8 @@ using Korvel::CORE::MqttConnectionInfo;
 inline const std::string TASK_TOPIC = "agents/G-1/tasks";
 inline const std::string ACK_TOPIC = "agents/G-1/ack";
 
-class MqttClientTest : public testing::Test {
+class MqttClientTest : public BrokerTestBase {
 protected:
-    void SetUp() override {
-        root.UseHostClock();
-        Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel();
-        Korvel::Common::Logger::GetInstance()->SetLogLevel(std::string("5"));
-    }
     void TearDown() override { channel.reset(); }
 
     void StartBroker(bool anonymous = true) {
@@ -59,16 +54,6 @@ protected:
         ASSERT_TRUE(WaitForAgentLog(root.LogFile(), "SubAck received. packet_id: ", subscriptions));
     }
 
-    std::string Dump() const {
-        std::string text;
-        for (const auto& line : broker->LogLines()) text += line + "\n";
-        return text;
-    }
-    std::size_t Logged(const std::string& needle) const { return CountAgentLog(root.LogFile(), needle); }
-
-    TestRoot root;
-    std::unique_ptr<MosquittoBroker> broker;
-    PushRecorder recorder;
     std::atomic<int> closes{0};
     std::unique_ptr<MqttClient> channel;
 };

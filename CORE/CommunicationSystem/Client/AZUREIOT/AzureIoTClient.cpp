@@ -7,6 +7,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/StringFunctions.h"
 #include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
+#include "CORE/CommunicationSystem/Client/MQTT/PahoTokenListener.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/classification.hpp>
@@ -44,20 +45,6 @@ bool OsReleaseNamesRedHat(std::istream& in) {
     return false;
 }
 
-/// A completion listener that hands the finished token on.
-class IoTTokenListener : public mqtt::iaction_listener {
-public:
-    std::function<void(const mqtt::token&)> success;
-    std::function<void(const mqtt::token&)> failure;
-
-private:
-    void on_success(const mqtt::token& token) override {
-        if (success) success(token);
-    }
-    void on_failure(const mqtt::token& token) override {
-        if (failure) failure(token);
-    }
-};
 
 bool HubAcceptsTcp(const std::string& host, unsigned short port) {
     try {
@@ -113,7 +100,7 @@ struct AzureIoTClient::Events {
 
 struct AzureIoTClient::Connection {
     // The listener outlives the client: Paho may report pending operations while it is destroyed.
-    IoTTokenListener connectListener;
+    PahoTokenListener connectListener;
     std::unique_ptr<mqtt::async_client> client;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/Util/Logger.h"
+#include "CORE/CommunicationSystem/Client/MQTT/PahoTokenListener.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -54,20 +55,6 @@ std::string FailureText(mqtt::token& token) {
     return "MQTT error [" + std::to_string(token.get_return_code()) + "]";
 }
 
-/// A completion listener that hands the finished token on.
-class TokenListener : public mqtt::iaction_listener {
-public:
-    std::function<void(const mqtt::token&)> success;
-    std::function<void(const mqtt::token&)> failure;
-
-private:
-    void on_success(const mqtt::token& token) override {
-        if (success) success(token);
-    }
-    void on_failure(const mqtt::token& token) override {
-        if (failure) failure(token);
-    }
-};
 
 }  // namespace
 
@@ -100,8 +87,8 @@ struct MqttClient::Gate {
 
 struct MqttClient::Connection {
     // The listeners outlive the client: Paho may report pending operations while it is destroyed.
-    TokenListener connectListener;
-    TokenListener subscribeListener;
+    PahoTokenListener connectListener;
+    PahoTokenListener subscribeListener;
     mqtt::token_ptr connectToken;
     std::unique_ptr<mqtt::async_client> client;
 };
