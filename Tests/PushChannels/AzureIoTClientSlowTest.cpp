@@ -5,11 +5,6 @@ using namespace Korvel::Testing;
 
 namespace {
 
-const bool g_trustTestCa = [] {
-    TrustTestCa();
-    return true;
-}();
-
 TEST_F(IoTHubTest, RetriesEndAfterTheWindowWithOneCallback) {
     StartHub();
     AzureIoTClient::Timings timings;

@@ -8,11 +8,6 @@ using namespace Korvel::Testing;
 
 namespace {
 
-const bool g_trustTestCa = [] {
-    TrustTestCa();
-    return true;
-}();
-
 TEST(IoTHubCredentialsTest, ConnectionStringTable) {
     struct Case {
         std::string text;

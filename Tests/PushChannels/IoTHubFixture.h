@@ -18,6 +18,12 @@ namespace Korvel::Testing {
 using namespace std::chrono_literals;
 using Korvel::CORE::AzureIoTClient;
 
+/// The hub's TLS listener presents the test PKI; the channels trust its CA as a deployment trusts its own.
+inline const bool g_trustTestCa = [] {
+    TrustTestCa();
+    return true;
+}();
+
 inline const std::string HUB_KEY = Base64Encode("secret-key-for-tests");
 inline const std::string DEVICE_USER = "localhost/G-1/?api-version=2021-04-12";
 inline const std::string DEVICE_TOPIC =
