@@ -12,7 +12,7 @@ packages=(
   libpaho-mqttpp-dev libpaho-mqtt-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests run
-  sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick libxml2-utils
+  sqlite3 openssl unzip zip jq mosquitto mosquitto-clients xvfb procps util-linux python3 imagemagick libxml2-utils
   curl iproute2 tinyproxy-bin
   dmidecode
   valgrind

@@ -66,3 +66,12 @@ std::string Base64Decode(std::string_view text) {
     }
     return out;
 }
+
+bool IsBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return false;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    for (std::size_t i = 0; i + padding < text.size(); ++i)
+        if (TABLE[static_cast<unsigned char>(text[i])] < 0) return false;
+    return true;
+}
