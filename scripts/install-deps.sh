@@ -15,6 +15,7 @@ packages=(
   sqlite3 openssl unzip zip jq mosquitto xvfb procps util-linux python3 imagemagick libxml2-utils
   curl iproute2 tinyproxy-bin
   dmidecode
+  python3-websockets
 )
 
 missing=()
