@@ -30,5 +30,6 @@ void RegisterSignalVerbs(VerbTable& verbs);
 void RegisterInventoryVerbs(VerbTable& verbs);
 void RegisterNetworkVerbs(VerbTable& verbs);
 void RegisterServerLinkVerbs(VerbTable& verbs);
+void RegisterHubVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

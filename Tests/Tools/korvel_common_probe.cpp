@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     RegisterInventoryVerbs(verbs);
     RegisterNetworkVerbs(verbs);
     RegisterServerLinkVerbs(verbs);
+    RegisterHubVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

@@ -82,6 +82,12 @@ void HelvioAsyncConfiguration<Message, Response>::StartClient(std::uint16_t port
 }
 
 template <typename Message, typename Response>
+std::size_t HelvioAsyncConfiguration<Message, Response>::Pending() const {
+    std::lock_guard lock(_queueMutex);
+    return _queue.size();
+}
+
+template <typename Message, typename Response>
 bool HelvioAsyncConfiguration<Message, Response>::HasClient() const {
     std::lock_guard lock(_queueMutex);
     return _client != nullptr;

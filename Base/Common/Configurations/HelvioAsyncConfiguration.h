@@ -35,6 +35,8 @@ public:
     void SendMessageAsync(Message message);
     /// Sends to 127.0.0.1:port from now on, replacing an earlier destination.
     void StartClient(std::uint16_t port);
+    /// Number of messages waiting (neither delivered nor dropped yet).
+    std::size_t Pending() const;
 
 protected:
     bool HasClient() const;
