@@ -324,12 +324,17 @@ std::vector<nlohmann::json> WebSocketManager::Receive() {
         else KLOG_WRN(boost::format("Read failed: %1%") % error.message());
         return messages;
     }
+    const auto data = _impl->readBuffer.cdata();
+    _impl->received.append(static_cast<const char*>(data.data()), data.size());
+    _impl->readBuffer.clear();
+    CutHubMessages(_impl->received, messages);
+    KLOG_EXIT();
+    return messages;
+}
+
+void WebSocketManager::CutHubMessages(std::string& buffer, std::vector<nlohmann::json>& messages) {
     // One pass over the bytes; the consumed front is removed once per call, so a message holding
     // many hub messages costs no more than reading it.
-    const auto data = _impl->readBuffer.cdata();
-    std::string& buffer = _impl->received;
-    buffer.append(static_cast<const char*>(data.data()), data.size());
-    _impl->readBuffer.clear();
     std::size_t start = 0;
     for (;;) {
         const void* found = std::memchr(buffer.data() + start, RECORD_SEPARATOR, buffer.size() - start);
@@ -346,8 +351,6 @@ std::vector<nlohmann::json> WebSocketManager::Receive() {
         }
     }
     buffer.erase(0, start);
-    KLOG_EXIT();
-    return messages;
 }
 
 void WebSocketManager::CancelIO() {

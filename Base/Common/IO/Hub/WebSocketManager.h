@@ -78,6 +78,11 @@ public:
     /// Close handshake and TLS shutdown under the I/O watchdog, then the stream is dropped.
     bool Close();
 
+    /// What Receive does with the bytes received so far: every complete hub message of `buffer` is
+    /// parsed and appended to `messages` (empty and non-JSON ones are dropped), and only the text
+    /// after the last separator stays in `buffer`. One pass: the front is removed once per call.
+    static void CutHubMessages(std::string& buffer, std::vector<nlohmann::json>& messages);
+
 private:
     struct Impl;
     /// Arms the I/O watchdog of one call: when it fires, `line` is logged and the socket of that
