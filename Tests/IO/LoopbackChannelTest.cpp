@@ -134,7 +134,7 @@ TEST_F(LoopbackChannelTest, NoFreePortLeavesNoServer) {
 TEST_F(LoopbackChannelTest, AnUpdateWithTheKeyIsStoredAndAnswered) {
     HelvioConfigurationServer server;
     ASSERT_NE(server.GetHTTPPort(), 0u);
-    int calls = 0;
+    std::atomic<int> calls{0};  // written on a server thread
     server.RegisterCallback(3101, [&](const ConfigurationMessage&) { ++calls; });
     const std::string body = std::string(R"({"id":5,"code":3101,"parameters":)") + kSection + "}";
     const auto [status, answer] = Curl(server.GetHTTPPort(), body, {"Authorization: " + kChannelKey});
@@ -143,7 +143,7 @@ TEST_F(LoopbackChannelTest, AnUpdateWithTheKeyIsStoredAndAnswered) {
     EXPECT_EQ(Jq(answer), R"({"id":"5","code":"3101","status":"true"})");
     ASSERT_NE(server.GetHelvioConfigurationInfo(), nullptr);
     EXPECT_EQ(*server.GetHelvioConfigurationInfo(), HelvioConfigurationInfo(Tree(kSection)));
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(CountLog(root, "\"proxyPassword\":\"pw\""), 0u);
     EXPECT_EQ(CountLog(root, kChannelKey), 0u);
 }
@@ -151,7 +151,7 @@ TEST_F(LoopbackChannelTest, AnUpdateWithTheKeyIsStoredAndAnswered) {
 TEST_F(LoopbackChannelTest, RequestsWithoutTheRightKeyAreRefusedAndStoreNothing) {
     HelvioConfigurationServer server;
     ASSERT_NE(server.GetHTTPPort(), 0u);
-    int calls = 0;
+    std::atomic<int> calls{0};  // written on a server thread
     server.RegisterCallback(3101, [&](const ConfigurationMessage&) { ++calls; });
     std::string upper = kChannelKey;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -173,7 +173,7 @@ TEST_F(LoopbackChannelTest, RequestsWithoutTheRightKeyAreRefusedAndStoreNothing)
         EXPECT_EQ(answer, "");
     }
     EXPECT_EQ(server.GetHelvioConfigurationInfo(), nullptr);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(LoopbackChannelTest, AnUnusableKeySettingRefusesEverything) {
@@ -201,13 +201,13 @@ TEST_F(LoopbackChannelTest, AnUnusableKeySettingRefusesEverything) {
 TEST_F(LoopbackChannelTest, ABodyThatIsNotJsonIsAServerErrorAndStoresNothing) {
     HelvioConfigurationServer server;
     ASSERT_NE(server.GetHTTPPort(), 0u);
-    int calls = 0;
+    std::atomic<int> calls{0};  // written on a server thread
     server.RegisterCallback(3101, [&](const ConfigurationMessage&) { ++calls; });
     const auto [status, answer] = Curl(server.GetHTTPPort(), "{not json", {"Authorization: " + kChannelKey});
     EXPECT_EQ(status, 500);
     EXPECT_EQ(answer.rfind("Error: ", 0), 0u);
     EXPECT_EQ(server.GetHelvioConfigurationInfo(), nullptr);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(LoopbackChannelTest, MessagesAreAnsweredByTheirCode) {
