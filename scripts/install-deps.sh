@@ -18,6 +18,7 @@ packages=(
   valgrind
   time
   strace
+  python3-websockets
 )
 
 missing=()

@@ -32,5 +32,6 @@ void RegisterNetworkVerbs(VerbTable& verbs);
 void RegisterServerLinkVerbs(VerbTable& verbs);
 void RegisterIdentityVerbs(VerbTable& verbs);
 void RegisterClientManagerVerbs(VerbTable& verbs);
+void RegisterHubVerbs(VerbTable& verbs);
 
 }  // namespace Korvel::Probe

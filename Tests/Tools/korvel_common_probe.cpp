@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     RegisterServerLinkVerbs(verbs);
     RegisterIdentityVerbs(verbs);
     RegisterClientManagerVerbs(verbs);
+    RegisterHubVerbs(verbs);
 
     const auto verb = argc >= 2 ? verbs.find(argv[1]) : verbs.end();
     if (verb == verbs.end()) {

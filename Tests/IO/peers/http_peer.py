@@ -54,9 +54,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def log_request_line(self):
+        # The body is read whole: closing with unread bytes would reset the connection.
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
         record = {"time": time.time(), "method": self.command, "path": self.path,
                   "version": self.request_version, "port": self.client_address[1],
-                  "headers": [[k, v] for k, v in self.headers.items()]}
+                  "headers": [[k, v] for k, v in self.headers.items()],
+                  "body": body.decode("utf-8", "replace")}
         with self.server.log_lock, open(self.server.log_path, "a") as log:
             log.write(json.dumps(record) + "\n")
 
