@@ -25,12 +25,12 @@ configure() {  # configure FOLDER SANITIZERS
         -DKORVEL_SANITIZE="$2" > "$1.configure.log" 2>&1 || { cat "$1.configure.log"; return 1; }
 }
 
-# The test targets of the given labels: the binaries ctest would run for them, found by name in
-# the folder's CMakeLists.txt (one area folder per label).
+# The test targets of the given labels: the binaries ctest would run for them, and the programs the
+# area's shell tests run, found by name in the folder's CMakeLists.txt (one area folder per label).
 targets_of_areas() {
   local area
   for area in "$@"; do
-    sed -nE 's/^\s*korvel_add_test\(([A-Za-z0-9_]+).*/\1/p' "Tests/$area/CMakeLists.txt"
+    sed -nE 's/^\s*(korvel_add_test|add_executable)\(([A-Za-z0-9_]+).*/\2/p' "Tests/$area/CMakeLists.txt"
   done
 }
 
