@@ -8,6 +8,7 @@
 //       stores a baseline and a current list of N files each (1 % new, 1 % removed, 1 % modified)
 //       on the agent database and prints the milliseconds of each step and the counts found
 #include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Tests/Tools/ProbeStart.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
 #include "Base/Common/DataAccess/Schemas/GeneralSchema.h"
 #include "Base/Common/Platform/ProgramStart.h"
@@ -170,11 +171,7 @@ int main(int argc, char** argv) {
         return Usage();
     }
     try {
-        using Korvel::Common::Logger;
-        Logger* logger = Logger::GetInstance();
-        logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
-        Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
-        logger->SetLogNameAndLevel();
+        Korvel::Testing::StartProbeLogging();
         if (verb == "compare") return Compare(compareCount);
         return verb == "scan" ? Scan(options) : Run(options);
     } catch (const std::exception& error) {

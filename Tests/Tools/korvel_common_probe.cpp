@@ -1,6 +1,7 @@
 // korvel_common_probe VERB [ARGS...]: runs one operation of the shared library, so that what it
 // writes can be checked with outside tools.
 #include "Base/Common/Platform/ProgramStart.h"
+#include "Tests/Tools/ProbeStart.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Tests/Tools/ProbeVerbs.h"
@@ -48,13 +49,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        // The programs' start order: logger, main thread name, folders, then log file and level.
-        // While testing, an unprefixed system path ends the probe here with status 1.
-        using Korvel::Common::Logger;
-        Logger* logger = Logger::GetInstance();
-        logger->RegisterThreadName(std::this_thread::get_id(), "MAIN");
-        Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
-        logger->SetLogNameAndLevel();
+        Korvel::Testing::StartProbeLogging();
 
         return verb->second(Arguments(argv + 2, argv + argc));
     } catch (const std::exception& error) {
