@@ -1,12 +1,18 @@
 #pragma once
 
+#include "Base/Common/ActionSystem/ActionParameters.h"
 #include "Base/Common/ActionSystem/IActionSystem.h"
+#include "Base/Common/ActionSystem/ProductCodes.h"
+#include "Base/Common/Entities/AgentInstallerCodes.h"
+#include "Base/Common/Entities/IPCMessage.h"
+#include "Base/Common/Entities/TaskRequest.h"
 #include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/IModule.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,6 +30,23 @@ public:
     virtual void Set(const Common::CommunicationsInfo& settings) = 0;
     /// Called with each registration attempt's result, on the thread that made the attempt.
     virtual void RegisterCallback(std::function<void(bool accepted)> callback) = 0;
+    /// Called on an IPC endpoint thread with each message a user process (or the service) sent.
+    virtual void RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) = 0;
+    /// Called on a push channel's thread with each pushed task, made into action parameters.
+    virtual void RegisterCallback(
+        std::function<void(const Common::ActionParameters& parameters,
+                           const Common::TaskRequest::TaskScheduleType& schedule, ProductCodes product,
+                           unsigned int actionCode)>
+            callback) = 0;
+    /// Called on a push channel's thread with each agent-installer request.
+    virtual void RegisterCallback(
+        std::function<void(const Common::ActionParameters& parameters, Common::AgentInstallerCodes code)> callback) = 0;
+    /// Called after each message queued by SendAsyncProcessMessage.
+    virtual void RegisterCallback(std::function<void()> callback) = 0;
+    /// Called once for each user session that registered with the service's IPC endpoint.
+    virtual void RegisterNewSessionCallback(std::function<void(std::uint64_t sessionId)> callback) = 0;
+    /// Sends the queued process messages ("OUTPUT_MQ"), oldest first.
+    virtual void SendProcessMessagesInQueue() = 0;
     /// Called when a server call is answered with HTTP status 410.
     virtual void RegisterDeprovisionNotification(std::function<void()> callback) = 0;
     /// One registration attempt on the current node; true when the server accepted the agent.

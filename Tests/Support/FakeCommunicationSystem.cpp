@@ -61,8 +61,13 @@ std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(
 std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadPolicy(unsigned int) { return nullptr; }
 
 void FakeCommunicationSystem::SendAsyncProcessMessage(ProcessMessageRequest& request) {
-    std::lock_guard lock(_mutex);
-    _queued.push_back(request);
+    std::function<void()> queued;
+    {
+        std::lock_guard lock(_mutex);
+        _queued.push_back(request);
+        queued = _queuedCallback;
+    }
+    if (queued) queued();
 }
 
 bool FakeCommunicationSystem::SendProcessMessage(const ProcessMessageRequest& request,
@@ -148,6 +153,83 @@ void FakeCommunicationSystem::Set(const Korvel::Common::CommunicationsInfo&) { R
 void FakeCommunicationSystem::RegisterCallback(std::function<void(bool accepted)> callback) {
     std::lock_guard lock(_mutex);
     _registerCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterCallback(std::function<void(const Korvel::Common::IPCMessage&)> callback) {
+    std::lock_guard lock(_mutex);
+    _ipcCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterCallback(TaskCallback callback) {
+    std::lock_guard lock(_mutex);
+    _taskCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterCallback(InstallerCallback callback) {
+    std::lock_guard lock(_mutex);
+    _installerCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterCallback(std::function<void()> callback) {
+    std::lock_guard lock(_mutex);
+    _queuedCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::RegisterNewSessionCallback(std::function<void(std::uint64_t)> callback) {
+    std::lock_guard lock(_mutex);
+    _newSessionCallback = std::move(callback);
+}
+
+void FakeCommunicationSystem::SendProcessMessagesInQueue() {
+    std::lock_guard lock(_mutex);
+    ++_queueFlushes;
+}
+
+std::size_t FakeCommunicationSystem::QueueFlushes() const {
+    std::lock_guard lock(_mutex);
+    return _queueFlushes;
+}
+
+namespace {
+
+/// A copy of the stored callback, taken under the fake's lock and called outside it.
+template <typename Callback>
+Callback CopyUnderLock(std::mutex& mutex, const Callback& callback) {
+    std::lock_guard lock(mutex);
+    return callback;
+}
+
+}  // namespace
+
+bool FakeCommunicationSystem::FireIpcMessage(const Korvel::Common::IPCMessage& message) {
+    auto callback = CopyUnderLock(_mutex, _ipcCallback);
+    if (!callback) return false;
+    callback(message);
+    return true;
+}
+
+bool FakeCommunicationSystem::FirePushedTask(const Korvel::Common::ActionParameters& parameters,
+                                             const Korvel::Common::TaskRequest::TaskScheduleType& schedule,
+                                             ProductCodes product, unsigned int actionCode) {
+    auto callback = CopyUnderLock(_mutex, _taskCallback);
+    if (!callback) return false;
+    callback(parameters, schedule, product, actionCode);
+    return true;
+}
+
+bool FakeCommunicationSystem::FireInstallerRequest(const Korvel::Common::ActionParameters& parameters,
+                                                   Korvel::Common::AgentInstallerCodes code) {
+    auto callback = CopyUnderLock(_mutex, _installerCallback);
+    if (!callback) return false;
+    callback(parameters, code);
+    return true;
+}
+
+bool FakeCommunicationSystem::FireNewSession(std::uint64_t sessionId) {
+    auto callback = CopyUnderLock(_mutex, _newSessionCallback);
+    if (!callback) return false;
+    callback(sessionId);
+    return true;
 }
 
 void FakeCommunicationSystem::RegisterDeprovisionNotification(std::function<void()> callback) {

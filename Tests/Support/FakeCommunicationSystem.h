@@ -92,8 +92,31 @@ public:
     /// Every list given to SetFileExtensionListToUpload, in order.
     std::vector<std::vector<std::string>> ExtensionLists() const;
 
+    using TaskCallback = std::function<void(const Korvel::Common::ActionParameters&,
+                                            const Korvel::Common::TaskRequest::TaskScheduleType&,
+                                            ProductCodes, unsigned int)>;
+    using InstallerCallback =
+        std::function<void(const Korvel::Common::ActionParameters&, Korvel::Common::AgentInstallerCodes)>;
+    /// Calls the stored callback as the facade's dispatch would; false when none is stored.
+    bool FireIpcMessage(const Korvel::Common::IPCMessage& message);
+    bool FirePushedTask(const Korvel::Common::ActionParameters& parameters,
+                        const Korvel::Common::TaskRequest::TaskScheduleType& schedule,
+                        ProductCodes product, unsigned int actionCode);
+    bool FireInstallerRequest(const Korvel::Common::ActionParameters& parameters,
+                              Korvel::Common::AgentInstallerCodes code);
+    bool FireNewSession(std::uint64_t sessionId);
+    /// Number of SendProcessMessagesInQueue calls so far.
+    std::size_t QueueFlushes() const;
+
     void Set(const Korvel::Common::CommunicationsInfo& settings) override;
     void RegisterCallback(std::function<void(bool accepted)> callback) override;
+    void RegisterCallback(std::function<void(const Korvel::Common::IPCMessage&)> callback) override;
+    void RegisterCallback(TaskCallback callback) override;
+    void RegisterCallback(InstallerCallback callback) override;
+    /// Stored and called after each SendAsyncProcessMessage, as the facade does.
+    void RegisterCallback(std::function<void()> callback) override;
+    void RegisterNewSessionCallback(std::function<void(std::uint64_t)> callback) override;
+    void SendProcessMessagesInQueue() override;
     void RegisterDeprovisionNotification(std::function<void()> callback) override;
     bool RegisterAgent() override;
     std::size_t GetSizeConserverList() override;
@@ -122,6 +145,12 @@ private:
     std::function<void()> _registerHook;
     std::function<void(bool)> _registerCallback;
     std::function<void()> _deprovisionCallback;
+    std::function<void(const Korvel::Common::IPCMessage&)> _ipcCallback;
+    TaskCallback _taskCallback;
+    InstallerCallback _installerCallback;
+    std::function<void()> _queuedCallback;
+    std::function<void(std::uint64_t)> _newSessionCallback;
+    std::size_t _queueFlushes = 0;
     std::vector<std::string> _coreCalls;
     std::vector<std::vector<std::string>> _extensionLists;
 };
