@@ -5,7 +5,10 @@
 #include "Base/Common/DataAccess/InventoryRebootTiming.h"
 #include "Base/Common/Entities/Configuration/InventoryTiming.h"
 #include "Base/Common/Util/Logger.h"
+#include "Modules/TABULO/Actions/InventoryActions.h"
 #include "Modules/TABULO/Actions/NetworkDrivesActions.h"
+#include "Modules/TABULO/Actions/SurveyCompletionActions.h"
+#include "Modules/TABULO/Actions/TabuloActions.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
 
 #include <boost/format.hpp>
@@ -33,6 +36,10 @@ constexpr const char* FILREX_STATUS_TABLE = "FILREX2_CURRENT_STATUS";
 }  // namespace
 
 TabuloModule::TabuloModule(const std::weak_ptr<ModuleDependencies>& dependencies)
+    : TabuloModule(dependencies, DefaultTabuloInventoryFactory()) {}
+
+TabuloModule::TabuloModule(const std::weak_ptr<ModuleDependencies>& dependencies,
+                           TabuloInventoryFactory inventoryFactory)
     : ActionPerformerBase(
           TABULO,
           [this](unsigned int actionCode, const ActionParameters& parameters) {
@@ -49,10 +56,13 @@ TabuloModule::TabuloModule(const std::weak_ptr<ModuleDependencies>& dependencies
     CreateActionRunner(_actionMap, NEW_CONFIGURATION_ACTION, &TabuloModule::OnNewConfiguration, this);
 
     // The groups register in this order; a later registration of a code replaces an earlier one.
-    // The remote administration, the module's own actions, the inventory actions and the
-    // completion survey have no implementation on this platform yet: their slots stay empty and
-    // their codes map to actions without a function.
+    // The remote administration has no implementation on this platform yet: its slot stays empty
+    // and its codes map to actions without a function.
+    _tabuloActions = std::make_unique<TabuloActions>(locked, _actionMapper, _actionMap);
+    _inventoryActions =
+        std::make_unique<InventoryActions>(locked, _actionMapper, _actionMap, std::move(inventoryFactory));
     _actionGroups.push_back(std::make_unique<NetworkDrivesActions>(locked, _actionMapper, _actionMap));
+    _actionGroups.push_back(std::make_unique<SurveyCompletionActions>(locked, _actionMapper, _actionMap));
     if (_codeMode == Korvel::Common::SERVICE_MODE)
         _softwareChangesChecker = std::make_unique<SoftwareChangesChecker>(_dependencies, _actionMapper, _actionMap);
     KLOG_EXIT();

@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/Configuration/TabuloConfigurationInfo.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 #include "Base/Common/ModuleSystem/IModule.h"
+#include "Modules/TABULO/Actions/TabuloInventoryGenerator.h"
 #include "Modules/TABULO/SoftwareChangesChecker.h"
 
 #include <chrono>
@@ -42,6 +43,9 @@ public:
 
     /// Builds the module and its action groups; throws std::bad_weak_ptr when the dependencies are gone.
     explicit TabuloModule(const std::weak_ptr<Korvel::Common::ModuleDependencies>& dependencies);
+    /// The same, with the inventory actions making their asset-inventory generators with `inventoryFactory`.
+    TabuloModule(const std::weak_ptr<Korvel::Common::ModuleDependencies>& dependencies,
+                 TabuloInventoryFactory inventoryFactory);
     ~TabuloModule() override;
     TabuloModule(const TabuloModule&) = delete;
     TabuloModule& operator=(const TabuloModule&) = delete;

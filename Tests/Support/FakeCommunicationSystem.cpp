@@ -82,14 +82,19 @@ bool FakeCommunicationSystem::SendProcessMessage(const ProcessMessageRequest& re
     }
     if (reply.error) throw std::runtime_error(*reply.error);
     if (reply.message) response.message = wxString::FromUTF8(reply.message->data(), reply.message->size());
-    response.result = reply.answered ? 0 : 1;
+    response.result = reply.result ? *reply.result : (reply.answered ? 0 : 1);
     return reply.answered;
 }
 
 bool FakeCommunicationSystem::IPCSendMessage(const IPCMessage& message, unsigned long long sessionId) {
     std::lock_guard lock(_mutex);
     _ipcSent.emplace_back(message, sessionId);
-    return true;
+    return _ipcDelivered;
+}
+
+void FakeCommunicationSystem::SetIpcDelivered(bool delivered) {
+    std::lock_guard lock(_mutex);
+    _ipcDelivered = delivered;
 }
 
 std::map<std::uint64_t, IPCSessionData> FakeCommunicationSystem::GetUsersList() {

@@ -34,6 +34,8 @@ public:
         std::optional<std::string> message;
         /// When set, SendProcessMessage throws std::runtime_error with this text instead.
         std::optional<std::string> error;
+        /// When set, the response's result code (else 0 when answered, 1 when not).
+        std::optional<std::uint32_t> result;
     };
 
     /// Answers of SendProcessMessage, in order; once used up, it returns false.
@@ -46,6 +48,8 @@ public:
     std::vector<std::pair<Korvel::Common::IPCMessage, unsigned long long>> IpcSent() const;
     /// The sessions GetUsersList answers.
     void SetUsers(std::map<std::uint64_t, Korvel::Common::IPCSessionData> users);
+    /// What IPCSendMessage answers from now on (true unless set); the message is recorded either way.
+    void SetIpcDelivered(bool delivered);
 
     Korvel::Common::RemoteFileStatus GetRemoteFileInformationStatus(
         const Korvel::Common::FileVersionInformationRequest&) override;
@@ -139,6 +143,7 @@ private:
     std::vector<Korvel::Common::ProcessMessageRequest> _queued;
     std::vector<std::pair<Korvel::Common::IPCMessage, unsigned long long>> _ipcSent;
     std::map<std::uint64_t, Korvel::Common::IPCSessionData> _users;
+    bool _ipcDelivered = true;
     std::deque<RegisterResult> _registerResults;
     std::size_t _nodeCount = 3;
     std::size_t _registerAttempts = 0;
