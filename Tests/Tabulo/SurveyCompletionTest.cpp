@@ -156,25 +156,34 @@ TEST_F(SurveyCompletionTest, TheRoadOfOneCheck) {
 TEST_F(SurveyCompletionTest, EachKindOfFailureIsRetriedTenTimesUntilADeliveryResetsTheCounters) {
     Profile(Flags(true, true, true));
     StoreType("Server");
-    for (int run = 0; run < 11; ++run) Run(1069, Session());
+    for (int run = 0; run < 11; ++run) Run(1069, Session());  // no answer from the server
     EXPECT_EQ(Retries(), 10u);
     const auto gaveUp = Lines("Communication error. Max attempts reached");
     ASSERT_EQ(gaveUp.size(), 1u);
     EXPECT_EQ(gaveUp[0].level, "ERR");
 
-    // Another kind still has its own ten.
+    // The other kinds still have their own ten.
+    StoreType(std::nullopt);
+    for (int run = 0; run < 11; ++run) Run(1069, Session());
+    EXPECT_EQ(Retries(), 20u);
+    EXPECT_EQ(Lines("Operation System Type is not ready. Max attempts reached").size(), 1u);
+    StoreType("Server");
     communication->SetIpcDelivered(false);
     communication->Script({Answer(Due(PAGE))});
     Run(1069, Session());
-    EXPECT_EQ(Retries(), 11u);
+    EXPECT_EQ(Retries(), 21u);
 
-    // A delivered page resets every counter: failed requests are retried again.
+    // A delivered page resets every counter: each kind is retried again.
     communication->SetIpcDelivered(true);
     communication->Script({Answer(Due(PAGE)), Answer("", 5)});
     Run(1069, Session());
     Run(1069, Session());
-    EXPECT_EQ(Retries(), 12u);
+    EXPECT_EQ(Retries(), 22u);
+    StoreType(std::nullopt);
+    Run(1069, Session());
+    EXPECT_EQ(Retries(), 23u);
     EXPECT_EQ(Lines("Communication error. Max attempts reached").size(), 1u);
+    EXPECT_EQ(Lines("Operation System Type is not ready. Max attempts reached").size(), 1u);
 }
 
 TEST_F(SurveyCompletionTest, ConcurrentChecksCountEveryRetryOnce) {
