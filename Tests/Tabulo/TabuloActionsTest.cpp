@@ -137,7 +137,7 @@ TEST_F(TabuloActionsTest, OneChangeOfAKindAtATimeWhileTheOtherKindGoesOn) {
 }
 
 TEST_F(TabuloActionsTest, AServerMessageGoesToEveryUserSessionInTheService) {
-    const std::string longest(Korvel::Tabulo::TabuloActions::IPC_VALUE_LIMIT, 'm');
+    const std::string longest(Korvel::Tabulo::IPC_VALUE_LIMIT, 'm');
     struct Case {
         const char* what;
         CodeModes mode;

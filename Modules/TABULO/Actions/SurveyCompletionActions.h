@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
+#include "Modules/TABULO/Actions/IpcRecordLimits.h"
 #include "Modules/TABULO/Actions/SurveyCompletionManager.h"
 
 #include <atomic>
@@ -23,8 +24,6 @@ public:
     static constexpr std::chrono::seconds RETRY_DELAY{120};
     /// Retries of one kind of failure before the check gives up.
     static constexpr std::uint8_t MAX_RETRIES = 10;
-    /// Longest value text of one IPC record.
-    static constexpr std::size_t IPC_VALUE_LIMIT = 65279;
 
     /// Registers 1069.
     SurveyCompletionActions(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies, const ActionMapper& mapper,

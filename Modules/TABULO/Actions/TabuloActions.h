@@ -2,6 +2,7 @@
 
 #include "Base/Common/Entities/Configuration/TabuloConfigurationInfo.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
+#include "Modules/TABULO/Actions/IpcRecordLimits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -33,8 +34,6 @@ public:
     static constexpr std::chrono::seconds DELAY_TIME{10};
     /// Delay of a total inventory that found another one being requested.
     static constexpr std::chrono::seconds TOTAL_INVENTORY_RETRY{300};
-    /// Longest value text of one IPC record.
-    static constexpr std::size_t IPC_VALUE_LIMIT = 65279;
     /// Name under which the user process keeps the section's JSON text in "DATA".
     static const std::string STORED_CONFIGURATION_KEY;
 
