@@ -1,5 +1,3 @@
-#include "Base/Common/DataAccess/DataBaseV2.h"
-#include "Modules/TABULO/DataAccess/SentenceCells.h"
 #include "Modules/TABULO/FILREX/Data/FilrexBuffer.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
 #include "Tests/Tabulo/FilrexTesting.h"
@@ -176,31 +174,6 @@ TEST(FilrexBufferTest, TheFileListKeepsEveryRecordInOrderPastItsReserve) {
     const FilrexBuffer copy(buffer);
     EXPECT_EQ(copy.GetBufferFile().size(), 5u);
     EXPECT_EQ(copy.GetBufferFile()[4].absolutePath, files[4].absolutePath);
-}
-
-TEST_F(FilrexStoreTest, AListingGivesTheConnectionItsCacheSizeBack) {
-    const auto cacheSize = [] {
-        Korvel::Common::V2::DataBase unit;
-        const auto rows = unit.ExecuteSentence("PRAGMA cache_size");
-        return rows.size() == 1 && rows[0].size() == 1 ? Korvel::Tabulo::CellInteger(rows[0][0]) : 0;
-    };
-    const auto before = cacheSize();
-    ASSERT_NE(before, 0);
-    ASSERT_NE(before, -FilrexDataSource::LISTING_CACHE_KIB);
-    ASSERT_TRUE(FilrexDataSource::SaveBuffer(BufferOf({{"/d/kept.txt"}, {"/d/gone.txt"}}), false));
-    ASSERT_TRUE(FilrexDataSource::SaveBuffer(BufferOf({{"/d/kept.txt", 5}, {"/d/new.txt"}}), true));
-    EXPECT_EQ(Paths(FilrexDataSource::getNewFiles()), std::set<std::string>{"/d/new.TXT"});
-    EXPECT_EQ(cacheSize(), before);
-    EXPECT_EQ(Paths(FilrexDataSource::getRemoveFiles()), std::set<std::string>{"/d/gone.TXT"});
-    EXPECT_EQ(cacheSize(), before);
-    EXPECT_EQ(Paths(FilrexDataSource::getModifiedFiles()), std::set<std::string>{"/d/kept.TXT"});
-    EXPECT_EQ(cacheSize(), before);
-    EXPECT_EQ(FilrexDataSource::GetLastInventory().size(), 2u);
-    EXPECT_EQ(cacheSize(), before);
-    // Also when the listing itself fails.
-    Sql("DROP TABLE FILREX2_LAST_INVENTORY_TEMP;");
-    EXPECT_TRUE(FilrexDataSource::getNewFiles().empty());
-    EXPECT_EQ(cacheSize(), before);
 }
 
 TEST_F(FilrexStoreTest, AFailedListingIsLoggedAndEmpty) {

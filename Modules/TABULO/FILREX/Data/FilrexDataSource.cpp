@@ -38,38 +38,10 @@ std::string FileRowSelect(bool temp) {
            " AS c ON c.id = f.id_company_name";
 }
 
-// The page cache of the unit's connection, raised for one listing and given back afterwards.
-// A listing reads two whole inventories and builds a temporary index of one of them; in the
-// connection's default cache (about 2 MB) a list of 100,000 files no longer fits and the listing
-// time grew faster than the list. The raised cache only holds pages while the listing needs them.
-class ListingCache {
-public:
-    explicit ListingCache(DataBase& unit) : _unit(unit) {
-        const auto rows = _unit.ExecuteSentence("PRAGMA cache_size");
-        if (rows.size() != 1 || rows.front().size() != 1) throw std::runtime_error("unreadable cache size");
-        _previous = std::to_string(CellInteger(rows.front().front()));
-        _unit.ExecuteSentence("PRAGMA cache_size = -" + std::to_string(FilrexDataSource::LISTING_CACHE_KIB));
-    }
-    ~ListingCache() {
-        try {
-            _unit.ExecuteSentence("PRAGMA cache_size = " + _previous);
-        } catch (const std::exception& error) {
-            KLOG_ERR(boost::format("FILREX: the cache size could not be set back: %1%") % error.what());
-        }
-    }
-    ListingCache(const ListingCache&) = delete;
-    ListingCache& operator=(const ListingCache&) = delete;
-
-private:
-    DataBase& _unit;
-    std::string _previous;
-};
-
 std::vector<FilrexFileRow> ReadFileRows(const std::string& sentence, const char* errorLine) {
     std::vector<FilrexFileRow> files;
     try {
         DataBase unit;
-        const ListingCache cache(unit);
         const auto rows = unit.ExecuteSentence(sentence);
         files.reserve(rows.size());
         for (const auto& row : rows) {

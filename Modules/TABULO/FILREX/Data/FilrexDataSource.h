@@ -31,8 +31,6 @@ public:
 
     /// The four listings above.
     enum class Listing { Last, New, Removed, Modified };
-    /// The connection's page cache while a listing runs (KiB); its own size is given back after.
-    static constexpr std::int64_t LISTING_CACHE_KIB = 32768;
     /// The statement of a listing (fixed text, no values).
     static std::string ListingSentence(Listing listing);
 
