@@ -298,19 +298,21 @@ TEST_F(RestAnswers, UnreadableBodiesFailWithoutARecord) {
 TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     const std::vector<Json> answers = {
         {{"uploadCount", true}}, {{"text", "0"}}, {{"text", "  12345\n"}}, {{"text", "abc"}}, {{"status", 204}},
-        {{"status", 413}},
+        {{"status", 413}}, {{"uploadCount", true}},
     };
     Serve(Json{{"POST /CommunicationNodeV2/uploadFilev2", answers}});
     const auto out = root.ServiceDir("out");
     std::filesystem::create_directories(out);
     const auto core = out / "17_4096-1700000000.zipcore";
-    std::string bytes(70000, '\0');
+    std::string bytes(600000, '\0');  // more than two pieces of the streamed body
     std::mt19937 random(7);
     for (auto& b : bytes) b = static_cast<char>(random());
     bytes += "\r\n\r\n------KorvelHTTPBoundary--";  // payload bytes that look like the framing
     std::ofstream(core, std::ios::binary) << bytes;
     const auto inventory = out / "host-1700000000.jsontabulo";
     std::ofstream(inventory, std::ios::binary) << "{}";
+    const auto empty = out / "empty-1700000000.jsontabulo";
+    std::ofstream(empty, std::ios::binary).flush();
 
     struct Case {
         const char* name;
@@ -320,7 +322,7 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     } const cases[] = {
         {"counted", core, true, false},       {"zero", inventory, false, false}, {"number", inventory, true, false},
         {"not a number", inventory, false, false}, {"no content", inventory, false, true},
-        {"too large", inventory, false, true},
+        {"too large", inventory, false, true},      {"empty file: counted 0", empty, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,7 +336,7 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     EXPECT_EQ(LogCount("File will be deleted from outbox: "), 2u);
 
     const auto requests = server->Requests();
-    ASSERT_EQ(requests.size(), 6u);
+    ASSERT_EQ(requests.size(), 7u);
     const auto& first = requests[0];
     EXPECT_EQ(first.at("target"), "/conserver/CommunicationNodeV2/uploadFilev2");
     EXPECT_EQ(HeaderNames(first),
@@ -351,6 +353,14 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     EXPECT_EQ(first.at("payloadLength"), ReadFile(core).size());
     EXPECT_EQ(LoggedHeader(first, "Content-Length"), std::to_string(first.at("bodyLength").get<std::size_t>()));
     EXPECT_EQ(requests[1].at("payloadSha256"), Sha256Of(inventory));
+    // The whole body of a small file, byte for byte: the framing the node cuts the payload from.
+    EXPECT_EQ(requests[1].at("body"), boundary +
+                                          "\r\nContent-Disposition: form-data; name=\"inputStream\"; "
+                                          "filename=\"host-1700000000.jsontabulo\"\r\nContent-Type: application/zip"
+                                          "\r\n\r\n{}" +
+                                          boundary + "--\r\n\r\n");
+    EXPECT_EQ(requests[6].at("payloadLength"), 0u);
+    EXPECT_EQ(LoggedHeader(requests[6], "Content-Length"), std::to_string(requests[6].at("bodyLength").get<std::size_t>()));
 
     CommunicationNodeRestClient client(server->Url(), "");
     ASSERT_TRUE(client.OpenConnection());

@@ -24,12 +24,12 @@ An answer is an object:
   closeAfter    true: "Connection: close" and close after the answer (else the connection stays open)
 
 Every request becomes one JSON line in --log: method, target, ordered headers, body (text, with
-undecodable bytes escaped), bodyLength, connection (a number per TCP connection) and
+undecodable bytes escaped; left out with --no-body-text), bodyLength, connection (a number per TCP connection) and
 requestOnConnection, and the answer given ("METHOD path #index" or "default"). An upload's line also holds "parameters" (Base64-decoded header value) and
 "payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--".
 With --log-answers, a line {"event": "answered", "answer", "time", "connection"} follows each answer once
-it is sent (so a test can act right after an answer went out). Every wait is bounded; the process
-ends after --lifetime seconds.
+it is sent (so a test can act right after an answer went out). Bodies are read up to --max-body bytes
+(64 MiB unless told). Every wait is bounded; the process ends after --lifetime seconds.
 """
 import argparse
 import base64
@@ -123,14 +123,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = self.headers.get("Content-Length")
         if length is None:
             return b""
-        count = min(int(length), MAX_BODY)
-        data = b""
+        count = min(int(length), self.server.max_body)
+        data = bytearray()
         while len(data) < count:
             piece = self.rfile.read(count - len(data))
             if not piece:
                 break
             data += piece
-        return data
+        return bytes(data)
 
     def record(self, body, answer):
         self.requests_here += 1
@@ -138,8 +138,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  "version": self.request_version, "connection": self.connection_number,
                  "requestOnConnection": self.requests_here,
                  "headers": [[k, v] for k, v in self.headers.items()],
-                 "body": body.decode("utf-8", errors="backslashreplace"), "bodyLength": len(body),
-                 "answer": answer}
+                 "bodyLength": len(body), "answer": answer}
+        if self.server.body_text:
+            entry["body"] = body.decode("utf-8", errors="backslashreplace")
         parameters = self.headers.get("parameters")
         if parameters is not None:
             try:
@@ -261,6 +262,8 @@ def main():
     parser.add_argument("--tls-min", choices=["1.2", "1.3"])
     parser.add_argument("--ciphers", help="OpenSSL cipher list for TLS 1.2 and below")
     parser.add_argument("--lifetime", type=float, default=600)
+    parser.add_argument("--max-body", type=int, default=MAX_BODY, help="largest request body read, in bytes")
+    parser.add_argument("--no-body-text", action="store_true", help="log no body text (large uploads)")
     parser.add_argument("--log-answers", action="store_true",
                         help="after each answer is sent, log {\"event\": \"answered\", \"answer\": ...}")
     args = parser.parse_args()
@@ -273,6 +276,8 @@ def main():
     server.log_path = args.log
     server.log_lock = threading.Lock()
     server.log_answers = args.log_answers
+    server.max_body = args.max_body
+    server.body_text = not args.no_body_text
     server.connections = itertools.count(1)
     print(server.server_address[1], flush=True)
     timer = threading.Timer(min(args.lifetime, 3600), lambda: os._exit(0))

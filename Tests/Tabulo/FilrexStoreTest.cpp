@@ -150,6 +150,32 @@ TEST_F(FilrexStoreTest, NoListingRunsACorrelatedScan) {
     }
 }
 
+TEST(FilrexBufferTest, TheFileListKeepsEveryRecordInOrderPastItsReserve) {
+    FilrexBuffer buffer(2);
+    for (int i = 0; i < 5; ++i) {
+        Korvel::Tabulo::V2::FilrexFileInfo record;
+        record.absolutePath = "/tree/folder/a-name-longer-than-the-short-string-room-" + std::to_string(i) + ".txt";
+        record.fileName = "f" + std::to_string(i);
+        record.size = i;
+        if (i % 2 == 0) buffer.Insert(record);
+        else buffer.Insert(std::move(record));
+    }
+    const auto& files = buffer.GetBufferFile();
+    ASSERT_EQ(files.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(files[i].absolutePath,
+                  "/tree/folder/a-name-longer-than-the-short-string-room-" + std::to_string(i) + ".txt");
+        EXPECT_EQ(files[i].fileName, "f" + std::to_string(i));
+        EXPECT_EQ(files[i].size, i);
+    }
+    // Outgrown once, the list took its large room at one step.
+    EXPECT_GE(files.capacity(), FilrexBuffer::GROWTH_ROOM);
+    const FilrexBuffer copy(buffer);
+    EXPECT_EQ(copy.GetBufferFile().size(), 5u);
+    EXPECT_EQ(copy.GetBufferFile()[4].absolutePath, files[4].absolutePath);
+}
+
 TEST_F(FilrexStoreTest, AFailedListingIsLoggedAndEmpty) {
     Sql("DROP TABLE FILREX2_LAST_INVENTORY_TEMP;");
     EXPECT_TRUE(FilrexDataSource::getNewFiles().empty());

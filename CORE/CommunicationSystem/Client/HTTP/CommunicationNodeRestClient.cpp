@@ -23,17 +23,21 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace Korvel::CORE {
 
@@ -49,6 +53,8 @@ namespace {
 constexpr const char* TENANT_HEADER = "X-KORVEL-TENANT-ALIAS";
 constexpr const char* VERSION_HEADER = "X_KORVEL_AGENT_VERSION";
 constexpr const char* UPLOAD_OPERATION = "UploadFile";
+// The piece of an uploaded file read and sent at a time.
+constexpr std::size_t UPLOAD_PIECE = 256 * 1024;
 constexpr const char* AGENT_VERSION_OPERATION = "GetAgentVersion";
 
 // Every logged request and answer text: the token travels in both.
@@ -285,6 +291,58 @@ public:
         return false;
     }
 
+    // Sends the request's header, then `head`, `size` bytes of `input` and `tail` as its body (the
+    // Content-Length is the caller's), all within the write limit as one request. A file that ends
+    // early fails the request.
+    bool StreamRequest(const std::string& name, std::istream& input, const std::string& head, std::uint64_t size,
+                       const std::string& tail) {
+        KLOG_DBG(boost::format("Send the Request to the remote host %1%") % name);
+        const auto deadline = Common::Platform::Clock().SteadyNow() + limits.write;
+        beast::error_code error;
+        bool written = true;
+        // One write, within what is left of the limit.
+        const auto write = [&](const auto& start) {
+            if (!written || error) return;
+            bool done = false;
+            WithStream([&](auto& s) {
+                start(s, [&](const beast::error_code& ec, std::size_t) {
+                    error = ec;
+                    done = true;
+                });
+            });
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - Common::Platform::Clock().SteadyNow());
+            written = RunPhase(std::max(left, std::chrono::milliseconds(0)), done);
+        };
+        http::request_serializer<http::string_body> serializer(request);
+        write([&](auto& s, auto&& handler) { http::async_write_header(s, serializer, handler); });
+        write([&](auto& s, auto&& handler) { asio::async_write(s, asio::buffer(head), handler); });
+        std::vector<char> piece(UPLOAD_PIECE);
+        for (std::uint64_t left = size; left > 0 && written && !error;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+            input.read(piece.data(), static_cast<std::streamsize>(want));
+            const auto got = static_cast<std::size_t>(input.gcount());
+            if (got != want) {
+                KLOG_ERR(boost::format("Error processing request: the file ended %1% bytes early") % (left - got));
+                return false;
+            }
+            write([&](auto& s, auto&& handler) { asio::async_write(s, asio::buffer(piece.data(), got), handler); });
+            left -= got;
+        }
+        write([&](auto& s, auto&& handler) { asio::async_write(s, asio::buffer(tail), handler); });
+        std::string remote;
+        if (written && !error) {
+            beast::error_code ignored;
+            const auto endpoint = Socket().remote_endpoint(ignored);
+            if (!ignored) remote = endpoint.address().to_string();
+        }
+        KLOG_DBG(boost::format("Socket: %1%") % remote);
+        if (written && !error) return true;
+        KLOG_ERR(boost::format("Write time out or error: %1%") % PhaseError(error, written));
+        if (error) KLOG_ERR(boost::format("Error processing request: %1%") % error.message());
+        return false;
+    }
+
     bool ProcessResponse() {
         beast::error_code error;
         bool done = false;
@@ -430,17 +488,20 @@ public:
         request.set("parameters", encoded);
         request.set(TENANT_HEADER, tenant);
         request.set(VERSION_HEADER, GetAgentVersion());
+        // The body is the file between its framing, sent a piece at a time: a file of hundreds of
+        // megabytes is never held in memory.
+        const std::string head = boundary + "\r\nContent-Disposition: form-data; name=\"inputStream\"; filename=\"" +
+                                 name + "\"\r\nContent-Type: application/zip\r\n\r\n";
+        const std::string tail = boundary + "--\r\n\r\n";
+        std::error_code sizeError;
+        const std::uint64_t payloadSize = std::filesystem::file_size(file, sizeError);
+        if (sizeError) {
+            KLOG_ERR(boost::format("Unable to read the size of file %1%: %2%") % file.string() % sizeError.message());
+            return false;
+        }
+        request.set(http::field::content_length, std::to_string(head.size() + payloadSize + tail.size()));
 
-        const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-        std::string& body = request.body();
-        body = boundary;
-        body += "\r\nContent-Disposition: form-data; name=\"inputStream\"; filename=\"" + name +
-                "\"\r\nContent-Type: application/zip\r\n\r\n";
-        body += bytes;
-        body += boundary + "--\r\n\r\n";
-        request.set(http::field::content_length, std::to_string(body.size()));
-
-        if (!ProcessRequest(UPLOAD_OPERATION)) {
+        if (!StreamRequest(UPLOAD_OPERATION, input, head, payloadSize, tail)) {
             KLOG_ERR(boost::format(" Unable to Process Request for file  %1% ") % file.string());
             return false;
         }
@@ -455,7 +516,7 @@ public:
                 KLOG_ERR(boost::format("Response for upload file is not a number: %1%") % ForLog(response.body()));
                 return false;
             }
-            KLOG_DBG(boost::format("uploadfile response expected %1% and resived %2%") % bytes.size() % *number);
+            KLOG_DBG(boost::format("uploadfile response expected %1% and resived %2%") % payloadSize % *number);
             return *number != 0;
         }
         if (status == 204 || status == 413) {

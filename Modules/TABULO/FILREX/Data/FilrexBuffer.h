@@ -2,6 +2,7 @@
 
 #include "Modules/TABULO/FILREX/Data/FilrexFileInfo.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,15 @@ public:
     explicit FilrexBuffer(std::size_t reserve = 0);
 
     /// Appends a copy of the record.
-    void Insert(const FilrexFileInfo& record) { _files.push_back(record); }
+    void Insert(const FilrexFileInfo& record) {
+        MakeRoom();
+        _files.push_back(record);
+    }
     /// Appends the record.
-    void Insert(FilrexFileInfo&& record) { _files.push_back(std::move(record)); }
+    void Insert(FilrexFileInfo&& record) {
+        MakeRoom();
+        _files.push_back(std::move(record));
+    }
 
     const std::vector<FilrexFileInfo>& GetBufferFile() const { return _files; }
     const IdMap& GetBufferExtension() const { return _extensions; }
@@ -38,7 +45,18 @@ public:
     /// The company's id, taking the next one for a new company.
     std::uint32_t AddCompanyName(const std::string& company);
 
+    /// Room the file list takes once it outgrows the reserve given at construction.
+    static constexpr std::size_t GROWTH_ROOM = std::size_t{1} << 18;
+
 private:
+    // Past the first reserve the list grows in one large step rather than by doublings: the room
+    // is address space only until records fill it, while every doubling would move all records
+    // into freshly touched memory (a harvest of 100,000 files spent more time faulting in those
+    // copies than reading the file system).
+    void MakeRoom() {
+        if (_files.size() == _files.capacity()) _files.reserve(std::max(_files.capacity() * 2, GROWTH_ROOM));
+    }
+
     static std::uint32_t AddOnce(IdMap& map, std::uint32_t& next, const std::string& text);
 
     std::vector<FilrexFileInfo> _files;
