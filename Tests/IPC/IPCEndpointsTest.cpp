@@ -179,6 +179,8 @@ TEST_F(IPCEndpointsTest, AUserRegistersAndBothDirectionsCarryMessagesInOrder) {
     EXPECT_TRUE(LogShows("New IPC Ping response message"));
     EXPECT_EQ(userInbox.Count(0, 518), 0u);
     EXPECT_EQ(serviceInbox.Count(0, 518), 0u);
+    // Answers and keep-alives carry the registered process id.
+    EXPECT_EQ(LogCount(root, "Update de process for new message"), 0u);
 
     EXPECT_FALSE(service->IPCSendMessage(IPCMessage(0, 1, "", ""), 999));
     EXPECT_EQ(LogCount(root, "There is no session id 999 "), 1u);
@@ -249,6 +251,13 @@ TEST_F(IPCEndpointsTest, ARemovedRegistrationQueueComesBackAndAReRegistrationRep
     ASSERT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }));
     ASSERT_TRUE(bench.TryDeleteQueue(names.registerQueue));
     EXPECT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }, 5s));
+
+    // Replaced at once by a queue of another account: removed and made again.
+    ASSERT_TRUE(bench.TryDeleteQueue(names.registerQueue));
+    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}, IPCQueueAccess::Everyone));
+    ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(names.registerQueue, 65534));
+    EXPECT_TRUE(WaitUntil([&] { return StatQueue(names.registerQueue).starts_with("0 666 "); }, 5s));
+    EXPECT_GE(LogCount(root, "The queue " + names.registerQueue + " is not the service's, made again"), 1u);
 
     RegisterByHand(USER_PID, SESSION);
     ASSERT_TRUE(WaitUntil([&] { return service->GetUsersList().count(SESSION) == 1; }));

@@ -252,22 +252,22 @@ bool IPCBase::Read(const std::string& name, void* buffer, std::size_t size, std:
     return received;
 }
 
-IPCReadResult<IPCTransportMessage> IPCBase::ReadTransportQueue(const std::string& name, std::chrono::milliseconds timeout) {
-    IPCReadResult<IPCTransportMessage> result;
-    std::vector<std::byte> image(sizeof(IPCTransportMessage));
+template <typename Record>
+IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::milliseconds timeout) {
+    IPCReadResult<Record> result;
+    std::vector<std::byte> image(sizeof(Record));
     if (Read(name, image.data(), image.size(), timeout, result.error)) {
-        if (auto record = IPCTransportMessage::FromBytes(image)) result.record = std::make_unique<IPCTransportMessage>(*record);
+        if (auto record = Record::FromBytes(image)) result.record = std::make_unique<Record>(*record);
     }
     return result;
 }
 
+IPCReadResult<IPCTransportMessage> IPCBase::ReadTransportQueue(const std::string& name, std::chrono::milliseconds timeout) {
+    return ReadRecord<IPCTransportMessage>(name, timeout);
+}
+
 IPCReadResult<IPCRegisterMessage> IPCBase::ReadRegisterQueue(const std::string& name, std::chrono::milliseconds timeout) {
-    IPCReadResult<IPCRegisterMessage> result;
-    std::vector<std::byte> image(sizeof(IPCRegisterMessage));
-    if (Read(name, image.data(), image.size(), timeout, result.error)) {
-        if (auto record = IPCRegisterMessage::FromBytes(image)) result.record = std::make_unique<IPCRegisterMessage>(*record);
-    }
-    return result;
+    return ReadRecord<IPCRegisterMessage>(name, timeout);
 }
 
 bool IPCBase::PostNewMessage(const IPCTransportMessage& record) {

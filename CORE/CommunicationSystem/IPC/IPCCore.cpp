@@ -66,11 +66,14 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
     bool ready = false;
     while (_continue.load()) {
         try {
-            if (ready && !QueuePresent(registerQueue)) {
+            if (ready && (!QueuePresent(registerQueue) || !RegisterQueueOwned())) {
                 TryDeleteQueue(registerQueue);
                 ready = false;
             }
             if (!ready) ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+            // A queue of that name that another account made while it was missing is not the
+            // service's (user processes do not write into it): removed and made again.
+            if (ready && !RegisterQueueOwned()) ready = false;
             if (!ready) TryDeleteQueue(registerQueue);
             ReclaimClosedChannels();
             if (!ready) {
@@ -154,6 +157,13 @@ void IPCCore::StartUserInputReader(const IPCRegisterMessage& registration, Commo
     channel->thread = std::thread([this, channel] { ThreadIPCChannel(channel); });
     started.wait();
     _channels[registration.sessionId] = std::move(channel);
+}
+
+bool IPCCore::RegisterQueueOwned() const {
+    const auto owner = Platform::MessageQueueObjects().Owner(_names.registerQueue);
+    if (owner && owner->uid == Platform::UserDirectory().EffectiveUserId()) return true;
+    KLOG_ERR(boost::format("The queue %1% is not the service's, made again") % _names.registerQueue);
+    return false;
 }
 
 bool IPCCore::CreateSessionQueue(const std::string& name, std::uint32_t ownerUid) {

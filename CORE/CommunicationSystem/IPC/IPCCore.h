@@ -50,6 +50,7 @@ private:
     std::optional<Common::IPCSessionData> VerifyRegistration(const IPCRegisterMessage& registration) const;
     void StartUserInputReader(const IPCRegisterMessage& registration, Common::IPCSessionData session);
     void ThreadIPCChannel(const Channel& channel);
+    bool RegisterQueueOwned() const;
     bool CreateSessionQueue(const std::string& name, std::uint32_t ownerUid);
     void UpdateProcessIDs();
     void ReclaimClosedChannels();
