@@ -28,7 +28,7 @@ TEST_F(IPCEndpointFactoryTest, UserModeIsTheUserSide) {
     EXPECT_THROW(endpoint->GetUsersList(), std::logic_error);
     // No service: nothing to write into.
     EXPECT_FALSE(endpoint->IPCSendMessage(Korvel::Common::IPCMessage(0, 1, "", ""), Korvel::CORE::IPC_SERVICE_SESSION_ID));
-    EXPECT_EQ(LogCount(root, "IPC User thread started"), 1u);
+    EXPECT_TRUE(WaitUntil([this] { return LogCount(root, "IPC User thread started") == 1; }));
 }
 
 }  // namespace

@@ -10,11 +10,9 @@
 
 namespace Korvel::CORE {
 
-namespace Platform = Common::Platform;
-
 namespace {
 
-std::chrono::system_clock::time_point CoreNow() { return Platform::Clock().Now(); }
+std::chrono::system_clock::time_point CoreNow() { return Common::Platform::Clock().Now(); }
 
 }  // namespace
 
@@ -78,7 +76,7 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
             ReclaimClosedChannels();
             if (!ready) {
                 // No queue to wait on: the read would return at once.
-                Platform::Sleeper().SleepFor(_times.registerQueueRetryPause);
+                Common::Platform::Sleeper().SleepFor(_times.registerQueueRetryPause);
                 continue;
             }
             auto read = ReadRegisterQueue(registerQueue, _times.io);
@@ -101,7 +99,7 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
 }
 
 std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(const IPCRegisterMessage& registration) const {
-    const auto& processes = Platform::ProcessTable();
+    const auto& processes = Common::Platform::ProcessTable();
     const auto refuse = [&registration](const std::string& reason) {
         KLOG_ERR(boost::format("IPC registration refused: pid %1%, session %2%: %3%") % registration.processId %
                  registration.sessionId % reason);
@@ -115,7 +113,7 @@ std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(const IPCRegis
     if (!executable || executable->lexically_normal() != _userProgram.lexically_normal())
         return refuse("the process does not run " + _userProgram.string());
     Common::IPCSessionData data;
-    if (const auto user = Platform::UserDirectory().ById(*uid)) data.userName = user->name;
+    if (const auto user = Common::Platform::UserDirectory().ById(*uid)) data.userName = user->name;
     data.userId = *uid;
     data.processId = registration.processId;
     data.processPath = *executable;
@@ -160,8 +158,8 @@ void IPCCore::StartUserInputReader(const IPCRegisterMessage& registration, Commo
 }
 
 bool IPCCore::RegisterQueueOwned() const {
-    const auto owner = Platform::MessageQueueObjects().Owner(_names.registerQueue);
-    if (owner && owner->uid == Platform::UserDirectory().EffectiveUserId()) return true;
+    const auto owner = Common::Platform::MessageQueueObjects().Owner(_names.registerQueue);
+    if (owner && owner->uid == Common::Platform::UserDirectory().EffectiveUserId()) return true;
     KLOG_ERR(boost::format("The queue %1% is not the service's, made again") % _names.registerQueue);
     return false;
 }
@@ -172,7 +170,7 @@ bool IPCCore::CreateSessionQueue(const std::string& name, std::uint32_t ownerUid
     // it; a name that another account made meanwhile fails the creation and is removed again in
     // the next round.
     if (!CreateQueue(name, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly)) return false;
-    if (Platform::MessageQueueObjects().HandTo(name, ownerUid)) return true;
+    if (Common::Platform::MessageQueueObjects().HandTo(name, ownerUid)) return true;
     KLOG_ERR(boost::format("Unable to hand queue %1% to user %2%") % name % ownerUid);
     TryDeleteQueue(name);
     return false;
@@ -194,7 +192,7 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
         if (inputPending && channel->continueRunning.load()) inputPending = !CreateSessionQueue(input, channel->ownerUid);
         if (outputPending && channel->continueRunning.load()) outputPending = !CreateSessionQueue(output, channel->ownerUid);
         if (!inputPending && !outputPending) break;
-        Platform::Sleeper().SleepFor(_times.createRetryPause);
+        Common::Platform::Sleeper().SleepFor(_times.createRetryPause);
     }
 
     auto pingDeadline = CoreNow() + _times.pingPeriod;
@@ -241,7 +239,7 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
             else if (channel->continueRunning.load())
                 PostNewMessage(record);
         }
-        Platform::Sleeper().SleepFor(_times.channelPause);
+        Common::Platform::Sleeper().SleepFor(_times.channelPause);
     }
     if (channel->deleteQueues.load()) {
         TryDeleteQueue(output);

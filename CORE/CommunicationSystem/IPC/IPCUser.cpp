@@ -13,14 +13,12 @@
 
 namespace Korvel::CORE {
 
-namespace Platform = Common::Platform;
-
 namespace {
 
 std::atomic<bool> firstNameFailure{true};
 std::atomic<bool> firstRegistration{true};
 
-std::chrono::system_clock::time_point UserNow() { return Platform::Clock().Now(); }
+std::chrono::system_clock::time_point UserNow() { return Common::Platform::Clock().Now(); }
 
 }  // namespace
 
@@ -60,7 +58,7 @@ IPCTransportMessage IPCUser::LinkRecord(std::int32_t action) const {
 
 bool IPCUser::RegisterQueueUsable() const {
     // Only the service (root) may have made the queue that carries this process's registration.
-    const auto owner = Platform::MessageQueueObjects().Owner(_names.registerQueue);
+    const auto owner = Common::Platform::MessageQueueObjects().Owner(_names.registerQueue);
     if (!owner) return false;
     if (owner->uid == 0) return true;
     KLOG_ERR(boost::format("The queue %1% does not belong to the service, not used") % _names.registerQueue);
@@ -69,9 +67,9 @@ bool IPCUser::RegisterQueueUsable() const {
 
 bool IPCUser::SessionQueueUsable(const std::string& name) const {
     // A session queue that another account made, or that others may read, is not the service's.
-    const auto owner = Platform::MessageQueueObjects().Owner(name);
+    const auto owner = Common::Platform::MessageQueueObjects().Owner(name);
     if (!owner) return false;
-    if (owner->uid == Platform::UserDirectory().EffectiveUserId() && (owner->mode & 077) == 0) return true;
+    if (owner->uid == Common::Platform::UserDirectory().EffectiveUserId() && (owner->mode & 077) == 0) return true;
     KLOG_ERR(boost::format("The queue %1% is not this user's alone (owner %2%, mode %3$o), not opened") % name %
              owner->uid % owner->mode);
     return false;
@@ -97,7 +95,7 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
                 deadline = UserNow() + _times.stateDeadline;
                 continue;
             }
-            Platform::Sleeper().SleepFor(_times.registerRetryPause);
+            Common::Platform::Sleeper().SleepFor(_times.registerRetryPause);
             break;
         case State::Open:
             if (SessionQueueUsable(_userToService) && OpenQueue(_userToService) && SessionQueueUsable(_serviceToUser) &&
@@ -109,7 +107,7 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
                 KLOG_WRN("Unable to open message queues. Trying to register");
                 state = State::Register;
             } else {
-                Platform::Sleeper().SleepFor(_times.openRetryPause);
+                Common::Platform::Sleeper().SleepFor(_times.openRetryPause);
             }
             break;
         case State::Connected:
@@ -133,7 +131,7 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
                 state = State::Register;
                 deadline = UserNow() + _times.stateDeadline;
             }
-            Platform::Sleeper().SleepFor(_times.connectedPause);
+            Common::Platform::Sleeper().SleepFor(_times.connectedPause);
             break;
         }
     }
@@ -148,7 +146,7 @@ bool IPCUser::RegisterToService() {
         return false;
     }
     if (firstRegistration.load()) {
-        Platform::Sleeper().SleepFor(_times.firstRegistrationWait);
+        Common::Platform::Sleeper().SleepFor(_times.firstRegistrationWait);
         KLOG_DET(boost::format("First user register to service %1%") % _names.registerQueue);
         firstRegistration.store(false);
     }
