@@ -186,6 +186,18 @@ bool FakeProcessTable::Signal(std::uint64_t pid, int signal) {
     return std::any_of(processes.begin(), processes.end(), [pid](const auto& p) { return p.pid == pid; });
 }
 
+std::optional<std::uint64_t> FakeProcessTable::SessionIdOf(std::uint64_t pid) const {
+    const auto found = sessionIds.find(pid);
+    if (found == sessionIds.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::uint32_t> FakeProcessTable::RealUserIdOf(std::uint64_t pid) const {
+    const auto found = realUserIds.find(pid);
+    if (found == realUserIds.end()) return std::nullopt;
+    return found->second;
+}
+
 std::vector<FakeProcessTable::SentSignal> FakeProcessTable::Signals() const {
     std::lock_guard lock(_mutex);
     return _signals;

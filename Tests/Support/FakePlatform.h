@@ -92,6 +92,11 @@ public:
     std::uint64_t CurrentProcessId() const override { return currentPid; }
     std::uint64_t CurrentSessionId() const override { return currentSession; }
     std::vector<SentSignal> Signals() const;
+    /// Session id and real user id of listed processes, by pid (a pid missing here is not running).
+    std::map<std::uint64_t, std::uint64_t> sessionIds;
+    std::map<std::uint64_t, std::uint32_t> realUserIds;
+    std::optional<std::uint64_t> SessionIdOf(std::uint64_t pid) const override;
+    std::optional<std::uint32_t> RealUserIdOf(std::uint64_t pid) const override;
 
 private:
     mutable std::mutex _mutex;

@@ -34,6 +34,10 @@ public:
     virtual std::uint64_t CurrentProcessId() const = 0;
     /// Session id of the calling process.
     virtual std::uint64_t CurrentSessionId() const = 0;
+    /// Session id of a running process; empty when the process does not exist.
+    virtual std::optional<std::uint64_t> SessionIdOf(std::uint64_t pid) const = 0;
+    /// Real user id of a running process; empty when the process does not exist.
+    virtual std::optional<std::uint32_t> RealUserIdOf(std::uint64_t pid) const = 0;
 };
 
 }  // namespace Korvel::Common::Platform

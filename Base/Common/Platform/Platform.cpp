@@ -5,6 +5,7 @@
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostMessageQueueObjects.h"
 #include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostRegistry.h"
@@ -42,6 +43,7 @@ Services HostServices() {
     services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
+    services.messageQueueObjects = std::make_shared<Host::HostMessageQueueObjects>();
     return services;
 }
 
@@ -61,6 +63,7 @@ Services Replace(Services services) {
     FillMissing(services.physicalMemory, host.physicalMemory);
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
+    FillMissing(services.messageQueueObjects, host.messageQueueObjects);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

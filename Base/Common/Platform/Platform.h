@@ -6,6 +6,7 @@
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/IMessageQueueObjects.h"
 #include "Base/Common/Platform/IPhysicalMemory.h"
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IPropertyListStore.h"
@@ -30,6 +31,7 @@ struct Services {
     std::shared_ptr<IPhysicalMemory> physicalMemory;
     std::shared_ptr<IRegistry> registry;
     std::shared_ptr<IPropertyListStore> propertyListStore;
+    std::shared_ptr<IMessageQueueObjects> messageQueueObjects;
 };
 
 /// The bundle of this machine's own implementations.
@@ -54,6 +56,7 @@ inline IPhysicalMemory& PhysicalMemory() { return *Current().physicalMemory; }
 inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 inline IRegistry& Registry() { return *Current().registry; }
 inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
+inline IMessageQueueObjects& MessageQueueObjects() { return *Current().messageQueueObjects; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

@@ -1,12 +1,14 @@
 #include "CORE/CommunicationSystem/IPC/IPCEndpoint.h"
 
-#include <stdexcept>
+#include "CORE/CommunicationSystem/IPC/IPCCore.h"
+#include "CORE/CommunicationSystem/IPC/IPCUser.h"
 
 namespace Korvel::CORE {
 
-std::shared_ptr<Common::ICommunicationIPC> CreateIPCEndpoint(Common::CodeModes, IPCMessageCallback,
-                                                             IPCSessionCallback) {
-    throw std::logic_error("The IPC endpoint is not part of this program yet");
+std::shared_ptr<Common::ICommunicationIPC> CreateIPCEndpoint(Common::CodeModes mode, IPCMessageCallback onMessage,
+                                                             IPCSessionCallback onNewSession) {
+    if (mode == Common::USER_MODE) return std::make_shared<IPCUser>(std::move(onMessage));
+    return std::make_shared<IPCCore>(std::move(onMessage), std::move(onNewSession));
 }
 
 }  // namespace Korvel::CORE

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace Korvel::Common::Platform::Host {
 
@@ -75,5 +76,34 @@ bool HostProcessTable::Signal(std::uint64_t pid, int signal) {
 std::uint64_t HostProcessTable::CurrentProcessId() const { return static_cast<std::uint64_t>(::getpid()); }
 
 std::uint64_t HostProcessTable::CurrentSessionId() const { return static_cast<std::uint64_t>(::getsid(0)); }
+
+std::optional<std::uint64_t> HostProcessTable::SessionIdOf(std::uint64_t pid) const {
+    if (pid == 0) return std::nullopt;
+    std::ifstream in(PROC / std::to_string(pid) / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // "pid (comm) state ppid pgrp session ...": the name may hold blanks and parentheses, so the
+    // fields are counted after its last closing parenthesis.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    long long parent = 0, group = 0, session = -1;
+    if (!(fields >> state >> parent >> group >> session) || session < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(session);
+}
+
+std::optional<std::uint32_t> HostProcessTable::RealUserIdOf(std::uint64_t pid) const {
+    if (pid == 0) return std::nullopt;
+    std::ifstream in(PROC / std::to_string(pid) / "status");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("Uid:")) continue;
+        std::istringstream fields(line.substr(4));
+        long long uid = -1;
+        if (!(fields >> uid) || uid < 0) return std::nullopt;
+        return static_cast<std::uint32_t>(uid);
+    }
+    return std::nullopt;
+}
 
 }  // namespace Korvel::Common::Platform::Host

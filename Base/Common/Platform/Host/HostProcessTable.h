@@ -14,6 +14,10 @@ public:
     bool Signal(std::uint64_t pid, int signal) override;
     std::uint64_t CurrentProcessId() const override;
     std::uint64_t CurrentSessionId() const override;
+    /// Field 6 of /proc/<pid>/stat.
+    std::optional<std::uint64_t> SessionIdOf(std::uint64_t pid) const override;
+    /// The first number of the "Uid:" line of /proc/<pid>/status.
+    std::optional<std::uint32_t> RealUserIdOf(std::uint64_t pid) const override;
 };
 
 }  // namespace Korvel::Common::Platform::Host

@@ -1,0 +1,335 @@
+#include "CORE/CommunicationSystem/IPC/IPCCore.h"
+
+#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/ProcessFunctions.h"
+#include "Base/Common/Util/ProcessInformation.h"
+#include "Base/Common/Util/SignalHandling.h"
+
+#include <boost/format.hpp>
+
+namespace Korvel::CORE {
+
+namespace {
+
+std::chrono::system_clock::time_point CoreNow() { return Common::Platform::Clock().Now(); }
+
+}  // namespace
+
+std::filesystem::path IPCCore::DefaultUserProgram() { return GetExecutableDirectory() / Common::USER_PROCESS_NAME; }
+
+IPCCore::IPCCore(MessageCallback onMessage, SessionCallback onNewSession, IPCQueueNames names, IPCTimes times,
+                 std::filesystem::path userProgram)
+    : IPCBase(std::move(names), times), _onNewSession(std::move(onNewSession)), _userProgram(std::move(userProgram)) {
+    KLOG_INF("Starting IPCCore");
+    SetMessageCallback(std::move(onMessage));
+    TryDeleteQueue(_names.registerQueue);
+    StartMainReaderThread();
+    KLOG_INF("Started IPCCore");
+}
+
+IPCCore::~IPCCore() {
+    KLOG_INF("Stoping IPCCore");
+    try {
+        for (const auto& name : QueueNames()) TryDeleteQueue(name);
+        StopMainReaderThread();
+        StopUsersInputReaders();
+        std::vector<Channel> channels;
+        {
+            std::lock_guard lock(_channelMutex);
+            for (auto& [session, channel] : _channels) channels.push_back(channel);
+            channels.insert(channels.end(), _replaced.begin(), _replaced.end());
+            _channels.clear();
+            _replaced.clear();
+        }
+        // Joined without the channel lock: a channel thread may still be waiting for it.
+        for (auto& channel : channels)
+            if (channel->thread.joinable()) channel->thread.join();
+        // A queue that the main thread recreated while it was being stopped goes as well.
+        for (const auto& name : QueueNames())
+            if (QueuePresent(name)) TryDeleteQueue(name);
+        KLOG_INF("IPCCore is now off");
+    } catch (...) {
+        KLOG_ERR("Error in IPCBase destructor");
+    }
+}
+
+void IPCCore::ThreadEntry(std::promise<void> started) {
+    SetThreadName("IPCCore:MainThread");
+    SetThreadUnhandleCallback();
+    _running.store(true);
+    started.set_value();
+    Common::Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(), "IPCCore:MainThread");
+    const std::string& registerQueue = _names.registerQueue;
+    bool ready = false;
+    while (_continue.load()) {
+        try {
+            if (ready && (!QueuePresent(registerQueue) || !RegisterQueueOwned())) {
+                TryDeleteQueue(registerQueue);
+                ready = false;
+            }
+            if (!ready) ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+            // A queue of that name that another account made while it was missing is not the
+            // service's (user processes do not write into it): removed and made again.
+            if (ready && !RegisterQueueOwned()) ready = false;
+            if (!ready) TryDeleteQueue(registerQueue);
+            ReclaimClosedChannels();
+            if (!ready) {
+                // No queue to wait on: the read would return at once.
+                Common::Platform::Sleeper().SleepFor(_times.registerQueueRetryPause);
+                continue;
+            }
+            auto read = ReadRegisterQueue(registerQueue, _times.io);
+            if (!read.record)
+                KLOG_DET(boost::format("Nothing to read in %1% queue") % registerQueue);
+            else
+                ProcessQueueMessage(*read.record);
+        } catch (const std::exception& error) {
+            KLOG_ERR(boost::format("Error IPC System: %1%") % error.what());
+            KLOG_WRN("About to create new IPC Queue");
+            ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+        } catch (...) {
+            KLOG_ERR("Ex in IPC System");
+            ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+        }
+    }
+    ReclaimClosedChannels();
+    _running.store(false);
+    KLOG_DBG("<<");
+}
+
+std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(const IPCRegisterMessage& registration) const {
+    const auto& processes = Common::Platform::ProcessTable();
+    const auto refuse = [&registration](const std::string& reason) {
+        KLOG_ERR(boost::format("IPC registration refused: pid %1%, session %2%: %3%") % registration.processId %
+                 registration.sessionId % reason);
+        return std::nullopt;
+    };
+    const auto session = processes.SessionIdOf(registration.processId);
+    const auto uid = processes.RealUserIdOf(registration.processId);
+    if (!session || !uid) return refuse("the process is not running");
+    if (*session != registration.sessionId) return refuse("the process belongs to session " + std::to_string(*session));
+    const auto executable = processes.ExecutablePath(registration.processId);
+    if (!executable || executable->lexically_normal() != _userProgram.lexically_normal())
+        return refuse("the process does not run " + _userProgram.string());
+    Common::IPCSessionData data;
+    if (const auto user = Common::Platform::UserDirectory().ById(*uid)) data.userName = user->name;
+    data.userId = *uid;
+    data.processId = registration.processId;
+    data.processPath = *executable;
+    return data;
+}
+
+void IPCCore::ProcessQueueMessage(const IPCRegisterMessage& registration) {
+    KLOG_DET(">>");
+    KLOG_INF(boost::format("New message in %1% queue, usid=%2%, pid=%3%") % _names.registerQueue %
+             registration.sessionId % registration.processId);
+    auto session = VerifyRegistration(registration);
+    if (!session) return;
+    {
+        std::lock_guard lock(_channelMutex);
+        if (const auto found = _channels.find(registration.sessionId); found != _channels.end()) {
+            // The old channel ends by itself within one pass and leaves the queues to its successor.
+            found->second->deleteQueues.store(false);
+            found->second->continueRunning.store(false);
+            _replaced.push_back(found->second);
+            _channels.erase(found);
+        }
+        StartUserInputReader(registration, std::move(*session));
+    }
+    if (_onNewSession) {
+        try {
+            _onNewSession(registration.sessionId);
+        } catch (const std::exception& error) {
+            KLOG_ERR(boost::format("Error in the new-session callback: %1%") % error.what());
+        } catch (...) {
+            KLOG_ERR("Error in the new-session callback");
+        }
+    }
+    KLOG_DET("<<");
+}
+
+void IPCCore::StartUserInputReader(const IPCRegisterMessage& registration, Common::IPCSessionData session) {
+    auto channel = std::make_shared<UserToServiceChannelContext>(registration, std::move(session));
+    auto started = channel->started.get_future();
+    channel->thread = std::thread([this, channel] { ThreadIPCChannel(channel); });
+    started.wait();
+    _channels[registration.sessionId] = std::move(channel);
+}
+
+bool IPCCore::RegisterQueueOwned() const {
+    const auto owner = Common::Platform::MessageQueueObjects().Owner(_names.registerQueue);
+    if (owner && owner->uid == Common::Platform::UserDirectory().EffectiveUserId()) return true;
+    KLOG_ERR(boost::format("The queue %1% is not the service's, made again") % _names.registerQueue);
+    return false;
+}
+
+bool IPCCore::CreateSessionQueue(const std::string& name, std::uint32_t ownerUid) {
+    TryDeleteQueue(name);
+    // Created anew with mode 0600 and handed to the session's user before its process can open
+    // it; a name that another account made meanwhile fails the creation and is removed again in
+    // the next round.
+    if (!CreateQueue(name, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly)) return false;
+    if (Common::Platform::MessageQueueObjects().HandTo(name, ownerUid)) return true;
+    KLOG_ERR(boost::format("Unable to hand queue %1% to user %2%") % name % ownerUid);
+    TryDeleteQueue(name);
+    return false;
+}
+
+void IPCCore::ThreadIPCChannel(const Channel& channel) {
+    const std::uint64_t sessionId = channel->SessionId();
+    const std::string input = _names.UserToService(sessionId);
+    const std::string output = _names.ServiceToUser(sessionId);
+    const std::string threadName = "IPCCore:ServerThread:" + std::to_string(sessionId);
+    KLOG_DBG(boost::format("Opening channel in thread %1%, RegisterData = %2%") % threadName % channel->ToString());
+    SetThreadName(threadName.c_str());
+    channel->started.set_value();
+
+    bool inputPending = true;
+    bool outputPending = true;
+    while (channel->continueRunning.load()) {
+        KLOG_DBG(boost::format("Trying to open IPC queues for session ID %1%") % sessionId);
+        if (inputPending && channel->continueRunning.load()) inputPending = !CreateSessionQueue(input, channel->ownerUid);
+        if (outputPending && channel->continueRunning.load()) outputPending = !CreateSessionQueue(output, channel->ownerUid);
+        if (!inputPending && !outputPending) break;
+        Common::Platform::Sleeper().SleepFor(_times.createRetryPause);
+    }
+
+    auto pingDeadline = CoreNow() + _times.pingPeriod;
+    auto idleDeadline = CoreNow() + _times.idleLimit;
+    auto errorDeadline = CoreNow() + _times.errorWindow;
+    while (channel->continueRunning.load()) {
+        auto read = ReadTransportQueue(input, _times.io);
+        bool broken = read.error;
+        if (channel->continueRunning.load() && CoreNow() > pingDeadline) {
+            pingDeadline = CoreNow() + _times.pingPeriod;
+            IPCTransportMessage ping;
+            ping.actionCode = IPC_ACTION_PING;
+            ping.processId = channel->processId.load();
+            if (!WriteQueue(output, ping)) broken = true;
+        }
+        if (broken) {
+            if (CoreNow() > errorDeadline) {
+                KLOG_INF("Max time on writing or reading queues errors");
+                break;
+            }
+        } else {
+            errorDeadline = CoreNow() + _times.errorWindow;
+        }
+        if (!read.record) {
+            KLOG_DET(boost::format("Nothing to read in %1% queue") % input);
+            if (CoreNow() > idleDeadline) {
+                KLOG_WRN(boost::format("The %1% queue will be close do inactivity") % input);
+                KLOG_WRN(boost::format("The %1% queue will be close do inactivity") % output);
+                break;
+            }
+        } else {
+            const IPCTransportMessage& record = *read.record;
+            idleDeadline = CoreNow() + _times.idleLimit;
+            KLOG_DET(boost::format("New message in %1% queue, usid=%2% pid=%3%, actionCode= %4%") % input % sessionId %
+                     channel->processId.load() % record.actionCode);
+            if (channel->continueRunning.load() && record.processId != channel->processId.load()) {
+                KLOG_DBG(boost::format("Update de process for new message in %1% queue, usid=%2% usepid=%3%, pid=%4% "
+                                       ",actionCode= %5%") %
+                         input % sessionId % channel->processId.load() % record.processId % record.actionCode);
+                UpdateProcessIDs();
+            }
+            if (record.productCode == 0 && record.actionCode == IPC_ACTION_PING)
+                KLOG_DBG("New IPC Ping response message");
+            else if (channel->continueRunning.load())
+                PostNewMessage(record);
+        }
+        Common::Platform::Sleeper().SleepFor(_times.channelPause);
+    }
+    if (channel->deleteQueues.load()) {
+        TryDeleteQueue(output);
+        TryDeleteQueue(input);
+    }
+    KLOG_INF("<<");
+    channel->ended.store(true);
+}
+
+void IPCCore::UpdateProcessIDs() {
+    const auto processes = Common::ProcessInformation().GetRunningUserProcesses();
+    std::lock_guard lock(_channelMutex);
+    for (const auto& process : processes) {
+        const auto found = _channels.find(process.sessionId);
+        if (found != _channels.end()) found->second->processId.store(process.processId);
+    }
+}
+
+void IPCCore::ReclaimClosedChannels() {
+    std::lock_guard lock(_channelMutex);
+    std::vector<std::uint64_t> closed;
+    for (const auto& [session, channel] : _channels) {
+        KLOG_DET(boost::format("Watting for %1%") % session);
+        if (channel->ended.load()) {
+            KLOG_INF(boost::format("%1% needs to be closed") % session);
+            closed.push_back(session);
+        }
+    }
+    if (!closed.empty()) KLOG_INF(boost::format("deleting %1% channels") % closed.size());
+    for (const auto session : closed) {
+        KLOG_INF(boost::format("deleting %1%") % session);
+        // The thread has done its last step: the join returns at once.
+        auto& channel = _channels[session];
+        if (channel->thread.joinable()) channel->thread.join();
+        _channels.erase(session);
+    }
+    std::erase_if(_replaced, [](const Channel& channel) {
+        if (!channel->ended.load()) return false;
+        if (channel->thread.joinable()) channel->thread.join();
+        return true;
+    });
+}
+
+void IPCCore::StopUsersInputReaders() {
+    std::lock_guard lock(_channelMutex);
+    for (const auto& [session, channel] : _channels) {
+        KLOG_DET(boost::format("Senting continue = false for sid = %1%") % session);
+        channel->continueRunning.store(false);
+    }
+    for (const auto& channel : _replaced) channel->continueRunning.store(false);
+}
+
+bool IPCCore::IPCSendMessage(const Common::IPCMessage& message, unsigned long long sessionId) {
+    return SendMessageToUser(message, sessionId);
+}
+
+bool IPCCore::SendMessageToUser(const Common::IPCMessage& message, std::uint64_t sessionId) {
+    KLOG_DET(">>");
+    KLOG_DBG(boost::format("session owner id = %1%") % sessionId);
+    std::lock_guard lock(_channelMutex);
+    const auto found = _channels.find(sessionId);
+    if (found == _channels.end()) {
+        KLOG_ERR(boost::format("There is no session id %1% ") % sessionId);
+        return false;
+    }
+    auto record = IPCTransportMessage::FromMessage(message);
+    if (!record) {
+        KLOG_ERR(boost::format("IPC message refused: a text of product %1% action %2% is longer than its field") %
+                 message.productCode % message.actionCode);
+        return false;
+    }
+    record->processId = found->second->processId.load();
+    KLOG_DBG("Message to send ");
+    const bool written = WriteQueue(_names.ServiceToUser(sessionId), *record);
+    KLOG_DET("<<");
+    return written;
+}
+
+std::map<std::uint64_t, Common::IPCSessionData> IPCCore::GetUsersList() {
+    std::lock_guard lock(_channelMutex);
+    KLOG_DET(boost::format("InputChannels size %1%") % _channels.size());
+    std::map<std::uint64_t, Common::IPCSessionData> users;
+    for (const auto& [session, channel] : _channels) {
+        Common::IPCSessionData data = channel->session;
+        data.processId = channel->processId.load();
+        KLOG_DET(boost::format("user:%1% ProcessPath:%2% ProcesPid:%3% UserId:%4%") % data.userName %
+                 data.processPath.string() % data.processId % data.userId);
+        users.emplace(session, std::move(data));
+    }
+    return users;
+}
+
+}  // namespace Korvel::CORE
