@@ -1,6 +1,7 @@
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
 #include "Tests/CoreIdentification/IdentitySupport.h"
+#include "Tests/Support/FirstInventoryTools.h"
 #include "Tests/Support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
     FirstInventoryHarvesterTest() {
         LogAtLevel(7);
         root.commandRunner->Answer(COMPUTER_NAME, "");
+        AnswerNoInventoryTools(root);
         root.hostFacts->nodeName = "testhost.example";
     }
     std::size_t NoBiosLines() { return FindLogLines(root.LogFile(), FirstInventoryHarvester::NO_BIOS).size(); }
@@ -56,8 +58,14 @@ TEST_F(FirstInventoryHarvesterTest, TheTableDecidesWhichCollectorsRun) {
     EXPECT_EQ(info.deviceName, "testhost");
     EXPECT_EQ(info.agentVersion, "9.25.2.2");
     EXPECT_EQ(info.agentProfile, 5u);
-    EXPECT_EQ(FindLogLines(root.LogFile(), ">>").size(), 3u);
-    EXPECT_EQ(FindLogLines(root.LogFile(), "<<").size(), 3u);
+    // The harvester's own entry and exit, once per harvest (the collectors trace their own).
+    const auto harvesterTraces = [&](const char* trace) {
+        const auto lines = FindLogLines(root.LogFile(), trace);
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const LogLine& line) { return line.function.starts_with("GetFirstInventory@"); });
+    };
+    EXPECT_EQ(harvesterTraces(">>"), 3);
+    EXPECT_EQ(harvesterTraces("<<"), 3);
 }
 
 TEST_F(FirstInventoryHarvesterTest, TheHarvesterFillsNameVersionAndProfile) {

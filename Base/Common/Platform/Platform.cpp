@@ -11,6 +11,8 @@
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
+#include "Base/Common/Platform/Host/HostNetworkConfiguration.h"
+#include "Base/Common/Platform/Host/HostMountTable.h"
 
 namespace Korvel::Common::Platform {
 
@@ -42,6 +44,8 @@ Services HostServices() {
     services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
+    services.networkConfiguration = std::make_shared<Host::HostNetworkConfiguration>();
+    services.mountTable = std::make_shared<Host::HostMountTable>();
     return services;
 }
 
@@ -61,6 +65,8 @@ Services Replace(Services services) {
     FillMissing(services.physicalMemory, host.physicalMemory);
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
+    FillMissing(services.networkConfiguration, host.networkConfiguration);
+    FillMissing(services.mountTable, host.mountTable);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;
