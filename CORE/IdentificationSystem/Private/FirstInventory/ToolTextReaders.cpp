@@ -116,6 +116,13 @@ std::string LeaseStartText(const std::string& leaseFile) {
 }
 
 std::optional<std::int64_t> UtcSeconds(const std::string& text) {
+    // The shape first: the stream reader accepts a text that ends early.
+    constexpr std::string_view SHAPE = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() < SHAPE.size()) return std::nullopt;
+    for (std::size_t i = 0; i < SHAPE.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (SHAPE[i] == 'd' ? !digit : text[i] != SHAPE[i]) return std::nullopt;
+    }
     std::tm fields{};
     std::istringstream in(text);
     in >> std::get_time(&fields, LEASE_TIME_FORMAT);
