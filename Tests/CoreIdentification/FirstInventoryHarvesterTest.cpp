@@ -122,7 +122,7 @@ protected:
     FixtureMacHarvestTest() {
         ServeFixtureMacDisks(root);
         ServeFixtureMacNetwork(root);
-        root.commandRunner->Answer(OperatingSystemInventory::MODEL_COMMAND, "      Model Name: MacBook Air");
+        root.commandRunner->Answer(OperatingSystemInventory::ModelCommand(), "      Model Name: MacBook Air");
         WriteFile(Korvel::Common::Platform::SystemPath("/etc/resolv.conf"), "nameserver 192.0.2.53\nsearch corp.example\n");
     }
 };

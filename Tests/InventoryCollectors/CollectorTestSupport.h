@@ -114,13 +114,11 @@ inline void ServeFixtureMacDisks(TestRoot& root) {
 namespace Korvel::Testing {
 
 /// The WINS listing's command, as it is run (without a shell).
-inline const std::string WINS_COMMAND = std::string("defaults read ") +
-                                        Korvel::CORE::NetworkAdaptersInventory::WINS_PREFERENCES +
-                                        " WINSServerAddressList";
+inline const std::string WINS_COMMAND = Korvel::CORE::NetworkAdaptersInventory::WINS_COMMAND;
 
 /// The lease folder of the root.
 inline std::filesystem::path LeaseFolder() {
-    return Korvel::Common::Platform::SystemPath(Korvel::CORE::NetworkAdaptersInventory::LEASE_FOLDER);
+    return Korvel::Common::Platform::SystemPath("/private/var/db/dhcpclient/leases/");
 }
 
 /// The network of one fixture Mac: en0 (Wi-Fi, DHCP with its lease file, primary, WINS servers,

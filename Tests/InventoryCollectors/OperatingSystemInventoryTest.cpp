@@ -86,18 +86,18 @@ TEST_F(OperatingSystemInventoryTest, ABookModelOrProductNameMakesALaptop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        root.commandRunner->Answer(OperatingSystemInventory::MODEL_COMMAND, c.model);
+        root.commandRunner->Answer(OperatingSystemInventory::ModelCommand(), c.model);
         root.commandRunner->Answer(OperatingSystemInventory::PRODUCT_COMMAND, c.product);
         EXPECT_EQ(Collect().type, c.type);
     }
-    root.commandRunner->AnswerWithFixture(OperatingSystemInventory::MODEL_COMMAND,
+    root.commandRunner->AnswerWithFixture(OperatingSystemInventory::ModelCommand(),
                                           "tools/system_profiler/SPHardwareDataType-model-laptop.txt");
     EXPECT_TRUE(OperatingSystemInventory(std::make_unique<Korvel::Common::SystemWrapper>()).isLaptop());
 }
 
 TEST_F(OperatingSystemInventoryTest, TheInstallDateIsTheSetupFilesCreationInMilliseconds) {
     const auto instant = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
-    const auto file = Korvel::Common::Platform::SystemPath(OperatingSystemInventory::SETUP_DONE_FILE);
+    const auto file = OperatingSystemInventory::SetupDoneFile();
     root.hostFacts->creationTimes[file] = instant + std::chrono::milliseconds(1500) + std::chrono::microseconds(900);
     const auto info = Collect();
     ASSERT_TRUE(info.installDate);
@@ -126,7 +126,7 @@ TEST_F(OperatingSystemInventoryTest, TheLanguageMapAndThePlatformOnlyMembers) {
 
 TEST(DomainInventoryTest, TheFirstDomainOrSearchLineOfTheResolverFile) {
     TestRoot root;
-    const auto file = Korvel::Common::Platform::SystemPath(DomainInventory::RESOLVER_FILE);
+    const auto file = DomainInventory::ResolverFile();
     EXPECT_EQ(DomainInventory().GetInfo(), "") << "no file";
     const struct {
         const char* content;

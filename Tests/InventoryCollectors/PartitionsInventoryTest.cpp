@@ -32,6 +32,16 @@ protected:
         return disk;
     }
 
+    // Hands the collector a system_profiler output (its storage data) and the entry of disk `id`
+    // that lists one volume.
+    void SetVolumeMap(const std::string& profiler, const std::string& id, const boost::property_tree::ptree& volume) {
+        boost::property_tree::ptree tree;
+        Korvel::Common::MacXMLToJSONParser(profiler, tree).Parse("plist.array");
+        boost::property_tree::ptree entry;
+        entry.add_child("volumes", boost::property_tree::ptree()).push_back({"", volume});
+        partitions.SetSystemProfilerData(tree, {{id, entry}});
+    }
+
     TestRoot root;
     Korvel::Common::CommandLineWrapper wrapper;
     PartitionsInventory partitions{wrapper};
@@ -241,13 +251,9 @@ TEST_F(PartitionsInventoryTest, UnsafeIdsRunNoCommand) {
                                                               "</dict>") +
                                "</dict></array>") +
         "</dict></array>");
-    boost::property_tree::ptree tree;
-    Korvel::Common::MacXMLToJSONParser(profiler, tree).Parse("plist.array");
-    boost::property_tree::ptree entry;
     boost::property_tree::ptree volume;
     volume.put("bsd_name", "disk0s1");
-    entry.add_child("volumes", boost::property_tree::ptree()).push_back({"", volume});
-    partitions.SetSystemProfilerData(tree, {{"disk0", entry}});
+    SetVolumeMap(profiler, "disk0", volume);
     root.commandRunner->Answer("diskutil list -plist disk0", "");
     PhysicalDiskInfo disk;
     disk.pnpDeviceId = "disk0";
@@ -299,6 +305,46 @@ TEST_F(PartitionsInventoryTest, ToolFailuresAndOddListingsGiveTheirLinesAndDefau
     PhysicalDiskInfo unnamed;
     partitions.Load(unnamed, 0);
     EXPECT_TRUE(Logged(root, "Empty device id, unable to load partitions"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PartitionsInventoryTest, AVolumeWithoutAnApfsStoreIsFoundByItsDeviceIdentifier) {
+    const auto storageVolume = [](const char* uuid, const char* fileSystem) {
+        return "<dict>" + PlistKey("volume_uuid", PlistString(uuid)) + PlistKey("file_system", PlistString(fileSystem)) +
+               PlistKey("size_in_bytes", PlistInteger(700 * MiB)) + PlistKey("free_space_in_bytes", PlistInteger(MiB)) +
+               PlistKey("physical_drive", "<dict>" + PlistKey("device_name", PlistString("Model B")) +
+                                              PlistKey("medium_type", PlistString("rotational")) + "</dict>") +
+               "</dict>";
+    };
+    const std::string profiler =
+        Plist("<array><dict>" + PlistKey("_dataType", PlistString("SPStorageDataType")) +
+              PlistKey("_items", "<array>" + storageVolume("11111111-2222-4333-8444-555555555555", "Journaled HFS+") +
+                                     "</array>") +
+              "</dict></array>");
+    boost::property_tree::ptree volume;
+    volume.put("bsd_name", " disk1s2 ");
+    volume.put("size_in_bytes", 5);
+    SetVolumeMap(profiler, "disk1", volume);
+    const std::string uuid = "11111111-2222-4333-8444-555555555555";
+    root.commandRunner->Answer("diskutil info " + uuid + " | grep \"APFS Physical Store:\" | awk -F: '{print $2}'", "");
+    root.commandRunner->Answer("diskutil info " + uuid + " | grep \"Device Identifier:\" | awk -F: '{print $2}'",
+                               "         disk1s2\n");
+    root.commandRunner->Answer("diskutil list -plist disk1",
+                               DiskutilList("disk1", "GUID_partition_scheme", 1000 * MiB,
+                                            {{"disk1s2", "Apple_HFS", "", 900 * MiB, std::nullopt}}));
+    PhysicalDiskInfo disk;
+    disk.pnpDeviceId = "disk1";
+    disk.model = "Model B";
+    partitions.Load(disk, 1);
+    ASSERT_EQ(disk.partitions.size(), 1u);
+    EXPECT_EQ(disk.partitions[0].size, 700 * MiB) << "the storage volume's size, not diskutil's";
+    EXPECT_EQ(disk.partitions[0].freeSpace, MiB);
+    EXPECT_EQ(disk.partitions[0].fileSystem, "Journaled HFS+");
+    EXPECT_TRUE(disk.partitions[0].hasFileSystem);
+    EXPECT_EQ(disk.mediaType, "rotational") << "an empty media type takes the storage volume's";
 }
 
 }  // namespace

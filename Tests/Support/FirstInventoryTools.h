@@ -12,9 +12,10 @@ namespace Korvel::Testing {
 inline void AnswerNoInventoryTools(TestRoot& root) {
     using Korvel::CORE::DisksInventory;
     using Korvel::CORE::OperatingSystemInventory;
-    for (const char* command : {DisksInventory::SYSTEM_PROFILER_COMMAND, OperatingSystemInventory::NAME_COMMAND,
-                                OperatingSystemInventory::LOCALE_COMMAND, OperatingSystemInventory::VERSION_COMMAND,
-                                OperatingSystemInventory::MODEL_COMMAND, OperatingSystemInventory::PRODUCT_COMMAND})
+    for (const std::string& command :
+         {std::string(DisksInventory::SYSTEM_PROFILER_COMMAND), std::string(OperatingSystemInventory::NAME_COMMAND),
+          std::string(OperatingSystemInventory::LOCALE_COMMAND), std::string(OperatingSystemInventory::VERSION_COMMAND),
+          OperatingSystemInventory::ModelCommand(), std::string(OperatingSystemInventory::PRODUCT_COMMAND)})
         root.commandRunner->Answer(command, "");
 }
 

@@ -22,8 +22,14 @@ using Common::Platform::RegistryObject;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> SKIPPED_MOUNT_POINTS = {"/Network/Servers", "/dev", "/net",
-                                                                  "/Volumes/MobileBackups"};
+// Mount points that hold no disk of this machine, written without their root "/".
+constexpr std::array<std::string_view, 4> SKIPPED_MOUNT_POINTS = {"Network/Servers", "dev", "net", "Volumes/MobileBackups"};
+
+bool IsSkippedMountPoint(std::string_view mountPoint) {
+    if (!mountPoint.starts_with('/')) return false;
+    mountPoint.remove_prefix(1);
+    return std::find(SKIPPED_MOUNT_POINTS.begin(), SKIPPED_MOUNT_POINTS.end(), mountPoint) != SKIPPED_MOUNT_POINTS.end();
+}
 
 std::string PropertyText(const Common::Platform::CfValuePtr& properties, const char* key) {
     return ToUtf8(AppleFundation::GetCFDictionaryStringProperty(properties, key));
@@ -158,9 +164,7 @@ PhysicalDiskInfo DisksInventory::GetPhysicalDiskInfo(unsigned int driver) {
     const auto mounts = Common::Platform::MountTable().Mounts();
     if (!mounts.empty()) {
         for (const auto& mount : mounts) {
-            if (std::find(SKIPPED_MOUNT_POINTS.begin(), SKIPPED_MOUNT_POINTS.end(), mount.mountPoint) !=
-                SKIPPED_MOUNT_POINTS.end())
-                continue;
+            if (IsSkippedMountPoint(mount.mountPoint)) continue;
             LogicalDiskInfo logical;
             logical.freeSpace = static_cast<std::int64_t>(mount.blockSize * mount.freeBlocks);
             logical.totalSpace = static_cast<std::int64_t>(mount.blockSize * mount.totalBlocks);

@@ -75,7 +75,7 @@ std::uint32_t LeaseDuration(const std::string& value) {
 // The lease start written in the one lease file whose name holds the BSD name; the reason text
 // (possibly empty) when there is none.
 std::optional<std::int64_t> LeaseStart(const std::string& bsdName, std::string& text) {
-    const auto folder = Common::Platform::SystemPath(NetworkAdaptersInventory::LEASE_FOLDER);
+    const auto folder = Common::Platform::SystemPath("/private/var/db/dhcpclient/leases/");
     std::vector<std::filesystem::path> matches;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
@@ -170,7 +170,12 @@ void GetWINSInfo(const NetworkInterface& interface, NetworkAdapterInfo& adapter)
         return;
     }
     // The lines that hold a double quote, without their double quotes and commas.
-    const auto listing = RunTool("defaults", {"read", NetworkAdaptersInventory::WINS_PREFERENCES, "WINSServerAddressList"});
+    std::istringstream words(NetworkAdaptersInventory::WINS_COMMAND);
+    std::string program;
+    words >> program;
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const auto listing = RunTool(program, std::move(arguments));
     std::vector<wxString> servers;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {

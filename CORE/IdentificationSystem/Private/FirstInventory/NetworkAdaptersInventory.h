@@ -16,11 +16,10 @@ namespace Korvel::CORE {
 /// shell, the interface name as one argument.
 class NetworkAdaptersInventory {
 public:
-    /// The WINS list of the SMB server preferences (its lines with a double quote, without double
-    /// quotes and commas).
-    static constexpr const char* WINS_PREFERENCES = "/Library/Preferences/SystemConfiguration/com.apple.smb.server";
-    /// The folder of the DHCP client's lease files.
-    static constexpr const char* LEASE_FOLDER = "/private/var/db/dhcpclient/leases/";
+    /// The WINS list of the SMB server preferences, run without a shell (split at its blanks); of
+    /// its output the lines with a double quote count, without double quotes and commas.
+    static constexpr const char* WINS_COMMAND =
+        "defaults read /Library/Preferences/SystemConfiguration/com.apple.smb.server WINSServerAddressList";
 
     NetworkAdaptersInventory() = default;
     /// Appends the machine's adapters to the collected list and gives a copy of it.

@@ -30,6 +30,16 @@ bool HoldsBook(const std::string& output) {
 
 }  // namespace
 
+std::string OperatingSystemInventory::ModelCommand() {
+    return Common::Platform::SystemPath("/usr/sbin/system_profiler").string() + " SPHardwareDataType | grep \"Model Name\"";
+}
+
+std::filesystem::path OperatingSystemInventory::SetupDoneFile() {
+    return Common::Platform::SystemPath("/private/var/db/.AppleSetupDone");
+}
+
+std::filesystem::path DomainInventory::ResolverFile() { return Common::Platform::SystemPath("/etc/resolv.conf"); }
+
 OperatingSystemInventory::OperatingSystemInventory(std::unique_ptr<Common::ISystemWrapper> system)
     : _system(RequireAccess(std::move(system), SYSTEM_IS_NULL)) {}
 
@@ -42,7 +52,7 @@ std::string OperatingSystemInventory::GetLanguage(const std::string& code) const
 
 bool OperatingSystemInventory::isLaptop() {
     KLOG_DET(">>");
-    const bool laptop = HoldsBook(_system->RunCommand(MODEL_COMMAND)) || HoldsBook(_system->RunCommand(PRODUCT_COMMAND));
+    const bool laptop = HoldsBook(_system->RunCommand(ModelCommand())) || HoldsBook(_system->RunCommand(PRODUCT_COMMAND));
     KLOG_DET("<<");
     return laptop;
 }
@@ -108,7 +118,7 @@ OperatingSystemInfo OperatingSystemInventory::GetInfo() {
     field(">Platform ", info.platformName);
 
     const auto created =
-        Common::Platform::HostFacts().CreationTime(Common::Platform::SystemPath(SETUP_DONE_FILE));
+        Common::Platform::HostFacts().CreationTime(SetupDoneFile());
     if (created) {
         info.installDate = std::chrono::duration_cast<std::chrono::milliseconds>(created->time_since_epoch());
         KLOG_DBG(">InstallDate " + std::to_string(info.installDate->count()));
@@ -118,7 +128,7 @@ OperatingSystemInfo OperatingSystemInventory::GetInfo() {
 
 std::string DomainInventory::GetInfo() {
     KLOG_DET(">>");
-    const auto text = ReadFile(boost::filesystem::path(Common::Platform::SystemPath(RESOLVER_FILE).string()));
+    const auto text = ReadFile(boost::filesystem::path(ResolverFile().string()));
     if (!text) return {};
     auto domain = ToolText::DomainFromResolver(*text);
     if (domain.empty()) KLOG_DET("<<");

@@ -3,6 +3,7 @@
 #include "Base/Common/IdentificationSystem/FirstInventory/OperatingSystemInfo.h"
 #include "Base/Common/Util/ISystemWrapper.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,20 +17,18 @@ extern const std::map<std::string, std::string> languageMap;
 /// install date, with the fixed texts of this platform.
 class OperatingSystemInventory {
 public:
-    static constexpr const char* LICENSE_FILE_PATH =
-        "/System/Library/CoreServices/Setup Assistant.app/Contents/Resources/en.lproj/";
-    static constexpr const char* SOFTWARE_LICENSE_FILE = "OSXSoftwareLicense.rtf";
-    /// The marketing name out of the licence text.
+    /// The marketing name out of the licence text of the setup assistant.
     static constexpr const char* NAME_COMMAND =
         "awk '/SOFTWARE LICENSE AGREEMENT FOR macOS/' '/System/Library/CoreServices/Setup "
         "Assistant.app/Contents/Resources/en.lproj/OSXSoftwareLicense.rtf' | awk -F'FOR ' '{print $2}' | awk -F\\\\ "
         "'{print $1}'";
     static constexpr const char* LOCALE_COMMAND = "defaults read /Library/Preferences/.GlobalPreferences.plist AppleLocale";
     static constexpr const char* VERSION_COMMAND = "system_profiler -xml SPSoftwareDataType ";
-    static constexpr const char* MODEL_COMMAND = "/usr/sbin/system_profiler SPHardwareDataType | grep \"Model Name\"";
+    /// The hardware overview's model line (system_profiler named by its full path).
+    static std::string ModelCommand();
     static constexpr const char* PRODUCT_COMMAND = "ioreg -l | grep \"product-name\"";
     /// Created when the system's first setup finished.
-    static constexpr const char* SETUP_DONE_FILE = "/private/var/db/.AppleSetupDone";
+    static std::filesystem::path SetupDoneFile();
 
     /// Takes the wrapper over; an empty one throws std::logic_error "System cannot be nullptr".
     explicit OperatingSystemInventory(std::unique_ptr<Common::ISystemWrapper> system);
@@ -58,7 +57,7 @@ void GetVersion(Common::OperatingSystemInfo& info);
 /// The domain or search list of the resolver configuration.
 class DomainInventory {
 public:
-    static constexpr const char* RESOLVER_FILE = "/etc/resolv.conf";
+    static std::filesystem::path ResolverFile();
     /// Empty when the file cannot be read or names no domain.
     std::string GetInfo();
 };
