@@ -1,6 +1,8 @@
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
 #include "Tests/CoreIdentification/IdentitySupport.h"
+#include "Tests/InventoryCollectors/CollectorTestSupport.h"
+#include "Tests/Support/FirstInventoryTools.h"
 #include "Tests/Support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ protected:
     FirstInventoryHarvesterTest() {
         LogAtLevel(7);
         root.commandRunner->Answer(COMPUTER_NAME, "");
+        AnswerNoInventoryTools(root);
         root.hostFacts->nodeName = "testhost.example";
     }
     std::size_t NoBiosLines() { return FindLogLines(root.LogFile(), FirstInventoryHarvester::NO_BIOS).size(); }
@@ -56,8 +59,14 @@ TEST_F(FirstInventoryHarvesterTest, TheTableDecidesWhichCollectorsRun) {
     EXPECT_EQ(info.deviceName, "testhost");
     EXPECT_EQ(info.agentVersion, "9.25.2.2");
     EXPECT_EQ(info.agentProfile, 5u);
-    EXPECT_EQ(FindLogLines(root.LogFile(), ">>").size(), 3u);
-    EXPECT_EQ(FindLogLines(root.LogFile(), "<<").size(), 3u);
+    // The harvester's own entry and exit, once per harvest (the collectors trace their own).
+    const auto harvesterTraces = [&](const char* trace) {
+        const auto lines = FindLogLines(root.LogFile(), trace);
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const LogLine& line) { return line.function.starts_with("GetFirstInventory@"); });
+    };
+    EXPECT_EQ(harvesterTraces(">>"), 3);
+    EXPECT_EQ(harvesterTraces("<<"), 3);
 }
 
 TEST_F(FirstInventoryHarvesterTest, TheHarvesterFillsNameVersionAndProfile) {
@@ -99,6 +108,72 @@ TEST_F(FirstInventoryHarvesterTest, EveryRequestCollectsAfresh) {
     EXPECT_EQ(second.agentProfile, 5000000000ULL);
     const auto calls = root.commandRunner->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), COMPUTER_NAME), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using Korvel::CORE::OperatingSystemInventory;
+
+// A fixture Mac: its disks, network, a laptop model and a resolver file.
+class FixtureMacHarvestTest : public FirstInventoryHarvesterTest {
+protected:
+    FixtureMacHarvestTest() {
+        ServeFixtureMacDisks(root);
+        ServeFixtureMacNetwork(root);
+        root.commandRunner->Answer(OperatingSystemInventory::ModelCommand(), "      Model Name: MacBook Air");
+        WriteFile(Korvel::Common::Platform::SystemPath("/etc/resolv.conf"), "nameserver 192.0.2.53\nsearch corp.example\n");
+    }
+};
+
+TEST_F(FixtureMacHarvestTest, EitherRoadGivesTheWholeTree) {
+    const auto invalid = std::make_shared<SmBios>();
+    ServeAppleSmBios(root, SerialsTable());
+    const auto valid = std::make_shared<SmBios>();
+    std::weak_ptr<SmBios> released;
+    {
+        auto gone = std::make_shared<SmBios>();
+        released = gone;
+    }
+    const struct {
+        const char* road;
+        std::weak_ptr<SmBios> smbios;
+    } roads[] = {{"valid table", valid}, {"table not valid", invalid}, {"table released", released}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const FirstInventoryInfo info = FirstInventoryHarvester(road.smbios, 5000000000ULL).GetFirstInventory();
+        const boost::property_tree::ptree tree = info;
+        std::vector<std::string> keys;
+        for (const auto& child : tree) keys.push_back(child.first);
+        EXPECT_EQ(keys, (std::vector<std::string>{"Processor", "Disk", "NetworkAdapter", "Memory", "Setup", "DeviceName",
+                                                  "DeviceType", "Domain", "AgentProfile", "AgentVersion",
+                                                  "MoreInformation"}));
+        EXPECT_EQ(tree.get<std::string>("DeviceType"), "Laptop");
+        EXPECT_EQ(info.operatingSystem.type, "Laptop");
+        EXPECT_EQ(tree.get<std::string>("AgentProfile"), "5000000000");
+        EXPECT_EQ(tree.get<std::string>("Domain"), "corp.example");
+        EXPECT_EQ(tree.get_child("Disk").size(), 3u);
+        EXPECT_EQ(tree.get_child("NetworkAdapter").size(), 2u);
+        ASSERT_EQ(info.disks.size(), 3u);
+        // The SMBIOS service's registry replaces the partition media, so no unallocated entry here.
+        EXPECT_GE(info.disks[0].partitions.size(), 3u);
+        ASSERT_EQ(info.networkAdapters.size(), 2u);
+        EXPECT_EQ(info.networkAdapters[0].name, "en0 - Wi-Fi");
+        EXPECT_EQ(info.operatingSystem.kernel, "Darwin 23.2.0");
+        EXPECT_EQ(info.moreInformation, "");
+    }
+}
+
+TEST_F(FixtureMacHarvestTest, EveryHarvestListsTheInterfacesOfItsMoment) {
+    const auto smbios = std::make_shared<SmBios>();
+    const auto first = FirstInventoryHarvester(smbios, 0).GetFirstInventory();
+    root.networkConfiguration->interfaces.push_back({"00:aa:bb:cc:dd:ee", "Ethernet", "en5", "USB 10/100/1000 LAN"});
+    root.commandRunner->Answer("ipconfig getpacket en5", "");
+    const auto second = FirstInventoryHarvester(smbios, 0).GetFirstInventory();
+    EXPECT_EQ(first.networkAdapters.size(), 2u);
+    ASSERT_EQ(second.networkAdapters.size(), 3u);
+    EXPECT_EQ(second.networkAdapters[2].name, "en5 - USB 10/100/1000 LAN");
 }
 
 }  // namespace

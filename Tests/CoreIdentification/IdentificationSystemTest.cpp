@@ -4,6 +4,7 @@
 #include "CORE/IdentificationSystem/Guid.h"
 #include "CORE/IdentificationSystem/Token.h"
 #include "Tests/CoreIdentification/IdentitySupport.h"
+#include "Tests/Support/FirstInventoryTools.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 
@@ -30,6 +31,7 @@ protected:
     IdentificationSystemTest() {
         ServeAppleSmBios(root, SerialsTable());
         root.commandRunner->Answer("scutil --get ComputerName", "");
+        AnswerNoInventoryTools(root);
     }
 
     std::unique_ptr<IdentificationSystem> Create(std::uint64_t profile = 7) {

@@ -73,6 +73,20 @@ public:
     unsigned HardwareThreads() const override { return hardwareThreads; }
     std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path) const override;
     std::optional<Platform::DiskSpace> DiskSpaceOf(const std::filesystem::path& path) const override;
+
+    /// The kernel's name and release; empty stands for a failing uname.
+    std::optional<Platform::KernelIdentity> kernel = Platform::KernelIdentity{"Darwin", "23.2.0"};
+    std::vector<std::string> preferredLanguages = {"en-US"};
+    /// Birth times by exact path; a path not listed has none.
+    std::map<std::filesystem::path, std::chrono::system_clock::time_point> creationTimes;
+
+    std::optional<Platform::KernelIdentity> Kernel() const override { return kernel; }
+    std::vector<std::string> PreferredLanguages() const override { return preferredLanguages; }
+    std::optional<std::chrono::system_clock::time_point> CreationTime(const std::filesystem::path& path) const override {
+        const auto found = creationTimes.find(path);
+        if (found == creationTimes.end()) return std::nullopt;
+        return found->second;
+    }
 };
 
 /// A process list set by the test; records every signal sent.

@@ -63,6 +63,10 @@ CfValue ToValue(const nlohmann::json& json) {
 
 }  // namespace
 
+Korvel::Common::Platform::CfValue FakeRegistry::FixtureValue(const std::string& json) {
+    return ToValue(nlohmann::json::parse(json));
+}
+
 void FakeRegistry::Load(const std::filesystem::path& file) {
     const auto document = nlohmann::json::parse(ReadFile(file));
     std::lock_guard lock(_mutex);
@@ -171,6 +175,15 @@ void FakeRegistry::Release(RegistryObject object) {
         return;
     }
     --held->second;
+}
+
+FakeRegistry::RegistryObject FakeRegistry::MatchingBsdName(const std::string& bsdName) {
+    std::lock_guard lock(_mutex);
+    for (std::size_t i = 0; i < _nodes.size(); ++i)
+        for (const auto& [key, value] : _nodes[i].properties->dictionary)
+            if (key.text == "BSD Name" && value.kind == CfValue::Kind::String && value.text == bsdName)
+                return HandOut(static_cast<RegistryObject>(i + 1));
+    return 0;
 }
 
 }  // namespace Korvel::Testing

@@ -18,6 +18,9 @@ class FakeRegistry : public Korvel::Common::Platform::IRegistry {
 public:
     using RegistryObject = Korvel::Common::Platform::RegistryObject;
 
+    /// One value of this fixture format from its JSON text (as other fakes' fixtures use it).
+    static Korvel::Common::Platform::CfValue FixtureValue(const std::string& json);
+
     /// Replaces the tree with the one in `file`; throws on a malformed fixture.
     void Load(const std::filesystem::path& file);
     /// The root entry (not retained: the test does not release it).
@@ -39,6 +42,8 @@ public:
     std::string Name(RegistryObject entry) override;
     Korvel::Common::Platform::CfValuePtr Properties(RegistryObject entry) override;
     void Release(RegistryObject object) override;
+    /// The first entry in tree order whose "BSD Name" property is the string `bsdName`.
+    RegistryObject MatchingBsdName(const std::string& bsdName) override;
 
 private:
     struct Node {

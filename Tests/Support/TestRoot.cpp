@@ -39,6 +39,8 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     cipherMaterial = std::make_shared<FakeCipherMaterial>();
     physicalMemory = std::make_shared<FakePhysicalMemory>();
     registry = std::make_shared<FakeRegistry>();
+    networkConfiguration = std::make_shared<FakeNetworkConfiguration>();
+    mountTable = std::make_shared<FakeMountTable>();
 
     Platform::Services services;
     services.clock = clock;
@@ -51,6 +53,8 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.cipherMaterial = cipherMaterial;
     services.physicalMemory = physicalMemory;
     services.registry = registry;
+    services.networkConfiguration = networkConfiguration;
+    services.mountTable = mountTable;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

@@ -5,6 +5,7 @@
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 #include "Tests/Support/FakeRegistry.h"
+#include "Tests/Support/FakeNetworkConfiguration.h"
 
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,10 @@ public:
     std::shared_ptr<FakePhysicalMemory> physicalMemory;
     /// An empty registry; tests load a fixture tree into it.
     std::shared_ptr<FakeRegistry> registry;
+    /// No interfaces and an empty store until the test loads a fixture or fills them.
+    std::shared_ptr<FakeNetworkConfiguration> networkConfiguration;
+    /// No mounted file systems until the test lists some.
+    std::shared_ptr<FakeMountTable> mountTable;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

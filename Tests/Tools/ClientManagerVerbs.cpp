@@ -10,6 +10,8 @@
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/CommunicationSystem/Client/FileProvider.h"
 #include "CORE/DataAccess/DataBase.h"
+#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
 #include "Tests/Support/FakeIdentificationSystem.h"
 #include "Tests/Tools/ProbeVerbs.h"
 
@@ -86,6 +88,9 @@ int Client(const Arguments& given) {
     const std::string& command = arguments[0];
     if (command == "register" && arguments.size() == 2) {
         ClientRun run(arguments[1], interval);
+        // The registration carries this machine's whole harvest, as the service's does.
+        run.identity->SetFirstInventory(
+            CORE::FirstInventoryHarvester(std::make_shared<Common::SmBios>(), 42).GetFirstInventory());
         const bool accepted = run.manager->RegisterAgent();
         std::cout << (accepted ? "accepted" : "refused") << ' ' << run.manager->GetSettings().serverAddressInUse << '\n';
         return accepted ? 0 : 1;

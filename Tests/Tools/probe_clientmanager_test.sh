@@ -53,6 +53,17 @@ answer=$("$bin_probe" client register "$url") || fail "register: $answer"
 hash=$(sqlite3 "$db" "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")
 [ "$hash" = "$(md5sum "$root/bin/agent.config" | cut -c1-32)" ] || fail "stored hash is not md5sum agent.config"
 grep -q 'firstInventory' "$root/work/requests.jsonl" || fail "the first registration lacks the first inventory"
+# With every collector in place, the registration carries this host's harvest.
+first=$(jq -c 'select(.body | contains("firstInventory")) | .body | fromjson | [.. | .firstInventory? // empty][0]' \
+  "$root/work/requests.jsonl" | head -n 1)
+jq -e '.DeviceType == "Workstation" and .AgentProfile == "42" and (keys | length) == 11' <<< "$first" > /dev/null \
+  || fail "the registration's first inventory: $first"
+if command -v ip > /dev/null && ! command -v system_profiler > /dev/null; then
+  want=$(ip -4 -o addr show | awk '$2 != "lo" { split($4, address, "/"); print address[1] }' | sort)
+  got=$(jq -r '.NetworkAdapter | if . == "" then [] else . end | .[] | .IpList | if . == "" then [] else . end
+               | .[] | .IpAddress' <<< "$first" | sort)
+  [ "$got" = "$want" ] || fail "registered adapter addresses: got [$got], ip -4 addr has [$want]"
+fi
 
 # One download, checked against the node's HEAD length; the printed digest is sha256sum's.
 head -c 5000 /dev/urandom > "$root/work/package.bin"

@@ -95,4 +95,25 @@ if ! command -v scutil > /dev/null; then
   name=$(uname -n | cut -d. -f1)
   jq -e --arg name "$name" '.DeviceName == $name' <<< "$inventory" > /dev/null || fail "device name, not $name: $inventory"
 fi
+
+# On a host without the Mac tools the harvest tells what the host knows: its adapters with their
+# IPv4 addresses, the domain of its resolver file, no disk and a workstation.
+if ! command -v system_profiler > /dev/null && ! command -v diskutil > /dev/null; then
+  mkdir -p "$root/etc"
+  [ -r /etc/resolv.conf ] && cp /etc/resolv.conf "$root/etc/resolv.conf"
+  inventory=$("$probe" first-inventory 5000000000 2> /dev/null | tail -n 1)
+  domain=""
+  [ -r "$root/etc/resolv.conf" ] && domain=$(awk '/domain/ { gsub(/domain /, ""); print; exit }
+                                                 /search/ { gsub(/search /, ""); print; exit }' "$root/etc/resolv.conf")
+  jq -e --arg domain "$domain" '.Domain == $domain and .Disk == "" and .DeviceType == "Workstation"' \
+    <<< "$inventory" > /dev/null || fail "domain \"$domain\", no disk, a workstation: $inventory"
+  if command -v ip > /dev/null; then
+    want=$(ip -4 -o addr show | awk '$2 != "lo" { split($4, address, "/"); print address[1] }' | sort)
+    got=$(jq -r '.NetworkAdapter | if . == "" then [] else . end | .[] | .IpList | if . == "" then [] else . end
+                 | .[] | .IpAddress' <<< "$inventory" | sort)
+    [ "$got" = "$want" ] || fail "adapter addresses: got [$got], ip -4 addr has [$want]"
+    jq -e '.NetworkAdapter == "" or (.NetworkAdapter | all(.Type != "Loopback"))' <<< "$inventory" > /dev/null \
+      || fail "a loopback adapter: $inventory"
+  fi
+fi
 echo "probe identity: ok"

@@ -27,6 +27,9 @@ public:
     virtual std::string Name(RegistryObject entry) = 0;
     /// The entry's property dictionary, or null.
     virtual CfValuePtr Properties(RegistryObject entry) = 0;
+    /// The first media entry whose BSD name is `bsdName` (IOBSDNameMatching), or 0. A registry
+    /// that knows no BSD names finds none.
+    virtual RegistryObject MatchingBsdName(const std::string& /*bsdName*/) { return 0; }
     /// Gives up one hold on an entry or iterator.
     virtual void Release(RegistryObject object) = 0;
 };

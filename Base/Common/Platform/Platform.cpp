@@ -12,6 +12,8 @@
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
+#include "Base/Common/Platform/Host/HostNetworkConfiguration.h"
+#include "Base/Common/Platform/Host/HostMountTable.h"
 
 namespace Korvel::Common::Platform {
 
@@ -44,6 +46,8 @@ Services HostServices() {
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
     services.messageQueueObjects = std::make_shared<Host::HostMessageQueueObjects>();
+    services.networkConfiguration = std::make_shared<Host::HostNetworkConfiguration>();
+    services.mountTable = std::make_shared<Host::HostMountTable>();
     return services;
 }
 
@@ -64,6 +68,8 @@ Services Replace(Services services) {
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
     FillMissing(services.messageQueueObjects, host.messageQueueObjects);
+    FillMissing(services.networkConfiguration, host.networkConfiguration);
+    FillMissing(services.mountTable, host.mountTable);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -12,6 +12,8 @@
 #include "Base/Common/Platform/IPropertyListStore.h"
 #include "Base/Common/Platform/IRegistry.h"
 #include "Base/Common/Platform/IUserDirectory.h"
+#include "Base/Common/Platform/INetworkConfiguration.h"
+#include "Base/Common/Platform/IMountTable.h"
 
 #include <memory>
 
@@ -32,6 +34,8 @@ struct Services {
     std::shared_ptr<IRegistry> registry;
     std::shared_ptr<IPropertyListStore> propertyListStore;
     std::shared_ptr<IMessageQueueObjects> messageQueueObjects;
+    std::shared_ptr<INetworkConfiguration> networkConfiguration;
+    std::shared_ptr<IMountTable> mountTable;
 };
 
 /// The bundle of this machine's own implementations.
@@ -57,6 +61,8 @@ inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 inline IRegistry& Registry() { return *Current().registry; }
 inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
 inline IMessageQueueObjects& MessageQueueObjects() { return *Current().messageQueueObjects; }
+inline INetworkConfiguration& NetworkConfiguration() { return *Current().networkConfiguration; }
+inline IMountTable& MountTable() { return *Current().mountTable; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

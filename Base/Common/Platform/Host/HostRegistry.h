@@ -13,6 +13,7 @@ public:
     RegistryObject FirstChild(RegistryObject) override { return 0; }
     std::string Name(RegistryObject) override { return {}; }
     CfValuePtr Properties(RegistryObject) override { return nullptr; }
+    RegistryObject MatchingBsdName(const std::string&) override { return 0; }
     void Release(RegistryObject) override {}
 };
 

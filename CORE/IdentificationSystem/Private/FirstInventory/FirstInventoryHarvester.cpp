@@ -4,7 +4,12 @@
 #include "Base/Common/Mac/HostInfoProvider.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/SystemWrapper.h"
 #include "Base/Common/Util/WxStringFunctions.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/CommandLineWrapper.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/DisksInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/NetworkAdaptersInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/OperatingSystemInventory.h"
 
 namespace Korvel::CORE {
 
@@ -44,15 +49,19 @@ void FirstInventoryHarvester::CollectFromSmBios(const std::shared_ptr<Common::Sm
 void FirstInventoryHarvester::CollectThroughCommandLine() {}
 
 // networkAdapters = NetworkAdaptersInventory.
-void FirstInventoryHarvester::CollectNetworkAdapters() {}
+void FirstInventoryHarvester::CollectNetworkAdapters() { _info.networkAdapters = NetworkAdaptersInventory().GetInfo(); }
 
 // disks = DisksInventory over a CommandLineWrapper of its own (it runs the partitions collector).
-void FirstInventoryHarvester::CollectDisks() {}
+void FirstInventoryHarvester::CollectDisks() {
+    _info.disks = DisksInventory(std::make_unique<Common::CommandLineWrapper>()).GetInfo();
+}
 
 // operatingSystem = OperatingSystemInventory over a SystemWrapper of its own.
-void FirstInventoryHarvester::CollectOperatingSystem() {}
+void FirstInventoryHarvester::CollectOperatingSystem() {
+    _info.operatingSystem = OperatingSystemInventory(std::make_unique<Common::SystemWrapper>()).GetInfo();
+}
 
 // domain = DomainInventory.
-void FirstInventoryHarvester::CollectDomain() {}
+void FirstInventoryHarvester::CollectDomain() { _info.domain = DomainInventory().GetInfo(); }
 
 }  // namespace Korvel::CORE
