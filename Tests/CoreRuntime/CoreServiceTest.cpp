@@ -214,8 +214,9 @@ TEST(CoreServiceFailureTest, AFailingStepEndsTheSequenceWithTwoErrorsAndTheProce
         std::function<void(CoreRoot&, FakeCoreFactory&)> arrange;
         const char* text;
     } cases[] = {
-        {"core module not built in", [](CoreRoot&, FakeCoreFactory& factory) { factory.coreModuleMissing = true; },
-         "Module is not part of this program yet"},
+        {"core module without action groups",
+         [](CoreRoot&, FakeCoreFactory& factory) { factory.coreModuleWithoutGroups = true; },
+         "Unable to start user-mode, there are no actions in the module, check compilation"},
         {"executable folder missing",
          [](CoreRoot& own, FakeCoreFactory&) {
              own.root.hostFacts->executablePath = own.root.Root() / "gone" / "agent_under_test";
