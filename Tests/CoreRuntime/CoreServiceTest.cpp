@@ -4,6 +4,7 @@
 #include "CORE/Core/CoreService.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/CoreModuleSystem/ModuleTesting.h"
+#include "Tests/CoreRuntime/CoreRuntimeTesting.h"
 #include "Tests/Support/FakeCoreFactory.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,7 @@ std::size_t RawCount(const fs::path& log, const std::string& needle) {
     return count;
 }
 
-/// Polls (real time, bounded, for a broken test only) until `ready` holds.
-template <typename Predicate>
-bool Eventually(Predicate ready, std::chrono::seconds limit = 60s) {
-    for (auto waited = 0ms; waited < limit; waited += 5ms) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return ready();
-}
+using core_runtime_testing::Eventually;
 
 class CoreServiceTest : public testing::Test, public ModuleRoot {
 protected:
