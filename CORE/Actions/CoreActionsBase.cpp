@@ -47,14 +47,24 @@ CoreActionsBase::CoreActionsBase(std::weak_ptr<Common::ModuleDependencies> depen
     auto manager = std::shared_ptr<IConfigurationManager>(_configurationManager);  // throws when gone
     _configuration = manager->GetCopy();
     if (_coreCommunicationSystem) {
-        _coreCommunicationSystem->RegisterCallback(
-            std::function<void(const Common::IPCMessage&)>([this](const Common::IPCMessage& message) {
-                OnNewIPCMessage(message);
+        _ipcReceiver = std::make_shared<IpcReceiver>();
+        _ipcReceiver->group = this;
+        _coreCommunicationSystem->RegisterCallback(std::function<void(const Common::IPCMessage&)>(
+            [receiver = _ipcReceiver](const Common::IPCMessage& message) {
+                std::lock_guard lock(receiver->mutex);
+                if (receiver->group) receiver->group->OnNewIPCMessage(message);
             }));
     }
 }
 
-CoreActionsBase::~CoreActionsBase() { KLOG_DET("<<"); }
+CoreActionsBase::~CoreActionsBase() {
+    KLOG_DET("<<");
+    if (_ipcReceiver) {
+        // Waits for a message being handled on an endpoint thread; later ones reach nothing.
+        std::lock_guard lock(_ipcReceiver->mutex);
+        _ipcReceiver->group = nullptr;
+    }
+}
 
 void CoreActionsBase::SetModuleValidator(std::shared_ptr<IModuleValidator> validator) {
     KLOG_DBG("!");

@@ -51,6 +51,14 @@ private:
 
     mutable std::mutex _validatorMutex;
     std::shared_ptr<IModuleValidator> _moduleValidator;
+
+    /// What the facade's IPC-message callback reaches: this group until its destruction, then
+    /// nothing (the facade outlives the core module, and a message may be in flight).
+    struct IpcReceiver {
+        std::mutex mutex;
+        CoreActionsBase* group = nullptr;
+    };
+    std::shared_ptr<IpcReceiver> _ipcReceiver;
 };
 
 }  // namespace Korvel::CORE

@@ -29,6 +29,11 @@ namespace Korvel::CORE {
 
 std::atomic<bool> CoreBase::_fullyInitialized{false};
 
+namespace {
+/// The asset-inventory module's check whether the user of a session is asked to fill in the survey.
+constexpr unsigned int SURVEY_CHECK_ACTION = 1069;
+}  // namespace
+
 CoreBase::CoreBase(bool asService, std::shared_ptr<CoreFactory> factory) : _factory(std::move(factory)) {
     // Messages and assertions of the toolkit never open a window or reach a console.
     wxLog::EnableLogging(true);
@@ -114,6 +119,7 @@ void CoreBase::CreateServiceModuleDependencies() {
     _registerManager = std::make_unique<RegisterManager>(_communicationSystem, _configurationManager, _dataBase,
                                                          [this](bool accepted) { OnAgentRegisterCallback(accepted); });
     _communicationSystem->Set(_agentConfiguration->communication);
+    _communicationSystem->RegisterNewSessionCallback([this](std::uint64_t sessionId) { OnNewUserSession(sessionId); });
 }
 
 void CoreBase::UpdateModuleDependenciesConfiguration() {
@@ -254,6 +260,25 @@ void CoreBase::HandleServerDeprovisionedAgent() {
         _actionSystem->RunActionAsync(action);
     else
         KLOG_ERR("ActionSystem: Uninstallation is not possible");
+}
+
+void CoreBase::OnNewUserSession(std::uint64_t sessionId) {
+    const auto validator = Validator();
+    const auto module = validator ? validator->GetValidModule(TABULO).lock() : nullptr;
+    const auto actionSystem = _actionSystem;
+    if (!module || !actionSystem) {
+        KLOG_DBG(boost::format("New user session %1%: no survey check, the inventory module is not valid") % sessionId);
+        return;
+    }
+    Common::ActionParameters parameters;
+    parameters.Set<std::uint64_t>("SessionEventData", sessionId);
+    const auto action = module->GetAction(SURVEY_CHECK_ACTION, parameters);
+    if (!action.GetFunction()) {
+        KLOG_DBG(boost::format("New user session %1%: the inventory module has no survey check") % sessionId);
+        return;
+    }
+    KLOG_INF(boost::format("New user session %1%: survey check requested") % sessionId);
+    actionSystem->RunActionAsync(action);
 }
 
 void CoreBase::TearDown() {

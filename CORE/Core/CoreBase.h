@@ -47,6 +47,10 @@ public:
     void OnAgentRegisterCallback(bool accepted);
     /// The server answered HTTP 410: uninstall through the asset-inventory module, or later.
     void HandleServerDeprovisionedAgent();
+    /// A user session registered with the service's IPC endpoint (on that endpoint's thread): the
+    /// asset-inventory module's survey check (1069) runs once for it, asynchronously, when that
+    /// module is valid.
+    void OnNewUserSession(std::uint64_t sessionId);
     /// Deletes the database file and ends the process with status 1.
     [[noreturn]] void RestartDataBase();
 

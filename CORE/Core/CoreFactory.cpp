@@ -3,6 +3,8 @@
 #include "Base/Common/Util/Logger.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
+#include "CORE/Business/Module.h"
+#include "CORE/CommunicationSystem/CommunicationSystem.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/Core/ICoreModule.h"
@@ -13,14 +15,6 @@
 #include <stdexcept>
 
 namespace Korvel::CORE {
-
-namespace {
-
-[[noreturn]] void NotBuiltIn(const char* name) {
-    throw std::logic_error(std::string(name) + " is not part of this program yet");
-}
-
-}  // namespace
 
 std::shared_ptr<IConfigurationManager> CoreFactory::CreateConfigurationManager(
     std::weak_ptr<Common::IDataBase> database, std::optional<Common::AgentConfigurationInfo> initial) {
@@ -34,13 +28,15 @@ std::optional<std::int64_t> CoreFactory::GetStoredProfileId(IConfigurationManage
 }
 
 std::shared_ptr<ICoreCommunicationSystem> CoreFactory::CreateCommunicationSystem(
-    std::weak_ptr<Common::IDataBase>, Common::CodeModes, std::weak_ptr<Common::IIdentificationSystem>) {
-    NotBuiltIn("CommunicationSystem");
+    std::weak_ptr<Common::IDataBase> database, Common::CodeModes codeMode,
+    std::weak_ptr<Common::IIdentificationSystem> identification) {
+    return std::make_shared<CommunicationSystem>(std::move(database), codeMode, std::move(identification));
 }
 
-std::shared_ptr<ICoreModule> CoreFactory::CreateCoreModule(std::weak_ptr<Common::ModuleDependencies>,
-                                                           Common::CodeModes, std::weak_ptr<IConfigurationManager>) {
-    NotBuiltIn("Module");
+std::shared_ptr<ICoreModule> CoreFactory::CreateCoreModule(std::weak_ptr<Common::ModuleDependencies> dependencies,
+                                                           Common::CodeModes codeMode,
+                                                           std::weak_ptr<IConfigurationManager> configuration) {
+    return std::make_shared<Module>(std::move(dependencies), codeMode, std::move(configuration));
 }
 
 std::shared_ptr<Common::IIdentificationSystem> CoreFactory::CreateIdentificationSystem(

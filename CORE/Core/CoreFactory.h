@@ -30,8 +30,7 @@ enum class IdentificationChange : int {
     TokenChanged = 3,
 };
 
-/// The classes a core creates by name, one entry each. The defaults build the real classes; an entry
-/// whose class is not part of this program yet throws std::logic_error naming it.
+/// The classes a core creates by name, one entry each. The defaults build the real classes.
 class CoreFactory {
 public:
     /// Called with the change's number (values above 3 are possible and mean nothing).

@@ -4,6 +4,7 @@
 #include "CORE/Core/CoreService.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/CoreModuleSystem/ModuleTesting.h"
+#include "Tests/CoreRuntime/CoreRuntimeTesting.h"
 #include "Tests/Support/FakeCoreFactory.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,7 @@ std::size_t RawCount(const fs::path& log, const std::string& needle) {
     return count;
 }
 
-/// Polls (real time, bounded, for a broken test only) until `ready` holds.
-template <typename Predicate>
-bool Eventually(Predicate ready, std::chrono::seconds limit = 60s) {
-    for (auto waited = 0ms; waited < limit; waited += 5ms) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return ready();
-}
+using core_runtime_testing::Eventually;
 
 class CoreServiceTest : public testing::Test, public ModuleRoot {
 protected:
@@ -214,8 +207,9 @@ TEST(CoreServiceFailureTest, AFailingStepEndsTheSequenceWithTwoErrorsAndTheProce
         std::function<void(CoreRoot&, FakeCoreFactory&)> arrange;
         const char* text;
     } cases[] = {
-        {"core module not built in", [](CoreRoot&, FakeCoreFactory& factory) { factory.coreModuleMissing = true; },
-         "Module is not part of this program yet"},
+        {"core module without action groups",
+         [](CoreRoot&, FakeCoreFactory& factory) { factory.coreModuleWithoutGroups = true; },
+         "Unable to start user-mode, there are no actions in the module, check compilation"},
         {"executable folder missing",
          [](CoreRoot& own, FakeCoreFactory&) {
              own.root.hostFacts->executablePath = own.root.Root() / "gone" / "agent_under_test";

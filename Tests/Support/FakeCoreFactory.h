@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CORE/Actions/CoreActionsBase.h"
+#include "CORE/Business/Module.h"
 #include "CORE/Core/CoreFactory.h"
 #include "Tests/Support/FakeCommunicationSystem.h"
 #include "Tests/Support/FakeConfigurationManager.h"
@@ -35,8 +37,8 @@ public:
     /// The token file's content.
     std::optional<std::string> token;
     std::string guid = "guid-1234";
-    /// The core module entry behaves as before its class is part of the program (it throws).
-    bool coreModuleMissing = false;
+    /// The core module is the real one, without any action group (its initialisation throws).
+    bool coreModuleWithoutGroups = false;
 
     std::shared_ptr<Korvel::CORE::IConfigurationManager> CreateConfigurationManager(
         std::weak_ptr<Korvel::Common::IDataBase>, std::optional<Korvel::Common::AgentConfigurationInfo>) override {
@@ -50,10 +52,13 @@ public:
         std::weak_ptr<Korvel::Common::IIdentificationSystem>) override {
         return communication;
     }
-    std::shared_ptr<Korvel::CORE::ICoreModule> CreateCoreModule(std::weak_ptr<Korvel::Common::ModuleDependencies>,
+    std::shared_ptr<Korvel::CORE::ICoreModule> CreateCoreModule(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies,
                                                                 Korvel::Common::CodeModes,
                                                                 std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) override {
-        if (coreModuleMissing) return CoreFactory::CreateCoreModule({}, Korvel::Common::SERVICE_MODE, manager);
+        if (coreModuleWithoutGroups)
+            return std::make_shared<Korvel::CORE::Module>(
+                dependencies, Korvel::Common::SERVICE_MODE, manager,
+                [](auto&&...) { return std::vector<std::unique_ptr<Korvel::CORE::CoreActionsBase>>{}; });
         std::lock_guard lock(_coreModuleMutex);
         _handedCoreModule = coreModule;
         return std::move(coreModule);

@@ -26,26 +26,30 @@ public:
     /// Throws std::bad_weak_ptr when the client manager is already gone.
     FileProvider(DownloadFinished callback, std::weak_ptr<IClientManager> manager,
                  std::weak_ptr<Common::IDataBase> database);
+    virtual ~FileProvider() = default;
+    FileProvider(const FileProvider&) = delete;
+    FileProvider& operator=(const FileProvider&) = delete;
 
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadPackageSync(
+    // The operations are virtual so that the communication facade's tests can see what reaches them.
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadPackageSync(
         std::uint32_t id, const std::string& folder, std::uint32_t retries,
         std::optional<std::uint64_t> expectedSize = std::nullopt,
         std::optional<std::string> expectedSha256 = std::nullopt);
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadCatalogSync(std::uint32_t id, const std::string& folder,
-                                                                          std::uint32_t retries);
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerSync(std::uint32_t id,
-                                                                                 const std::string& folder,
-                                                                                 std::uint32_t retries);
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadKontrelAgentSync(std::uint32_t id,
-                                                                               const std::string& folder,
-                                                                               std::uint32_t retries);
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerByRenovaSync(std::uint32_t id,
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadCatalogSync(std::uint32_t id,
+                                                                                  const std::string& folder,
+                                                                                  std::uint32_t retries);
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerSync(std::uint32_t id,
                                                                                          const std::string& folder,
                                                                                          std::uint32_t retries);
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadKontrelAgentSync(std::uint32_t id,
+                                                                                       const std::string& folder,
+                                                                                       std::uint32_t retries);
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerByRenovaSync(
+        std::uint32_t id, const std::string& folder, std::uint32_t retries);
     /// Into the temporary folder's "Downloads/Policy".
-    std::unique_ptr<Common::DownloadFileResponseInfo> DownloadPolicy(std::uint32_t id);
-    std::unique_ptr<std::string> DownloadConfigurationString(std::uint32_t id);
-    std::unique_ptr<std::string> DownloadGatewaysString(std::uint32_t id);
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadPolicy(std::uint32_t id);
+    virtual std::unique_ptr<std::string> DownloadConfigurationString(std::uint32_t id);
+    virtual std::unique_ptr<std::string> DownloadGatewaysString(std::uint32_t id);
 
     /// A request as the operations fill it, with the expected digest when given.
     static Common::DownloadFileRequestInfo MakeRequest(Common::DownloadFileType type, std::uint32_t id,

@@ -1,0 +1,428 @@
+#include "CORE/CommunicationSystem/CommunicationSystem.h"
+
+#include "Base/Common/Entities/AgentInstallerInfo.h"
+#include "Base/Common/Entities/AgentInstallerRequestInfo.h"
+#include "Base/Common/Entities/FileInformationResponseInfo.h"
+#include "Base/Common/Entities/FileVersionInformationRequest.h"
+#include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/Entities/ProcessMessageResponse.h"
+#include "Base/Common/Util/Logger.h"
+#include "CORE/CommunicationSystem/Client/AZUREIOT/AzureIoTClient.h"
+#include "CORE/CommunicationSystem/Client/ClientManager.h"
+#include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
+
+#include <boost/format.hpp>
+
+#include <stdexcept>
+
+namespace Korvel::CORE {
+
+std::shared_ptr<Common::ICommunicationIPC> CommunicationComponents::CreateIPCEndpoint(Common::CodeModes mode,
+                                                                                      IPCMessageCallback onMessage,
+                                                                                      IPCSessionCallback onNewSession) {
+    return CORE::CreateIPCEndpoint(mode, std::move(onMessage), std::move(onNewSession));
+}
+
+std::shared_ptr<IClientManager> CommunicationComponents::CreateClientManager(
+    std::weak_ptr<Common::IDataBase> database, RegisterAnswerHandler onAnswer,
+    std::weak_ptr<Common::IIdentificationSystem> identification) {
+    return std::make_shared<ClientManager>(std::move(database), std::move(onAnswer), std::move(identification));
+}
+
+std::unique_ptr<FileProvider> CommunicationComponents::CreateFileProvider(FileProvider::DownloadFinished onFinished,
+                                                                          std::weak_ptr<IClientManager> manager,
+                                                                          std::weak_ptr<Common::IDataBase> database) {
+    return std::make_unique<FileProvider>(std::move(onFinished), std::move(manager), std::move(database));
+}
+
+CommunicationSystem::CommunicationSystem(std::weak_ptr<Common::IDataBase> database, Common::CodeModes codeMode,
+                                         std::weak_ptr<Common::IIdentificationSystem> identification,
+                                         std::shared_ptr<CommunicationComponents> components)
+    : _codeMode(codeMode),
+      _components(components ? std::move(components) : std::make_shared<CommunicationComponents>()),
+      _database(std::move(database)),
+      _identification(std::move(identification)) {
+    KLOG_DET(">>");
+    const bool service = _codeMode == Common::SERVICE_MODE;
+    IPCSessionCallback onNewSession;
+    if (service) onNewSession = [this](std::uint64_t sessionId) { DispatchNewSession(sessionId); };
+    _IPCClient = _components->CreateIPCEndpoint(
+        _codeMode, [this](const Common::IPCMessage& message) { DispatchIPCMessage(message); }, std::move(onNewSession));
+    if (service)
+        _clientManager = _components->CreateClientManager(
+            _database, [this](const RegisterResponse& answer) { OnRegisterAnswer(answer); }, _identification);
+}
+
+CommunicationSystem::~CommunicationSystem() {
+    KLOG_DET(">>");
+    try {
+        if (_codeMode == Common::SERVICE_MODE) {
+            KLOG_INF("about to release _fileProvider");
+            {
+                std::lock_guard lock(_providerMutex);
+                _fileProvider.reset();
+            }
+            KLOG_INF("about to release _clientManager");
+            _clientManager.reset();
+        }
+        KLOG_INF("about to release _IPCClient");
+        _IPCClient.reset();
+        if (_codeMode == Common::SERVICE_MODE) {
+            std::unique_ptr<MqttClient> mqtt;
+            std::unique_ptr<AzureIoTClient> iot;
+            {
+                std::lock_guard lock(_channelMutex);
+                mqtt = std::move(_mqttClient);
+                iot = std::move(_azureIotHubClient);
+            }
+            KLOG_INF("about to release _mqttClient");
+            mqtt.reset();
+            // The administration handler (local REST endpoint and hub channel) is not built into
+            // this program; its place in the order stays.
+            KLOG_INF("about to release _serviceWeb");
+            KLOG_INF("about to release _azureIotHubClient");
+            iot.reset();
+        }
+    } catch (const std::exception& error) {
+        KLOG_ERR(boost::format("ex = %1%") % error.what());
+    }
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::RequireServiceMode() const {
+    if (_codeMode != Common::SERVICE_MODE) throw std::logic_error(ERROR_USER_NOT_IMPLEMENTED);
+}
+
+std::shared_ptr<FileProvider> CommunicationSystem::Provider(const char* operation) const {
+    std::shared_ptr<FileProvider> provider;
+    {
+        std::lock_guard lock(_providerMutex);
+        provider = _fileProvider;
+    }
+    if (!provider) KLOG_ERR(boost::format("%1% before the file provider was started: nothing downloaded") % operation);
+    return provider;
+}
+
+// ---------------------------------------------------------------------------------------------- server
+
+Common::RemoteFileStatus CommunicationSystem::GetRemoteFileInformationStatus(
+    const Common::FileVersionInformationRequest& request) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    auto status = _clientManager->GetRemoteFileInformationStatus(request);
+    KLOG_DET("<<");
+    return status;
+}
+
+Common::RemoteFileStatus CommunicationSystem::GetRemoteFileInformationStatus(
+    const Common::FileInformationResponseInfo& information, const Common::FileVersionInformationRequest& request) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    auto status = _clientManager->ValidateFileInformationResponse(information, request);
+    KLOG_DET("<<");
+    return status;
+}
+
+std::unique_ptr<Common::FileInformationResponseInfo> CommunicationSystem::GetRemoteFileInformation(
+    const Common::FileVersionInformationRequest& request) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    auto information = _clientManager->GetRemoteFileInformation(request);
+    KLOG_DET("<<");
+    return information;
+}
+
+std::unique_ptr<Common::AgentInstallerInfo> CommunicationSystem::GetAgentInstallerInfo(
+    const Common::AgentInstallerRequestInfo& request, bool fromUpdateServer) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    auto information = _clientManager->GetAgentInstallerInfo(request, fromUpdateServer);
+    KLOG_DET("<<");
+    return information;
+}
+
+std::unique_ptr<Common::DownloadFileResponseInfo> CommunicationSystem::DownloadFile(
+    const Common::DownloadFileRequestInfo& request) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    std::unique_ptr<Common::DownloadFileResponseInfo> result;
+    const auto id = static_cast<std::uint32_t>(request.id);
+    const auto download = [&](auto operation) {
+        if (auto provider = Provider("DownloadFile")) result = operation(*provider);
+    };
+    switch (request.type) {
+        case Common::DownloadFileType::Package:
+            download([&](FileProvider& provider) {
+                return provider.DownloadPackageSync(id, request.path, 1, request.expectedLength,
+                                                    request.expectedSha256);
+            });
+            break;
+        case Common::DownloadFileType::Catalog:
+            download([&](FileProvider& provider) { return provider.DownloadCatalogSync(id, request.path, 1); });
+            break;
+        case Common::DownloadFileType::AgentInstaller:
+            download([&](FileProvider& provider) { return provider.DownloadAgentInstallerSync(id, request.path, 1); });
+            break;
+        case Common::DownloadFileType::RemoteControlAgent:
+            download([&](FileProvider& provider) { return provider.DownloadKontrelAgentSync(id, request.path, 1); });
+            break;
+        case Common::DownloadFileType::UpdateServerInstaller:
+            download([&](FileProvider& provider) {
+                return provider.DownloadAgentInstallerByRenovaSync(id, request.path, 1);
+            });
+            break;
+        default:
+            KLOG_DET("DownloadFile default switch");
+            break;
+    }
+    KLOG_DET("<<");
+    return result;
+}
+
+bool CommunicationSystem::SendFilesInOutFolder() {
+    RequireServiceMode();
+    return _clientManager->SendFilesInOutFolder();
+}
+
+void CommunicationSystem::SetFileExtensionListToUpload(std::vector<std::string> extensions) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    _clientManager->SetFileExtensionListToUpload(std::move(extensions));
+    KLOG_DET("<<");
+}
+
+std::unique_ptr<std::string> CommunicationSystem::DownloadConfigurationString(unsigned int profileId) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    std::unique_ptr<std::string> text;
+    if (auto provider = Provider("DownloadConfigurationString"))
+        text = provider->DownloadConfigurationString(profileId);
+    KLOG_DET("<<");
+    return text;
+}
+
+std::unique_ptr<std::string> CommunicationSystem::DownloadGatewaysString(unsigned int id) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    std::unique_ptr<std::string> text;
+    if (auto provider = Provider("DownloadGatewaysString")) text = provider->DownloadGatewaysString(id);
+    KLOG_DET("<<");
+    return text;
+}
+
+std::unique_ptr<Common::DownloadFileResponseInfo> CommunicationSystem::DownloadPolicy(unsigned int id) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    std::unique_ptr<Common::DownloadFileResponseInfo> result;
+    if (auto provider = Provider("DownloadPolicy")) result = provider->DownloadPolicy(id);
+    KLOG_DET("<<");
+    return result;
+}
+
+void CommunicationSystem::SendAsyncProcessMessage(Common::ProcessMessageRequest& request) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    _clientManager->SendAsyncProcessMessage(request);
+    if (const auto queued = Stored(_onNewSendAsyncProcessMessage)) queued();
+    KLOG_DET("<<");
+}
+
+bool CommunicationSystem::SendProcessMessage(const Common::ProcessMessageRequest& request,
+                                             Common::ProcessMessageResponse& response) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    const bool answered = _clientManager->SendProcessMessage(request, response);
+    KLOG_DET("<<");
+    return answered;
+}
+
+void CommunicationSystem::SendProcessMessagesInQueue() {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    _clientManager->SendProcessMessagesInQueue();
+    KLOG_DET("<<");
+}
+
+bool CommunicationSystem::RegisterAgent() {
+    KLOG_DET(">>");
+    std::unique_lock lock(_registerMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        KLOG_INF("Register agent in progress");
+        KLOG_DET("<<");
+        return false;
+    }
+    RequireServiceMode();
+    KLOG_DET("<<");
+    // The answer handler (and with it the core's result callback) runs inside, on this thread.
+    return _clientManager->RegisterAgent();
+}
+
+void CommunicationSystem::StartFileProvider() {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    std::shared_ptr<FileProvider> provider = _components->CreateFileProvider(
+        [](const std::string& file) { KLOG_INF(boost::format("Download %1% finished successfully") % file); },
+        _clientManager, _database);
+    {
+        std::lock_guard lock(_providerMutex);
+        _fileProvider = std::move(provider);
+    }
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::Set(const Common::CommunicationsInfo& settings) {
+    RequireServiceMode();
+    KLOG_DET(">>");
+    {
+        std::lock_guard lock(_settingsMutex);
+        _settings = settings;
+        _clientManager->Set(_settings);
+    }
+    KLOG_DET("<<");
+}
+
+std::size_t CommunicationSystem::GetSizeConserverList() {
+    std::lock_guard lock(_settingsMutex);
+    return _settings.serverAddress.size();
+}
+
+// ---------------------------------------------------------------------------------------------- IPC
+
+bool CommunicationSystem::IPCSendMessage(const Common::IPCMessage& message, unsigned long long sessionId) {
+    return _IPCClient->IPCSendMessage(message, sessionId);
+}
+
+std::map<std::uint64_t, Common::IPCSessionData> CommunicationSystem::GetUsersList() {
+    return _IPCClient->GetUsersList();
+}
+
+void CommunicationSystem::DispatchIPCMessage(const Common::IPCMessage& message) {
+    KLOG_DET(">>");
+    if (const auto callback = Stored(_onIPCMessage))
+        callback(message);
+    else
+        KLOG_ERR("Unable to rise IPCMessage from communication system, no body handle the event");
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::DispatchNewSession(std::uint64_t sessionId) {
+    if (const auto callback = Stored(_onNewSession))
+        callback(sessionId);
+    else
+        KLOG_ERR(boost::format("Unable to rise NewSession %1% from communication system, no body handle the event") %
+                 sessionId);
+}
+
+// ---------------------------------------------------------------------------------------------- callbacks
+
+template <typename Function>
+void CommunicationSystem::Store(Function& member, Function callback, const char* line) {
+    {
+        std::lock_guard lock(_callbackMutex);
+        member = std::move(callback);
+    }
+    KLOG_INF(line);
+}
+
+void CommunicationSystem::RegisterCallback(std::function<void(bool accepted)> callback) {
+    Store(_onAgentRegisterCallback, std::move(callback), "AgentRegisterCallback registered");
+}
+
+void CommunicationSystem::RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) {
+    Store(_onIPCMessage, std::move(callback), "IPCCallback registered");
+}
+
+void CommunicationSystem::RegisterCallback(TaskCallback callback) {
+    Store(_onNewNotify, std::move(callback), "NewNotifyCallback registered");
+}
+
+void CommunicationSystem::RegisterCallback(InstallerCallback callback) {
+    Store(_onNewInstaller, std::move(callback), "NewInstallerCallback registered");
+}
+
+void CommunicationSystem::RegisterCallback(std::function<void()> callback) {
+    Store(_onNewSendAsyncProcessMessage, std::move(callback), "NewSendAsyncProcessMessageCallback registered");
+}
+
+void CommunicationSystem::RegisterNewSessionCallback(std::function<void(std::uint64_t sessionId)> callback) {
+    Store(_onNewSession, std::move(callback), "NewSessionCallback registered");
+}
+
+void CommunicationSystem::RegisterDeprovisionNotification(std::function<void()> callback) {
+    KLOG_DBG("AgentDeprovisionedCallback registered");
+    {
+        std::lock_guard lock(_callbackMutex);
+        _onDeprovisioned = callback;
+    }
+    if (_clientManager) _clientManager->SetDeprovisionedCallback(std::move(callback));
+}
+
+void CommunicationSystem::RiseCallbackAgentRegister(bool accepted) {
+    const auto callback = Stored(_onAgentRegisterCallback);
+    if (!callback) {
+        KLOG_ERR("Unable to rise _onAgentRegisterCallback from communication system, no body handle the event");
+        throw std::logic_error("Empty functor value changed callback");
+    }
+    callback(accepted);
+}
+
+void CommunicationSystem::OnRegisterAnswer(const RegisterResponse& answer) {
+    KLOG_DET(">>");
+    if (answer.status.value_or(false)) {
+        KLOG_INF("Register result from server = true");
+        if (!_firstRegistration.load()) RefreshChannels(answer);
+        _firstRegistration = false;
+        RiseCallbackAgentRegister(true);
+    } else {
+        KLOG_INF("Register result from server = false");
+        KLOG_WRN("Bloking agent clients (Mqtt or Iot) because the agente can not register");
+        BlockedClients(true);
+        RiseCallbackAgentRegister(false);
+    }
+    KLOG_DET("<<");
+}
+
+// ---------------------------------------------------------------------------------------------- channels
+
+void CommunicationSystem::RefreshChannels(const RegisterResponse&) {
+    if (_identification.expired()) return;
+    BlockedClients(false);
+    // The push channels and the hub channel are made from the answer by the messaging wiring; until
+    // it is part of this program there is no channel to reconfigure.
+}
+
+void CommunicationSystem::BlockedClients(bool blocked) {
+    std::lock_guard lock(_channelMutex);
+    if (_azureIotHubClient) _azureIotHubClient->SetBlocked(blocked);
+    if (_mqttClient) _mqttClient->SetBlocked(blocked);
+}
+
+bool CommunicationSystem::IsConnectedToMessaging() {
+    std::lock_guard lock(_channelMutex);
+    if (_azureIotHubClient && _azureIotHubClient->IsConnected()) return true;
+    if (_mqttClient && _mqttClient->IsMessaging()) return _mqttClient->IsConnected();
+    return false;
+}
+
+void CommunicationSystem::StartRestService(std::weak_ptr<Common::IActionSystem>, std::weak_ptr<IModuleValidator>,
+                                           std::weak_ptr<Common::IModule>,
+                                           std::weak_ptr<Common::IIdentificationSystem>) {
+    KLOG_DBG("The local administration endpoint is not part of this program: not started");
+}
+
+void CommunicationSystem::InitWebSocket(std::weak_ptr<Common::IActionSystem> actionSystem,
+                                        std::weak_ptr<IModuleValidator> validator,
+                                        std::weak_ptr<Common::IModule> coreModule,
+                                        std::weak_ptr<Common::IIdentificationSystem> identification) {
+    if (actionSystem.expired() || validator.expired() || coreModule.expired() || identification.expired()) {
+        KLOG_WRN("Invalid pointers");
+        return;
+    }
+    KLOG_DBG("The notification hub channel is not part of this program: not started");
+}
+
+void CommunicationSystem::StartWebService(std::weak_ptr<IConfigurationManager>) {
+    KLOG_DBG("The local administration endpoint is not part of this program: not started");
+}
+
+}  // namespace Korvel::CORE
