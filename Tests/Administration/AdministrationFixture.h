@@ -3,9 +3,9 @@
 #include "Base/Common/ActionSystem/ActionResponse.h"
 #include "Base/Common/ActionSystem/ModuleAction.h"
 #include "Base/Common/Security/Base64.h"
-#include "CORE/ModuleSystem/IModuleManager.h"
 #include "CORE/ModuleSystem/ModuleValidator.h"
 #include "Tests/IO/IoTestHelpers.h"
+#include "Tests/Support/FixtureModules.h"
 #include "Tests/Support/MockActionSystem.h"
 #include "Tests/Support/MockIdentificationSystem.h"
 #include "Tests/Support/MockModule.h"
@@ -25,29 +25,6 @@
 #include <vector>
 
 namespace Korvel::Testing {
-
-/// The loader seam of the module gate: the modules a test hands in, all loaded.
-class AdministrationModules : public Korvel::CORE::IModuleManager {
-public:
-    void Add(ProductCodes code, std::shared_ptr<Korvel::Common::IModule> module) { _modules[code] = std::move(module); }
-    std::vector<ProductCodes> GetLoadedIds() const override {
-        std::vector<ProductCodes> codes;
-        for (const auto& [code, module] : _modules) codes.push_back(code);
-        return codes;
-    }
-    std::weak_ptr<Korvel::Common::IModule> GetModuleObject(ProductCodes code) const override {
-        const auto found = _modules.find(code);
-        return found == _modules.end() ? std::weak_ptr<Korvel::Common::IModule>() : found->second;
-    }
-    std::vector<std::weak_ptr<Korvel::Common::IModule>> GetLoadedModules() const override {
-        std::vector<std::weak_ptr<Korvel::Common::IModule>> modules;
-        for (const auto& [code, module] : _modules) modules.emplace_back(module);
-        return modules;
-    }
-
-private:
-    std::map<ProductCodes, std::shared_ptr<Korvel::Common::IModule>> _modules;
-};
 
 /// The collaborators of an administration task: the core module (product 0) and the product-30
 /// module, loaded and enabled behind a real module gate; product 6 is loaded but not enabled. Their
@@ -92,7 +69,7 @@ protected:
         ON_CALL(*actionSystem, RunAction(_)).WillByDefault(Invoke([](const Korvel::Common::ModuleAction& action) {
             return action.GetFunction() ? action.GetFunction()() : Korvel::Common::ActionResponse();
         }));
-        auto modules = std::make_unique<AdministrationModules>();
+        auto modules = std::make_unique<FixtureModules>();
         modules->Add(static_cast<ProductCodes>(30), helvio);
         modules->Add(static_cast<ProductCodes>(6), meterix);
         validator = std::make_shared<Korvel::CORE::ModuleValidator>(std::move(modules));

@@ -85,7 +85,8 @@ TEST_F(AdministrationManagerTest, DisconnectedClientIsReplaced) {
     EXPECT_EQ(LevelsOf("[WEBSOCKET] AdministrationManager::Start, controller exists but disconnected, restarting"),
               std::vector<std::string>{"WRN"});
     ASSERT_TRUE(WaitFor([&] { return manager->IsConnected(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(peer.Events("path").size(), 1u);
+    // The peer logs the connection on its own time.
+    EXPECT_TRUE(WaitFor([&] { return peer.Events("path").size() == 1; }));
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ TEST_F(AdministrationRestTest, BadBodiesAreAnsweredOrDropped) {
     EXPECT_EQ(decoded.status, 400);
     EXPECT_EQ(json::parse(decoded.body)["taskStatus"], "9");
 
+    // Nesting beyond the readers' limit is refused before it is parsed.
+    const auto deep = Post(std::string(5000, '[') + std::string(5000, ']'), {Bearer()});
+    EXPECT_EQ(deep.status, 400);
+    EXPECT_EQ(json::parse(deep.body)["taskStatus"], "9");
+
     const auto garbage = Post("x", {Bearer()});
     EXPECT_EQ(garbage.status, 500);
     EXPECT_EQ(garbage.body.rfind("Error: ", 0), 0u) << garbage.body;

@@ -162,6 +162,23 @@ TEST_F(AdministrationTaskTest, UnreadableTasksThrow) {
     EXPECT_NO_THROW(Administration::ReadTask(TaskTree(Task(5, 0, 504, {{"p", "value"}, {"e", ""}}))));
 }
 
+TEST_F(AdministrationTaskTest, NestingLimitCountsBracketsOutsideStringsOnly) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string quoted = "\"" + std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"";
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {nested(Administration::MAX_NESTING), true},
+        {nested(Administration::MAX_NESTING + 1), false},
+        {"{\"a\":" + nested(Administration::MAX_NESTING - 1) + "}", true},
+        {"{\"a\":" + nested(Administration::MAX_NESTING) + "}", false},
+        {"[" + quoted + "]", true},
+        // Closing brackets never make room for more: depth counts what is open.
+        {std::string(500, ']') + nested(Administration::MAX_NESTING + 1), false},
+        {Task(5, 0, 504).dump(), true},
+    };
+    for (const auto& [text, allowed] : cases) EXPECT_EQ(Administration::IsNestingAllowed(text), allowed) << text;
+}
+
 // Result tables as the server reads them: names from the title row, Base64 texts per cell.
 TEST_F(AdministrationTaskTest, ResultTablesBecomeNamesAndBase64Rows) {
     using Row = ActionResponseTable::Row;

@@ -119,6 +119,23 @@ TEST_F(ServerMessageProcessorTest, UnreadableTaskIsAnsweredWithStatusNine) {
     EXPECT_TRUE(Ran().empty());
 }
 
+TEST_F(ServerMessageProcessorTest, DeeplyNestedInputIsNotRead) {
+    auto processor = Make();
+    json deep = json::array();
+    for (std::size_t i = 0; i < Korvel::CORE::Administration::MAX_NESTING + 10; ++i) deep = json::array({deep});
+    auto message = HubMessage("{}");
+    message["arguments"][0]["extra"] = deep;
+    EXPECT_TRUE(processor.ReadMessage(message).empty());
+    EXPECT_EQ(Logged("Message nested too deeply, not processed"), 1u);
+    EXPECT_EQ(ServerMessageProcessor::DescribeForLog(message), "(a message nested too deeply)");
+
+    auto deepTask = HubMessage(std::string(1000, '[') + std::string(1000, ']'));
+    const auto parts = processor.ReadMessage(deepTask);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(json::parse(Join(parts))["taskStatus"], "9");
+    EXPECT_TRUE(Ran().empty());
+}
+
 TEST_F(ServerMessageProcessorTest, MessageTypeOneIsEchoedBack) {
     auto processor = Make();
     auto message = HubMessage("ping text", 1);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -32,6 +33,8 @@ struct HttpServerController::Impl {
     std::size_t live = 0;
     bool listenerClosed = false;
     asio::io_context context;
+    // The accept loop and the listener's close run one at a time on it.
+    asio::strand<asio::io_context::executor_type> acceptorStrand = asio::make_strand(context);
     asio::ip::tcp::acceptor acceptor{context};
     asio::ssl::context tls{asio::ssl::context::tls_server};
     bool secure = false;
@@ -69,14 +72,15 @@ struct HttpServerController::Impl {
     }
 
     void Accept() {
-        acceptor.async_accept(asio::make_strand(context), [this](boost::system::error_code error,
-                                                                 asio::ip::tcp::socket socket) {
+        auto onAccept = [this](boost::system::error_code error, asio::ip::tcp::socket socket) {
             if (!error) {
                 if (secure) Tracked(new HttpConnection(std::move(socket), routes, tls, deadline))->Start();
                 else Tracked(new HttpConnection(std::move(socket), routes, deadline))->Start();
             }
+            // A closed listener ends the loop.
             if (acceptor.is_open()) Accept();
-        });
+        };
+        acceptor.async_accept(asio::make_strand(context), asio::bind_executor(acceptorStrand, std::move(onAccept)));
     }
 };
 
@@ -132,7 +136,7 @@ void HttpServerController::Stop() {
 
 void HttpServerController::StopAfterAnswers(std::chrono::milliseconds limit) {
     if (!_impl->threads.empty() && !_impl->context.stopped()) {
-        asio::post(_impl->context, [this] {
+        asio::post(_impl->acceptorStrand, [this] {
             boost::system::error_code ignored;
             _impl->acceptor.close(ignored);
             std::lock_guard lock(_impl->liveMutex);

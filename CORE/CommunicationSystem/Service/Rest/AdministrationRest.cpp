@@ -11,6 +11,7 @@
 
 #include <array>
 #include <exception>
+#include <stdexcept>
 #include <sstream>
 #include <string_view>
 
@@ -103,14 +104,17 @@ Common::IO::HTTP::HttpResponse AdministrationRest::Post(const Common::IO::HTTP::
     }
     Common::TaskResponse taskResponse;
     taskResponse.guid = _administration.GetGuid();
+    // A body that is not JSON leaves the handler: the server answers it as any failing handler.
     boost::property_tree::ptree tree;
-    {
+    const bool readable = Administration::IsNestingAllowed(request.body());
+    if (readable) {
         std::istringstream body(request.body());
         boost::property_tree::read_json(body, tree);
     }
     bool badRequest = false;
     std::unique_ptr<Common::TaskRequest> task;
     try {
+        if (!readable) throw std::invalid_argument("the task nests deeper than the allowed levels");
         task = Administration::ReadTask(tree);
     } catch (const std::exception& error) {
         KLOG_WRN(boost::format("Error serializing task REST request %1%") % error.what());

@@ -37,6 +37,26 @@ Administration::Administration(std::weak_ptr<Common::IActionSystem> actionSystem
     if (const auto identity = _identification.lock()) _guid = identity->GetGuid();
 }
 
+bool Administration::IsNestingAllowed(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_NESTING) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<Common::TaskRequest> Administration::ReadTask(const boost::property_tree::ptree& tree) {
     auto task = std::make_unique<Common::TaskRequest>(tree);
     // The reader decodes what it can of a value; a value that is not Base64 as a whole is refused.

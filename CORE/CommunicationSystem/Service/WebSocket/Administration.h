@@ -13,9 +13,11 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Korvel::CORE {
@@ -30,6 +32,12 @@ class Administration {
 public:
     /// Text that replaces the value of a secret task parameter in log lines.
     static constexpr const char* MASK = "??????";
+    /// Deepest nesting of arrays and objects read from outside: the JSON readers and writers recurse
+    /// once per level, so deeper texts are refused before they are parsed. A task needs four.
+    static constexpr std::size_t MAX_NESTING = 64;
+
+    /// Whether the JSON text nests arrays and objects at most MAX_NESTING deep (not a syntax check).
+    static bool IsNestingAllowed(std::string_view text);
 
     /// All four references are weak; the GUID is read once, here (empty when the identity is gone).
     Administration(std::weak_ptr<Common::IActionSystem> actionSystem, std::weak_ptr<IModuleValidator> validator,

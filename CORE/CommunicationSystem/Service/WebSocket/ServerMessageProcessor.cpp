@@ -9,6 +9,8 @@
 #include <boost/format.hpp>
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace Korvel::CORE {
 
@@ -18,8 +20,23 @@ std::string HubCompactJson(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Whether a received value nests at most Administration::MAX_NESTING deep; looked at without
+// recursion, since copying or writing a deeper value would recurse once per level.
+bool HubNestingAllowed(const nlohmann::json& value) {
+    std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth > Administration::MAX_NESTING) return false;
+        for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+    }
+    return true;
+}
+
 // The task text with its secret parameter values masked; none when it is not a task's JSON.
 std::optional<std::string> HubMaskedTaskText(const std::string& text) {
+    if (!Administration::IsNestingAllowed(text)) return std::nullopt;
     auto task = nlohmann::json::parse(text, nullptr, false);
     if (task.is_discarded()) return std::nullopt;
     if (task.is_object()) {
@@ -44,6 +61,7 @@ ServerMessageProcessor::ServerMessageProcessor(std::weak_ptr<Common::IActionSyst
                       AdministrationChannel::Hub) {}
 
 std::string ServerMessageProcessor::DescribeForLog(const nlohmann::json& message) {
+    if (!HubNestingAllowed(message)) return "(a message nested too deeply)";
     nlohmann::json copy = message;
     if (copy.is_object()) {
         const auto arguments = copy.find(ARGUMENTS);
@@ -65,6 +83,10 @@ std::string ServerMessageProcessor::DescribeForLog(const nlohmann::json& message
 }
 
 std::vector<nlohmann::json> ServerMessageProcessor::ReadMessage(nlohmann::json& message) {
+    if (!HubNestingAllowed(message)) {
+        KLOG_ERR("Message nested too deeply, not processed");
+        return {};
+    }
     KLOG_INF(boost::format("New message recieved: %1%") % DescribeForLog(message));
     if (message.empty() || !message.is_object() || !message.contains(TYPE) || message[TYPE] != 1) {
         KLOG_ERR("Type does not supported");
@@ -85,7 +107,9 @@ std::vector<nlohmann::json> ServerMessageProcessor::ReadMessage(nlohmann::json& 
         answer[TARGET] = SEND_MESSAGE_WEB;
     } else {
         Common::MessageSerializer serializer;
-        auto tree = serializer.JsonStrToPtree(request.data);
+        // Too deep a text is not read: the empty tree is answered as an unreadable task.
+        auto tree = Administration::IsNestingAllowed(request.data) ? serializer.JsonStrToPtree(request.data)
+                                                                   : boost::property_tree::ptree();
         answer = serializer.PtreetoNlohmannJson(ProssesMessage(tree));
     }
     if (answer.empty()) return {};
