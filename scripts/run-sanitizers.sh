@@ -49,7 +49,7 @@ for kind in "${kinds[@]}"; do
       ;;
     tsan)
       build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
-      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo CoreIdentification PushChannels)
+      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo CoreIdentification PushChannels Administration)
       labels=$(printf '%s|' "${areas[@],,}")
       echo "== ThreadSanitizer in $build: labels ${labels%|}"
       configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }

@@ -2,6 +2,7 @@
 #include "CORE/ModuleSystem/ModuleManager.h"
 #include "CORE/ModuleSystem/ModuleValidator.h"
 #include "Tests/CoreModuleSystem/ModuleTesting.h"
+#include "Tests/Support/FixtureModules.h"
 
 #include <gtest/gtest.h>
 
@@ -32,29 +33,12 @@ private:
 };
 
 /// The loader seam of the validator: a fixed set of modules.
-class FixedModuleManager : public IModuleManager {
+class FixedModuleManager : public Korvel::Testing::FixtureModules {
 public:
     explicit FixedModuleManager(std::initializer_list<int> codes) {
         for (int code : codes)
-            _modules[static_cast<ProductCodes>(code)] = std::make_shared<CodeModule>(static_cast<ProductCodes>(code));
+            Add(static_cast<ProductCodes>(code), std::make_shared<CodeModule>(static_cast<ProductCodes>(code)));
     }
-    std::vector<ProductCodes> GetLoadedIds() const override {
-        std::vector<ProductCodes> codes;
-        for (const auto& [code, module] : _modules) codes.push_back(code);
-        return codes;
-    }
-    std::weak_ptr<Korvel::Common::IModule> GetModuleObject(ProductCodes code) const override {
-        const auto found = _modules.find(code);
-        return found == _modules.end() ? std::weak_ptr<Korvel::Common::IModule>() : found->second;
-    }
-    std::vector<std::weak_ptr<Korvel::Common::IModule>> GetLoadedModules() const override {
-        std::vector<std::weak_ptr<Korvel::Common::IModule>> modules;
-        for (const auto& [code, module] : _modules) modules.emplace_back(module);
-        return modules;
-    }
-
-private:
-    std::map<ProductCodes, std::shared_ptr<Korvel::Common::IModule>> _modules;
 };
 
 ProductCodes Code(int value) { return static_cast<ProductCodes>(value); }

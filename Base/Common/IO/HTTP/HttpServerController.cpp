@@ -3,16 +3,20 @@
 #include "Base/Common/IO/HTTP/HttpConnection.h"
 #include "Base/Common/IO/HTTP/HttpUserAgent.h"
 #include "Base/Common/IO/HTTP/SSLCertificateGenerator.h"
+#include "Base/Common/Platform/ClockedCondition.h"
 #include "Base/Common/Util/Paths.h"
 
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
 #include <openssl/ssl.h>
 
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,7 +27,14 @@ namespace asio = boost::asio;
 struct HttpServerController::Impl {
     Impl(std::uint8_t concurrencyHint) : context(concurrencyHint) {}
 
+    // Declared before the context: a connection that the context's destruction releases still counts down.
+    std::mutex liveMutex;
+    Platform::ClockedCondition liveChanged;
+    std::size_t live = 0;
+    bool listenerClosed = false;
     asio::io_context context;
+    // The accept loop and the listener's close run one at a time on it.
+    asio::strand<asio::io_context::executor_type> acceptorStrand = asio::make_strand(context);
     asio::ip::tcp::acceptor acceptor{context};
     asio::ssl::context tls{asio::ssl::context::tls_server};
     bool secure = false;
@@ -46,15 +57,30 @@ struct HttpServerController::Impl {
         tls.use_private_key_file(keyPath.string(), asio::ssl::context::pem);
     }
 
-    void Accept() {
-        acceptor.async_accept(asio::make_strand(context), [this](boost::system::error_code error,
-                                                                 asio::ip::tcp::socket socket) {
-            if (!error) {
-                if (secure) std::make_shared<HttpConnection>(std::move(socket), routes, tls, deadline)->Start();
-                else std::make_shared<HttpConnection>(std::move(socket), routes, deadline)->Start();
-            }
-            Accept();
+    // Counts the connection while it lives.
+    std::shared_ptr<HttpConnection> Tracked(HttpConnection* connection) {
+        {
+            std::lock_guard lock(liveMutex);
+            ++live;
+        }
+        return std::shared_ptr<HttpConnection>(connection, [this](HttpConnection* ended) {
+            delete ended;
+            std::lock_guard lock(liveMutex);
+            --live;
+            liveChanged.NotifyAll();
         });
+    }
+
+    void Accept() {
+        auto onAccept = [this](boost::system::error_code error, asio::ip::tcp::socket socket) {
+            if (!error) {
+                if (secure) Tracked(new HttpConnection(std::move(socket), routes, tls, deadline))->Start();
+                else Tracked(new HttpConnection(std::move(socket), routes, deadline))->Start();
+            }
+            // A closed listener ends the loop.
+            if (acceptor.is_open()) Accept();
+        };
+        acceptor.async_accept(asio::make_strand(context), asio::bind_executor(acceptorStrand, std::move(onAccept)));
     }
 };
 
@@ -101,10 +127,26 @@ void HttpServerController::RunAsync() {
 }
 
 void HttpServerController::Stop() {
-    if (_impl->context.stopped()) return;
+    // The context may have run out of work on its own (listener closed, no connection left): the
+    // threads are joined all the same.
     _impl->context.stop();
     for (auto& thread : _impl->threads)
         if (thread.joinable()) thread.join();
+}
+
+void HttpServerController::StopAfterAnswers(std::chrono::milliseconds limit) {
+    if (!_impl->threads.empty() && !_impl->context.stopped()) {
+        asio::post(_impl->acceptorStrand, [this] {
+            boost::system::error_code ignored;
+            _impl->acceptor.close(ignored);
+            std::lock_guard lock(_impl->liveMutex);
+            _impl->listenerClosed = true;
+            _impl->liveChanged.NotifyAll();
+        });
+        std::unique_lock lock(_impl->liveMutex);
+        _impl->liveChanged.WaitFor(lock, limit, [this] { return _impl->listenerClosed && _impl->live == 0; });
+    }
+    Stop();
 }
 
 std::uint16_t HttpServerController::Port() const { return _impl->acceptor.local_endpoint().port(); }

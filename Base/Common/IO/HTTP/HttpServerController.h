@@ -37,6 +37,9 @@ public:
     void RunAsync();
     /// Stops the context and joins the server threads; call from another thread.
     void Stop();
+    /// Closes the listener, lets the connections in progress end (their handlers run and their answers
+    /// are written) for at most `limit` on the platform clock, then Stop; call from another thread.
+    void StopAfterAnswers(std::chrono::milliseconds limit);
     /// The port the server listens on (the chosen one when constructed with 0).
     std::uint16_t Port() const;
 
