@@ -20,6 +20,7 @@ protected:
         LogAtLevel(7);
         root.commandRunner->Answer(COMPUTER_NAME, "");
         root.hostFacts->nodeName = "testhost.example";
+        AnswerNoHardwareTools(root);
     }
     std::size_t NoBiosLines() { return FindLogLines(root.LogFile(), FirstInventoryHarvester::NO_BIOS).size(); }
 

@@ -39,6 +39,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     cipherMaterial = std::make_shared<FakeCipherMaterial>();
     physicalMemory = std::make_shared<FakePhysicalMemory>();
     registry = std::make_shared<FakeRegistry>();
+    systemControls = std::make_shared<FakeSystemControls>();
 
     Platform::Services services;
     services.clock = clock;
@@ -51,6 +52,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.cipherMaterial = cipherMaterial;
     services.physicalMemory = physicalMemory;
     services.registry = registry;
+    services.systemControls = systemControls;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

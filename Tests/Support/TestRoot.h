@@ -5,6 +5,7 @@
 #include "Tests/Support/FakeCommandRunner.h"
 #include "Tests/Support/FakePlatform.h"
 #include "Tests/Support/FakeRegistry.h"
+#include "Tests/Support/FakeSystemControls.h"
 
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,8 @@ public:
     std::shared_ptr<FakePhysicalMemory> physicalMemory;
     /// An empty registry; tests load a fixture tree into it.
     std::shared_ptr<FakeRegistry> registry;
+    /// Memory statistics and system controls of a small Mac-like machine (the test changes them).
+    std::shared_ptr<FakeSystemControls> systemControls;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

@@ -8,6 +8,7 @@
 #include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostRegistry.h"
+#include "Base/Common/Platform/Host/HostSystemControls.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
@@ -42,6 +43,7 @@ Services HostServices() {
     services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
+    services.systemControls = std::make_shared<Host::HostSystemControls>();
     return services;
 }
 
@@ -61,6 +63,7 @@ Services Replace(Services services) {
     FillMissing(services.physicalMemory, host.physicalMemory);
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
+    FillMissing(services.systemControls, host.systemControls);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

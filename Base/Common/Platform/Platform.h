@@ -10,6 +10,7 @@
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IPropertyListStore.h"
 #include "Base/Common/Platform/IRegistry.h"
+#include "Base/Common/Platform/ISystemControls.h"
 #include "Base/Common/Platform/IUserDirectory.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ struct Services {
     std::shared_ptr<IPhysicalMemory> physicalMemory;
     std::shared_ptr<IRegistry> registry;
     std::shared_ptr<IPropertyListStore> propertyListStore;
+    std::shared_ptr<ISystemControls> systemControls;
 };
 
 /// The bundle of this machine's own implementations.
@@ -54,6 +56,7 @@ inline IPhysicalMemory& PhysicalMemory() { return *Current().physicalMemory; }
 inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 inline IRegistry& Registry() { return *Current().registry; }
 inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
+inline ISystemControls& SystemControls() { return *Current().systemControls; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {
