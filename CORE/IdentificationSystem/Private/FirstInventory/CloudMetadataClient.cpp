@@ -17,7 +17,7 @@ namespace Korvel::CORE {
 
 namespace {
 
-namespace http = Common::IO::HTTP;
+namespace cloud_http = Common::IO::HTTP;
 
 bool HasAwsUuidPrefix(const std::string& uuid);
 
@@ -48,8 +48,8 @@ bool IsHeaderSafe(const std::string& value) {
 }
 
 std::string Body(const CloudMetadataClient::Endpoint& endpoint, std::chrono::milliseconds phaseLimit,
-                 http::http::verb verb, const std::string& target, const http::HttpHeaders& headers) {
-    http::HttpUnSecureClient client(endpoint.host, endpoint.port, phaseLimit);
+                 cloud_http::http::verb verb, const std::string& target, const cloud_http::HttpHeaders& headers) {
+    cloud_http::HttpUnSecureClient client(endpoint.host, endpoint.port, phaseLimit);
     return client.SendStringRequest(verb, target, headers).body();
 }
 
@@ -91,7 +91,7 @@ std::string CloudMetadataClient::GetAzureVmId(const Common::SetupInfo& setup) co
 std::string CloudMetadataClient::GetGcpVmId() const {
     try {
         return boost::algorithm::trim_copy(
-            Body(_gcp, _phaseLimit, http::http::verb::get, GCP_INSTANCE_ID_TARGET, {{GCP_METADATA_HEADER, GCP_METADATA_VALUE}}));
+            Body(_gcp, _phaseLimit, cloud_http::http::verb::get, GCP_INSTANCE_ID_TARGET, {{GCP_METADATA_HEADER, GCP_METADATA_VALUE}}));
     } catch (const std::exception& error) {
         KLOG_WRN(boost::format("Error getting GCP instance-id: %1%") % error.what());
         return {};
@@ -101,10 +101,10 @@ std::string CloudMetadataClient::GetGcpVmId() const {
 std::string CloudMetadataClient::GetAwsInstanceIdFromImds() const {
     try {
         const auto token = GetAwsImdsToken();
-        http::HttpHeaders headers;
+        cloud_http::HttpHeaders headers;
         if (token) headers[AWS_IMDS_TOKEN_HEADER] = *token;
         const std::string id =
-            boost::algorithm::trim_copy(Body(_aws, _phaseLimit, http::http::verb::get, AWS_INSTANCE_ID_TARGET, headers));
+            boost::algorithm::trim_copy(Body(_aws, _phaseLimit, cloud_http::http::verb::get, AWS_INSTANCE_ID_TARGET, headers));
         if (!id.starts_with(AWS_INSTANCE_PREFIX)) {
             KLOG_WRN("AWS IMDS response is not an instance-id");
             return {};
@@ -118,7 +118,7 @@ std::string CloudMetadataClient::GetAwsInstanceIdFromImds() const {
 
 std::optional<std::string> CloudMetadataClient::GetAwsImdsToken() const {
     try {
-        std::string token = Body(_aws, _phaseLimit, http::http::verb::put, AWS_TOKEN_TARGET,
+        std::string token = Body(_aws, _phaseLimit, cloud_http::http::verb::put, AWS_TOKEN_TARGET,
                                  {{AWS_IMDS_TOKEN_TTL_HEADER, AWS_IMDS_TOKEN_TTL_SECONDS}});
         // The token goes into a header line of the next request: one that could end that line
         // early is not used (and, like every token, never logged).
