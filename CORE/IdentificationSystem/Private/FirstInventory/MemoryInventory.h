@@ -24,6 +24,8 @@ public:
     /// The record; any failure is logged ("Error getting Memory Info") and the record comes back as
     /// filled so far.
     Common::MemoryInfo GetInfo();
+    /// The record as filled so far (by GetInfo or by the loaders called one by one).
+    const Common::MemoryInfo& Info() const { return _info; }
 
     void LoadSystemMemory();
     void LoadPhysicalMemory();
