@@ -145,13 +145,20 @@ std::optional<std::int64_t> HostSystemControls::Integer(const std::string& name)
 std::optional<std::int64_t> HostSystemControls::Hardware(int number) const {
     int level = 0;
     std::string type;
+    int sysconfName = 0;
     switch (number) {
-        case HW_L1_INSTRUCTION_CACHE: level = 1; type = "Instruction"; break;
-        case HW_L1_DATA_CACHE: level = 1; type = "Data"; break;
-        case HW_L2_CACHE: level = 2; type = "Unified"; break;
-        case HW_L3_CACHE: level = 3; type = "Unified"; break;
+        case HW_L1_INSTRUCTION_CACHE: level = 1; type = "Instruction"; sysconfName = _SC_LEVEL1_ICACHE_SIZE; break;
+        case HW_L1_DATA_CACHE: level = 1; type = "Data"; sysconfName = _SC_LEVEL1_DCACHE_SIZE; break;
+        case HW_L2_CACHE: level = 2; type = "Unified"; sysconfName = _SC_LEVEL2_CACHE_SIZE; break;
+        case HW_L3_CACHE: level = 3; type = "Unified"; sysconfName = _SC_LEVEL3_CACHE_SIZE; break;
         default: return std::nullopt;
     }
+    // Machines without the cache folder (some virtual ones) still answer through the C library.
+    const auto fromLibrary = [sysconfName]() -> std::optional<std::int64_t> {
+        const long size = sysconf(sysconfName);
+        if (size <= 0) return std::nullopt;
+        return size;
+    };
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(CPU_FOLDER / "cpu0" / "cache", error)) {
         if (!entry.path().filename().string().starts_with("index")) continue;
@@ -162,7 +169,7 @@ std::optional<std::int64_t> HostSystemControls::Hardware(int number) const {
         if (LeadingNumber(*entryLevel) != level || *entryType != type) continue;
         return CacheBytes(*size);
     }
-    return std::nullopt;
+    return fromLibrary();
 }
 
 std::optional<std::string> HostSystemControls::Text(const std::string& name) const {

@@ -333,6 +333,8 @@ void ProcessorsInventory::LoadCharacteristics(Common::ProcessorInfo& processor, 
 }
 
 void ProcessorsInventory::LoadCache(Common::ProcessorInfo& processor, std::uint16_t handle) const {
+    // 0xFFFF names no cache (and is the end-of-table structure's handle).
+    if (handle == NO_CACHE) return;
     const auto smbios = Table();
     const auto* structure = smbios->GetStructData(static_cast<unsigned>(handle));
     if (structure == nullptr) return;

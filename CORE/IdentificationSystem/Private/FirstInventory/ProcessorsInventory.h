@@ -24,6 +24,8 @@ extern const std::map<std::uint16_t, std::string> FAMILIES;
 class ProcessorsInventory {
 public:
     static constexpr const char* PROCESSORS_ERROR = "Error getting Procesors Info";
+    /// The cache handle of a processor without that cache.
+    static constexpr std::uint16_t NO_CACHE = 0xFFFF;
 
     explicit ProcessorsInventory(std::weak_ptr<Common::SmBios> smbios);
 
