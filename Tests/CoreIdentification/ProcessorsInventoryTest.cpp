@@ -149,8 +149,12 @@ TEST_F(ProcessorsInventoryTest, Caches) {
     SmbiosBuilder builder(3, 0);
     AddCache(builder, 0x70, 0x0181).Add(7, 0x71, FormattedArea(0x13).Word(0x05, 0x0060), {});
     AddProcessor(builder, 0x0400, {.l1 = 0x71, .l2 = 0x70, .l3 = 0x7F});
+    // Handles of 0xFFFF name no cache, although the end-of-table structure carries that handle.
+    AddProcessor(builder, 0x0401, {});
+    builder.Add(127, 0xFFFF, {});
     const auto list = Collect(builder);
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[1].cache.empty());
     ASSERT_EQ(list[0].cache.size(), 2u);
     const auto& l1 = list[0].cache[0];
     EXPECT_FALSE(l1.enabled);
