@@ -47,6 +47,17 @@ private:
     }
 };
 
+/// Fixed memory statistics and controls, so that no input waits for the kernel's files.
+class FixedControls : public Platform::ISystemControls {
+public:
+    std::optional<std::uint64_t> PageSize() const override { return 16384; }
+    std::optional<Platform::MemoryPages> Pages() const override { return Platform::MemoryPages{10, 20}; }
+    std::optional<Platform::SwapUsage> Swap() const override { return Platform::SwapUsage{1 << 20, 1 << 19, 1 << 19}; }
+    std::optional<std::int64_t> Integer(const std::string&) const override { return 4; }
+    std::optional<std::int64_t> Hardware(int) const override { return 65536; }
+    std::optional<std::string> Text(const std::string&) const override { return std::string("fuzz"); }
+};
+
 /// The first-inventory readers of the table: setup (without the cloud lookup, which would reach
 /// the network), memory with its two further loaders, and the processors.
 void Collect(const std::shared_ptr<SmBios>& smbios) {
@@ -108,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool platform = [] {
         Platform::Services services;
         services.commandRunner = std::make_shared<FixedCommands>();
+        services.systemControls = std::make_shared<FixedControls>();
         Platform::Replace(std::move(services));
         return true;
     }();
