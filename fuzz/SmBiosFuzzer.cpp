@@ -3,6 +3,10 @@
 #include "Base/Common/Security/Base64.h"
 #include "CORE/IdentificationSystem/HardwareHash/HardwareHasher.h"
 #include "CORE/IdentificationSystem/HardwareHash/UuidLoader.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
+#include "Base/Common/Platform/Platform.h"
 
 #include "fuzz/FuzzLogging.h"
 
@@ -18,6 +22,58 @@ using Korvel::Common::SmBios;
 using Korvel::CORE::HardwareHash::HardwareHasher;
 
 namespace {
+
+namespace Platform = Korvel::Common::Platform;
+
+/// Answers every command with a cache size, so the processor reader runs its whole road without
+/// starting a process.
+class FixedCommands : public Platform::ICommandRunner {
+public:
+    Platform::CommandResult RunShell(const std::string&, std::chrono::milliseconds) override { return Answer(); }
+    Platform::CommandResult RunShellAs(const std::string&, const Platform::UserEntry&,
+                                       std::chrono::milliseconds) override {
+        return Answer();
+    }
+    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(); }
+    bool Start(const Platform::CommandLine&) override { return false; }
+
+private:
+    static Platform::CommandResult Answer() {
+        Platform::CommandResult result;
+        result.output = "65536\n";
+        result.status = 0;
+        result.waitStatus = 0;
+        return result;
+    }
+};
+
+/// Fixed memory statistics and controls, so that no input waits for the kernel's files.
+class FixedControls : public Platform::ISystemControls {
+public:
+    std::optional<std::uint64_t> PageSize() const override { return 16384; }
+    std::optional<Platform::MemoryPages> Pages() const override { return Platform::MemoryPages{10, 20}; }
+    std::optional<Platform::SwapUsage> Swap() const override { return Platform::SwapUsage{1 << 20, 1 << 19, 1 << 19}; }
+    std::optional<std::int64_t> Integer(const std::string&) const override { return 4; }
+    std::optional<std::int64_t> Hardware(int) const override { return 65536; }
+    std::optional<std::string> Text(const std::string&) const override { return std::string("fuzz"); }
+};
+
+/// The first-inventory readers of the table: setup (without the cloud lookup, which would reach
+/// the network), memory with its two further loaders, and the processors.
+void Collect(const std::shared_ptr<SmBios>& smbios) {
+    Korvel::CORE::SetupInventory setup(smbios);
+    setup.LoadSystem();
+    setup.LoadBaseboard();
+    setup.LoadChassis();
+    setup.LoadPortConnector();
+    Korvel::CORE::MemoryInventory memory(smbios);
+    memory.LoadPhysicalMemory();
+    memory.LoadDevicesT16_17();
+    memory.LoadDeviceT5_T6();
+    Korvel::CORE::ProcessorsInventory processors(smbios);
+    volatile std::size_t count = processors.GetInfo().size() + memory.Info().devices.size();
+    (void)count;
+}
 
 /// Reads every indexed structure: its formatted area and all of its strings.
 unsigned Walk(const SmBios& smbios) {
@@ -50,6 +106,7 @@ void Load(const std::string& buffer) {
         (void)read;
         const std::string uuid = Korvel::CORE::HardwareHash::UuidLoader(smbios).GetUUID();
         if (!uuid.empty() && uuid.size() != 36) __builtin_trap();
+        Collect(smbios);
     } catch (const std::logic_error&) {
         // "SmBios can not be loaded" for an empty buffer.
     }
@@ -59,6 +116,14 @@ void Load(const std::string& buffer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QuietLogging();
+    static const bool platform = [] {
+        Platform::Services services;
+        services.commandRunner = std::make_shared<FixedCommands>();
+        services.systemControls = std::make_shared<FixedControls>();
+        Platform::Replace(std::move(services));
+        return true;
+    }();
+    (void)platform;
     // The input as a whole buffer (16-byte header, then the table) ...
     Load(std::string(reinterpret_cast<const char*>(data), size));
     // ... and as a 2.x entry point followed by the table.

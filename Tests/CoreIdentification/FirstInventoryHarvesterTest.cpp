@@ -23,6 +23,7 @@ protected:
         root.commandRunner->Answer(COMPUTER_NAME, "");
         AnswerNoInventoryTools(root);
         root.hostFacts->nodeName = "testhost.example";
+        AnswerNoHardwareTools(root);
     }
     std::size_t NoBiosLines() { return FindLogLines(root.LogFile(), FirstInventoryHarvester::NO_BIOS).size(); }
 
@@ -174,6 +175,64 @@ TEST_F(FixtureMacHarvestTest, EveryHarvestListsTheInterfacesOfItsMoment) {
     EXPECT_EQ(first.networkAdapters.size(), 2u);
     ASSERT_EQ(second.networkAdapters.size(), 3u);
     EXPECT_EQ(second.networkAdapters[2].name, "en5 - USB 10/100/1000 LAN");
+}
+
+using namespace Korvel::Testing;
+
+TEST_F(FirstInventoryHarvesterTest, TheHardwarePartsComeFromTheRoadOfTheTable) {
+    // A valid table: memory, setup (its cloud id included) and processors from the table.
+    SmbiosBuilder builder(3, 0);
+    SmbiosBuilder::Bytes system(0x17, 0);
+    system[0] = 1;
+    SmbiosBuilder::Bytes board(0x0B, 0);
+    board[0] = 1;
+    board[4] = 2;
+    SmbiosBuilder::Bytes array(0x13, 0);
+    array[1] = 3;
+    array[9] = 1;
+    SmbiosBuilder::Bytes device(0x24, 0);
+    device[0] = 0x10;  // array handle 0x0010
+    device[9] = 0x20;  // 8 GiB
+    SmbiosBuilder::Bytes processor(0x2C, 0);
+    processor[0x10 - 4] = 1;
+    processor[0x14 - 4] = 0x80;
+    processor[0x15 - 4] = 0x0C;  // 3200 MHz
+    for (std::size_t offset : {0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F}) processor[offset - 4] = 0xFF;
+    builder.Add(1, 1, system, {"Amazon EC2"}).Add(2, 2, board, {"Amazon EC2", "i-0feed"});
+    builder.Add(16, 0x10, array).Add(17, 0x11, device).Add(4, 4, processor, {"Graviton"});
+    ServeAppleSmBios(root, builder);
+    const auto valid = std::make_shared<SmBios>();
+    ASSERT_TRUE(valid->IsValid());
+    FirstInventoryInfo info = FirstInventoryHarvester(valid, 0).GetFirstInventory();
+    EXPECT_EQ(info.setup.system.manufacturer, "Amazon EC2");
+    EXPECT_EQ(info.setup.cloudId, "i-0feed");
+    EXPECT_EQ(info.setup.smbiosVersion, "3.0");
+    ASSERT_EQ(info.memory.devices.size(), 1u);
+    EXPECT_EQ(info.memory.physicalMemorySize, 8LL << 30);
+    ASSERT_EQ(info.processors.size(), 1u);
+    EXPECT_EQ(info.processors[0].model, "Graviton");
+    EXPECT_EQ(info.processors[0].speed, 3200000000LL);
+    EXPECT_EQ(NoBiosLines(), 0u);
+
+    // No valid table: the command-line collectors on this machine's tools, said once.
+    root.registry->Load(FixturePath("ioreg/platform_expert_m1.json"));
+    root.commandRunner->AnswerWithFixture("system_profiler -xml SPHardwareDataType",
+                                          "tools/system_profiler/SPHardwareDataType.xml");
+    root.commandRunner->AnswerWithFixture("ioreg -a  -l -p IODeviceTree -c IORegistryEntry",
+                                          "tools/ioreg/IODeviceTree-memory.xml");
+    root.commandRunner->Answer("uname -p", "arm");
+    testing::internal::CaptureStdout();
+    info = FirstInventoryHarvester(std::make_shared<SmBios>("AAAA"), 0).GetFirstInventory();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(NoBiosLines(), 1u);
+    EXPECT_EQ(info.setup.system.manufacturer, "Apple Inc.");
+    EXPECT_EQ(info.setup.system.product, "MacBookPro18,3");
+    EXPECT_EQ(info.setup.cloudId, "");
+    EXPECT_EQ(info.memory.devices.size(), 2u);
+    EXPECT_EQ(info.memory.physicalMemorySize, 8LL << 30);
+    ASSERT_EQ(info.processors.size(), 1u);
+    EXPECT_EQ(info.processors[0].socket, "SoC");
+    EXPECT_EQ(info.processors[0].manufacturer, "Apple Inc.");
 }
 
 }  // namespace

@@ -35,6 +35,18 @@ inline void AnswerNoSerialTools(TestRoot& root) {
         root.commandRunner->Answer(command, "");
 }
 
+/// Answers the tools of the command-line memory, setup and processor collectors with nothing (a
+/// computer without them, as this build machine).
+inline void AnswerNoHardwareTools(TestRoot& root) {
+    for (const char* command :
+         {"system_profiler -xml SPHardwareDataType", R"(system_profiler SPSoftwareDataType | grep -E "System\sVersion")",
+          "system_profiler -xml SPUSBDataType", "system_profiler -xml SPThunderboltDataType",
+          "system_profiler -xml SPEthernetDataType", "ioreg -a  -l -p IODeviceTree -c IORegistryEntry",
+          "ioreg -a -c IOKitRegistryCompatibility", "uname -p"})
+        root.commandRunner->Answer(command, "");
+    AnswerNoSerialTools(root);
+}
+
 /// The changes an identification system raised, with the thread that raised each.
 class ChangeRecorder {
 public:

@@ -41,6 +41,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     registry = std::make_shared<FakeRegistry>();
     networkConfiguration = std::make_shared<FakeNetworkConfiguration>();
     mountTable = std::make_shared<FakeMountTable>();
+    systemControls = std::make_shared<FakeSystemControls>();
 
     Platform::Services services;
     services.clock = clock;
@@ -55,6 +56,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.registry = registry;
     services.networkConfiguration = networkConfiguration;
     services.mountTable = mountTable;
+    services.systemControls = systemControls;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

@@ -6,6 +6,7 @@
 #include "Tests/Support/FakePlatform.h"
 #include "Tests/Support/FakeRegistry.h"
 #include "Tests/Support/FakeNetworkConfiguration.h"
+#include "Tests/Support/FakeSystemControls.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     std::shared_ptr<FakeNetworkConfiguration> networkConfiguration;
     /// No mounted file systems until the test lists some.
     std::shared_ptr<FakeMountTable> mountTable;
+    /// Memory statistics and system controls of a small Mac-like machine (the test changes them).
+    std::shared_ptr<FakeSystemControls> systemControls;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

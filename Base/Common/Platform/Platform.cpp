@@ -9,6 +9,7 @@
 #include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostRegistry.h"
+#include "Base/Common/Platform/Host/HostSystemControls.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
@@ -48,6 +49,7 @@ Services HostServices() {
     services.messageQueueObjects = std::make_shared<Host::HostMessageQueueObjects>();
     services.networkConfiguration = std::make_shared<Host::HostNetworkConfiguration>();
     services.mountTable = std::make_shared<Host::HostMountTable>();
+    services.systemControls = std::make_shared<Host::HostSystemControls>();
     return services;
 }
 
@@ -70,6 +72,7 @@ Services Replace(Services services) {
     FillMissing(services.messageQueueObjects, host.messageQueueObjects);
     FillMissing(services.networkConfiguration, host.networkConfiguration);
     FillMissing(services.mountTable, host.mountTable);
+    FillMissing(services.systemControls, host.systemControls);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -11,6 +11,7 @@
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IPropertyListStore.h"
 #include "Base/Common/Platform/IRegistry.h"
+#include "Base/Common/Platform/ISystemControls.h"
 #include "Base/Common/Platform/IUserDirectory.h"
 #include "Base/Common/Platform/INetworkConfiguration.h"
 #include "Base/Common/Platform/IMountTable.h"
@@ -36,6 +37,7 @@ struct Services {
     std::shared_ptr<IMessageQueueObjects> messageQueueObjects;
     std::shared_ptr<INetworkConfiguration> networkConfiguration;
     std::shared_ptr<IMountTable> mountTable;
+    std::shared_ptr<ISystemControls> systemControls;
 };
 
 /// The bundle of this machine's own implementations.
@@ -63,6 +65,7 @@ inline IPropertyListStore& PropertyListStore() { return *Current().propertyListS
 inline IMessageQueueObjects& MessageQueueObjects() { return *Current().messageQueueObjects; }
 inline INetworkConfiguration& NetworkConfiguration() { return *Current().networkConfiguration; }
 inline IMountTable& MountTable() { return *Current().mountTable; }
+inline ISystemControls& SystemControls() { return *Current().systemControls; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

@@ -10,6 +10,10 @@
 #include "CORE/IdentificationSystem/Private/FirstInventory/DisksInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/NetworkAdaptersInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/OperatingSystemInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/CloudMetadataClient.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
+#include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
 
 namespace Korvel::CORE {
 
@@ -41,12 +45,21 @@ Common::FirstInventoryInfo FirstInventoryHarvester::GetFirstInventory() {
 
 // memory = MemoryInventory(smbios), setup = SetupInventory(smbios) (which looks up the cloud
 // instance id itself), processors = ProcessorsInventory(smbios), in this order.
-void FirstInventoryHarvester::CollectFromSmBios(const std::shared_ptr<Common::SmBios>&) {}
+void FirstInventoryHarvester::CollectFromSmBios(const std::shared_ptr<Common::SmBios>& smbios) {
+    _info.memory = MemoryInventory(smbios).GetInfo();
+    _info.setup = SetupInventory(smbios).GetInfo();
+    _info.processors = ProcessorsInventory(smbios).GetInfo();
+}
 
 // Each collector with a CommandLineWrapper of its own: memory = AlternativeMemoryInventory,
 // setup = AlternativeSetupInventory, the setup's cloud id = CloudMetadataClient::GetCloudId of that
 // setup, processors = AlternativeProcessorsInventory, in this order.
-void FirstInventoryHarvester::CollectThroughCommandLine() {}
+void FirstInventoryHarvester::CollectThroughCommandLine() {
+    _info.memory = AlternativeMemoryInventory(std::make_unique<Common::CommandLineWrapper>()).GetInfo();
+    _info.setup = AlternativeSetupInventory(std::make_unique<Common::CommandLineWrapper>()).GetInfo();
+    _info.setup.cloudId = CloudMetadataClient().GetCloudId(_info.setup);
+    _info.processors = AlternativeProcessorsInventory(std::make_unique<Common::CommandLineWrapper>()).GetInfo();
+}
 
 // networkAdapters = NetworkAdaptersInventory.
 void FirstInventoryHarvester::CollectNetworkAdapters() { _info.networkAdapters = NetworkAdaptersInventory().GetInfo(); }
