@@ -95,7 +95,8 @@ protected:
         dependencies = std::make_shared<Common::ModuleDependencies>(
             usedActionSystem, configuration->GetCopy(), factory.database, communication, std::weak_ptr<Common::IModule>(),
             identification, Common::SERVICE_MODE);
-        module = std::make_shared<CORE::Module>(dependencies, Common::SERVICE_MODE, configuration, std::move(groups));
+        std::shared_ptr<CORE::IConfigurationManager> used = manager ? manager : configuration;
+        module = std::make_shared<CORE::Module>(dependencies, Common::SERVICE_MODE, used, std::move(groups));
         module->InitalizeActions(module, communication);
     }
     /// Hands the module gate over plug-ins `shelf` holds, enabling `enabled`.
@@ -122,6 +123,8 @@ protected:
     std::shared_ptr<FakeCommunicationSystem> communication = std::make_shared<FakeCommunicationSystem>();
     std::shared_ptr<FakeIdentificationSystem> identification = std::make_shared<FakeIdentificationSystem>();
     std::shared_ptr<FakeConfigurationManager> configuration = std::make_shared<FakeConfigurationManager>();
+    /// When set, the configuration manager the module gets instead of the fake one.
+    std::shared_ptr<CORE::IConfigurationManager> manager;
     std::shared_ptr<Common::ModuleDependencies> dependencies;
     std::shared_ptr<CORE::ModuleValidator> validator;
     std::shared_ptr<CORE::Module> module;
