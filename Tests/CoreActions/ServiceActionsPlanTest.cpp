@@ -172,3 +172,17 @@ TEST_F(ServiceActionsCallbackTest, EveryQueuedProcessMessageStartsAFlush) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceActionsCallbackTest, AfterTheGroupIsGoneTheFacadesCallbacksReachNothing) {
+    module.reset();
+    EXPECT_TRUE(communication->FirePushedTask({}, {}, AGENT, ServiceActions::REGISTER_NOW));
+    EXPECT_TRUE(communication->FireInstallerRequest({}, AGENT_INSTALLER_UPDATE_NOW));
+    ProcessMessageRequest request;
+    communication->SendAsyncProcessMessage(request);
+    EXPECT_TRUE(schedules.empty());
+    EXPECT_TRUE(queued.empty());
+}
+
+}  // namespace

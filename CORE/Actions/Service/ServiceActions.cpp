@@ -78,7 +78,17 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     KLOG_EXIT();
 }
 
-ServiceActions::~ServiceActions() { KLOG_EXIT(); }
+ServiceActions::~ServiceActions() {
+    // The facade outlives the groups: what it calls from now on must not reach this object.
+    _coreCommunicationSystem->RegisterCallback(std::function<void()>([] {}));
+    _coreCommunicationSystem->RegisterCallback(
+        std::function<void(const ActionParameters&, const Common::TaskRequest::TaskScheduleType&, ProductCodes,
+                           unsigned int)>([](const ActionParameters&, const Common::TaskRequest::TaskScheduleType&,
+                                             ProductCodes, unsigned int) {}));
+    _coreCommunicationSystem->RegisterCallback(std::function<void(const ActionParameters&, Common::AgentInstallerCodes)>(
+        [](const ActionParameters&, Common::AgentInstallerCodes) {}));
+    KLOG_EXIT();
+}
 
 Common::AgentConfigurationInfo ServiceActions::Configuration() const {
     std::lock_guard lock(_configurationMutex);
