@@ -179,7 +179,7 @@ bool UpdateManager::DownloadAgentInstallerByRenova() {
         KLOG_ERR("unable to download file");
         return false;
     }
-    if (!VerifyInstaller(result->path, std::nullopt)) return false;
+    if (!VerifyInstaller(result->path, std::nullopt, false)) return false;
     _status = Common::INSTALL_INSTALLER_AT_HAND;
     _installerPath = result->path;
     return true;
@@ -260,7 +260,7 @@ void UpdateManager::ProcessNewerVersionOnServer(std::int64_t id) {
         KLOG_ERR("unable to download file");
         return;
     }
-    if (VerifyInstaller(result->path, length)) _installerPath = result->path;
+    if (VerifyInstaller(result->path, length, false)) _installerPath = result->path;
 }
 
 bool UpdateManager::PreparePrivateFolder(const fs::path& folder) {
@@ -315,7 +315,8 @@ std::optional<fs::path> UpdateManager::TryReuseCachedInstaller(const fs::path& f
                                         .count();
         dateOk = expectedDate && *expectedDate <= writtenSeconds;
     }
-    if (sizeOk && dateOk && IsExpectedInstallerVersion(*file, version) && VerifyInstaller(*file, expectedSize)) {
+    if (sizeOk && dateOk && IsExpectedInstallerVersion(*file, version) &&
+        VerifyInstaller(*file, expectedSize, true)) {
         KLOG_INF(boost::format("Installer for version %1% already downloaded, reusing %2%") % version.ToString() %
                  file->string());
         return file;
@@ -327,8 +328,9 @@ std::optional<fs::path> UpdateManager::TryReuseCachedInstaller(const fs::path& f
     return std::nullopt;
 }
 
-bool UpdateManager::VerifyInstaller(const fs::path& file, std::optional<std::uint64_t> expectedSize) {
+bool UpdateManager::VerifyInstaller(const fs::path& file, std::optional<std::uint64_t> expectedSize, bool cached) {
     const auto refuse = [&](const std::string& reason) {
+        if (cached) return false;  // a stale copy: its caller removes it and downloads anew
         KLOG_ERR(boost::format("Installer verification failed: %1%") % reason);
         std::error_code ignored;
         if (fs::is_regular_file(fs::symlink_status(file, ignored)))
@@ -348,7 +350,7 @@ bool UpdateManager::VerifyInstaller(const fs::path& file, std::optional<std::uin
     if (expectedSize && *expectedSize != 0 && *expectedSize != size)
         return refuse((boost::format("size %1% instead of %2%") % size % *expectedSize).str());
     if (!_installerInfo.sha256) {
-        KLOG_WRN("Installer not verified by digest: the server sent none");
+        if (!cached) KLOG_WRN("Installer not verified by digest: the server sent none");
         return true;
     }
     const auto digest = Common::Sha256OfFile(file);

@@ -84,8 +84,9 @@ private:
                                                                  std::optional<std::int64_t> expectedDate);
     static std::optional<std::filesystem::path> FindExistingInstaller(const std::filesystem::path& folder);
     /// Whether the file may run: private folder, regular file, and the digest and size of the
-    /// server's record; a refused file is deleted.
-    bool VerifyInstaller(const std::filesystem::path& file, std::optional<std::uint64_t> expectedSize);
+    /// server's record. A refused download is deleted and counts as a failed verification; a
+    /// refused cached copy is only answered false.
+    bool VerifyInstaller(const std::filesystem::path& file, std::optional<std::uint64_t> expectedSize, bool cached);
     void RunUpdate();
     std::filesystem::path InstallerRoot() const;
     std::shared_ptr<Common::ICommunicationSystem> Communication() const;

@@ -176,6 +176,18 @@ TEST_F(ConfigurationActionsTest, OtherStatesOfTheServersFile) {
     EXPECT_EQ(ReadFile(userCopy), "kept");
 }
 
+TEST_F(ConfigurationActionsTest, AUserCopyWrittenWhenMissingHoldsNoProxyPassword) {
+    communication->ScriptFileStatus({RemoteFileStatus::NewVersionOnServer, RemoteFileStatus::UpToDate});
+    communication->ScriptConfigurationTexts({PROFILE_7});
+    Update();
+    const auto userCopy = root.Bin() / "agent_config.bin";
+    std::filesystem::remove(userCopy);
+    Update();
+    const std::string text = Base64Decode(ReadFile(userCopy));
+    EXPECT_NE(text.find("proxyUser"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+}
+
 TEST_F(ConfigurationActionsTest, AProfileIdFromTheConsole) {
     struct Case {
         const char* id;

@@ -162,11 +162,13 @@ TEST_F(UpdateManagerTest, ACheckedCachedInstallerIsReusedAndAnyOtherReplaced) {
     struct Case {
         const char* name;
         const char* cachedName;
+        bool tampered;
         bool reused;
     } const cases[] = {
-        {"matching version, size, date and digest", "AgentInstaller.9.25.3.0.pkg", true},
-        {"a name without the version", "Installer.pkg", false},
-        {"another version", "AgentInstaller.9.25.4.0.pkg", false},
+        {"matching version, size, date and digest", "AgentInstaller.9.25.3.0.pkg", false, true},
+        {"a name without the version", "Installer.pkg", false, false},
+        {"another version", "AgentInstaller.9.25.4.0.pkg", false, false},
+        {"another digest", "AgentInstaller.9.25.3.0.pkg", true, false},
     };
     for (const auto& c : cases) {
         fs::remove_all(root.ServiceDir("temp") / "Downloads");
@@ -176,14 +178,18 @@ TEST_F(UpdateManagerTest, ACheckedCachedInstallerIsReusedAndAnyOtherReplaced) {
         PrivateFolder(Folder("31"));
         const fs::path cached = Folder("31") / c.cachedName;
         fs::copy_file(fixture, cached);
+        if (c.tampered) WriteFile(cached, "#!/bin/sh\necho tampered\n");
         AnswerInstaller(cached, 0);
         AnswerInstaller(Folder("31") / fixture.filename(), 0);
-        EXPECT_EQ(Manager().UpdateAgentByRenova(), INSTALL_INSTALLER_SUCCEEDED) << c.name;
+        auto manager = Manager();
+        EXPECT_EQ(manager.UpdateAgentByRenova(), INSTALL_INSTALLER_SUCCEEDED) << c.name;
+        EXPECT_FALSE(manager.VerificationFailed()) << c.name;
         EXPECT_EQ(communication->Downloads().size(), c.reused ? 0u : 1u) << c.name;
         EXPECT_EQ(fs::exists(cached), c.reused || std::string(c.cachedName) == fixture.filename().string()) << c.name;
+        EXPECT_EQ(Sha256OfFile(root.commandRunner->CommandLines().back().arguments.at(0)), Digest()) << c.name;
     }
     EXPECT_EQ(Logged("Installer for version [9.25.3.0] already downloaded, reusing"), 1u);
-    EXPECT_EQ(Logged("is stale or invalid, removing"), 2u);
+    EXPECT_EQ(Logged("is stale or invalid, removing"), 3u);
 }
 
 TEST_F(UpdateManagerTest, ACachedLinkOrFolderIsNeverReusedNorFollowed) {

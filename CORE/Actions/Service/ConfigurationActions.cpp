@@ -12,6 +12,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
+#include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"
@@ -21,7 +22,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -240,16 +240,10 @@ void ConfigurationActions::ProcessUpToDate() {
     std::error_code error;
     if (std::filesystem::exists(file, error) || error) return;
     KLOG_DBG("Creating Configuration bin File");
-    try {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << Base64Encode(Common::CompactJson(static_cast<boost::property_tree::ptree>(Configuration())));
-        out.close();
-        if (!out) throw std::runtime_error("write failed");
-        KLOG_DBG("Configuration bin File created");
-    } catch (const std::exception& failure) {
-        KLOG_ERR(boost::format("Unable to write configuration bin file %1% ex = %2%") % file.string() %
-                 failure.what());
-    }
+    // The user processes' copy never holds the proxy password.
+    ConfigurationManager::WriteConfigurationToFile(
+        Common::CompactJson(static_cast<boost::property_tree::ptree>(Configuration())));
+    KLOG_DBG("Configuration bin File created");
 }
 
 void ConfigurationActions::ProcessUnKnown() {

@@ -111,6 +111,8 @@ ActionResponse ServiceActions::OnUpdateAgent(ActionParameters& parameters) {
     std::int32_t attempts =
         parameters.Exist(PARAMETER_UPDATE_ATTEMPTS) ? parameters.Get<std::int32_t>(PARAMETER_UPDATE_ATTEMPTS) : 0;
 
+    // The facade stays for the whole run; the update manager reaches it through a weak reference.
+    const std::shared_ptr<Common::ICommunicationSystem> communication(_communicationSystem);
     const auto configuration = Configuration();
     const auto& nodes = configuration.communication.serverAddress.Values();
     auto manager = _updateManagers(_communicationSystem, static_cast<std::uint32_t>(configuration.profile),
