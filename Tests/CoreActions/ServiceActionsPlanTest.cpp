@@ -199,3 +199,15 @@ TEST_F(ServiceActionsPlanTest, TheServiceGroupsAnswerTheCoresCodesAndLeaveTheOth
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceActionsPlanTest, TheServiceGroupsRefuseToStartWithoutTheFacade) {
+    dependencies = std::make_shared<ModuleDependencies>(actionSystem, configuration->GetCopy(), factory.database,
+                                                        communication, std::weak_ptr<IModule>(), identification,
+                                                        SERVICE_MODE);
+    module = std::make_shared<Korvel::CORE::Module>(dependencies, SERVICE_MODE, configuration);
+    EXPECT_THROW(module->InitalizeActions(module, nullptr), std::invalid_argument);
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include <charconv>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 namespace Korvel::CORE {
 
@@ -64,6 +65,7 @@ ConfigurationActions::ConfigurationActions(std::weak_ptr<Common::ModuleDependenc
                                            ActionMap& map, const ActionMapper& mapper,
                                            std::weak_ptr<IConfigurationManager> configurationManager)
     : CoreActionsBase(std::move(dependencies), nullptr, mapper, std::move(configurationManager)) {
+    if (!communicationSystem) throw std::invalid_argument("the configuration actions need the communication system");
     _coreCommunicationSystem = std::move(communicationSystem);
     KLOG_ENTER();
     {

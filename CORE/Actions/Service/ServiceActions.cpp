@@ -9,6 +9,8 @@
 
 #include <boost/format.hpp>
 
+#include <stdexcept>
+
 namespace Korvel::CORE {
 
 using namespace std::chrono_literals;
@@ -48,6 +50,7 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
       _uploadWait(UPLOAD_WAIT_STEP, UPLOAD_WAIT_MAXIMUM),
       _updateManagers(updateManagers ? std::move(updateManagers) : UpdateManagerFactory(MakeUpdateManager)) {
     KLOG_ENTER();
+    if (!communicationSystem) throw std::invalid_argument("the service actions need the communication system");
     CreateActionRunner(map, UPDATE_TRAY_ICON, &ServiceActions::OnUpdateTrayIconStatus, this);
     CreateActionRunner(map, SEND_FILES, &ServiceActions::SendFiles, this);
     CreateActionRunner(map, SEND_MESSAGES_IN_QUEUE, &ServiceActions::OnSendMessagesInQueue, this);
