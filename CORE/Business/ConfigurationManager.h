@@ -64,6 +64,10 @@ public:
     bool DeleteProfileIdBeforeUpdateByConsole() override;
     Common::AgentConfigurationInfo GetCopy() const override;
 
+    /// Writes "agent_config.bin", the user processes' copy, from a configuration document (JSON),
+    /// without its proxy passwords; readable by every user. A failure is logged.
+    static void WriteConfigurationToFile(const std::string& text);
+
 private:
     static std::filesystem::path ConfigFile();
     static std::filesystem::path BackupFile();
@@ -78,7 +82,6 @@ private:
     void SaveNewConfiguration();
     bool SaveConfigFile(const boost::property_tree::ptree& tree);
     void RenewBackup();
-    void WriteConfigurationToFile(const std::string& text);
     std::vector<std::string> ValidateXmlConserverList();
     std::vector<std::string> GetDatabaseConserverList();
     void SetConfiguration(Common::AgentConfigurationInfo configuration);

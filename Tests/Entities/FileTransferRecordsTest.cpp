@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -149,6 +150,30 @@ TEST(FileTransferRecordsTest, AgentInstallerReply) {
     EXPECT_FALSE(AgentInstallerInfo::ParseModificationDate("2024-05-06 07:08:09").IsValid());
     EXPECT_FALSE(AgentInstallerInfo::ParseModificationDate("2024-13-06T07:08:09").IsValid());
     EXPECT_TRUE(AgentInstallerInfo::ParseModificationDate("2024-05-06T07:08:09").IsValid());
+}
+
+TEST(FileTransferRecordsTest, AgentInstallerDigestIsKeptOnlyWhenItIsOne) {
+    const std::string digest = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::optional<std::string> sent;
+        std::optional<std::string> kept;
+    } const cases[] = {
+        {digest, boost::algorithm::to_lower_copy(digest)},
+        {std::nullopt, std::nullopt},
+        {digest.substr(1), std::nullopt},
+        {digest.substr(1) + "g", std::nullopt},
+        {digest + "0", std::nullopt},
+        {std::string(""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AgentInstallerInfo installer;
+        installer.sha256 = "stale";
+        ptree tree;
+        tree.put("version", "9.25.3");
+        if (c.sent) tree.put("sha256", *c.sent);
+        installer = tree;
+        EXPECT_EQ(installer.sha256, c.kept) << c.sent.value_or("(none)");
+    }
 }
 
 }  // namespace

@@ -35,8 +35,13 @@ void FakeCommunicationSystem::SetUsers(std::map<std::uint64_t, IPCSessionData> u
     _users = std::move(users);
 }
 
-RemoteFileStatus FakeCommunicationSystem::GetRemoteFileInformationStatus(const FileVersionInformationRequest&) {
-    return RemoteFileStatus::Unknown;
+RemoteFileStatus FakeCommunicationSystem::GetRemoteFileInformationStatus(const FileVersionInformationRequest& request) {
+    std::lock_guard lock(_mutex);
+    _fileStatusRequests.push_back(request);
+    if (_fileStatusAnswers.empty()) return RemoteFileStatus::Unknown;
+    const auto answer = _fileStatusAnswers.front();
+    _fileStatusAnswers.pop_front();
+    return answer;
 }
 
 RemoteFileStatus FakeCommunicationSystem::GetRemoteFileInformationStatus(const FileInformationResponseInfo&,
@@ -46,16 +51,135 @@ RemoteFileStatus FakeCommunicationSystem::GetRemoteFileInformationStatus(const F
 
 std::unique_ptr<FileInformationResponseInfo> FakeCommunicationSystem::GetRemoteFileInformation(
     const FileVersionInformationRequest&) {
-    return nullptr;
+    std::lock_guard lock(_mutex);
+    if (_fileInformationAnswers.empty()) return nullptr;
+    auto answer = _fileInformationAnswers.front();
+    _fileInformationAnswers.pop_front();
+    return answer ? std::make_unique<FileInformationResponseInfo>(*answer) : nullptr;
 }
 
 std::unique_ptr<AgentInstallerInfo> FakeCommunicationSystem::GetAgentInstallerInfo(const AgentInstallerRequestInfo&,
-                                                                                   bool) {
-    return nullptr;
+                                                                                   bool byUpdateServer) {
+    std::lock_guard lock(_mutex);
+    _installerRequests.push_back(byUpdateServer);
+    if (_installerAnswers.empty()) return nullptr;
+    auto answer = _installerAnswers.front();
+    _installerAnswers.pop_front();
+    return answer ? std::make_unique<AgentInstallerInfo>(*answer) : nullptr;
 }
 
-std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(const DownloadFileRequestInfo&) {
-    return nullptr;
+std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(const DownloadFileRequestInfo& request) {
+    std::optional<std::filesystem::path> source;
+    {
+        std::lock_guard lock(_mutex);
+        _downloads.push_back(request);
+        if (_downloadSources.empty()) return nullptr;
+        source = _downloadSources.front();
+        _downloadSources.pop_front();
+    }
+    if (!source) return nullptr;
+    namespace fs = std::filesystem;
+    const fs::path folder(request.path);
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    const fs::path target = folder / source->filename();
+    fs::copy_file(*source, target, fs::copy_options::overwrite_existing);
+    auto response = std::make_unique<DownloadFileResponseInfo>();
+    response->success = true;
+    response->path = target.string();
+    response->size = fs::file_size(target);
+    return response;
+}
+
+void FakeCommunicationSystem::OnUploadAttempt(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _uploadHook = std::move(hook);
+}
+
+bool FakeCommunicationSystem::SendFilesInOutFolder() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(_mutex);
+        hook = _uploadHook;
+    }
+    if (hook) hook();
+    std::lock_guard lock(_mutex);
+    ++_uploads;
+    if (_uploadResults.empty()) return false;
+    const bool result = _uploadResults.front();
+    _uploadResults.pop_front();
+    return result;
+}
+
+std::unique_ptr<std::string> FakeCommunicationSystem::DownloadConfigurationString(unsigned int profileId) {
+    std::lock_guard lock(_mutex);
+    _configurationRequests.push_back(profileId);
+    if (_configurationTexts.empty()) return nullptr;
+    auto text = _configurationTexts.front();
+    _configurationTexts.pop_front();
+    return text ? std::make_unique<std::string>(*text) : nullptr;
+}
+
+void FakeCommunicationSystem::ScriptUploads(std::vector<bool> results) {
+    std::lock_guard lock(_mutex);
+    _uploadResults.assign(results.begin(), results.end());
+}
+
+void FakeCommunicationSystem::ScriptInstallerInfo(std::vector<std::optional<AgentInstallerInfo>> answers) {
+    std::lock_guard lock(_mutex);
+    _installerAnswers.assign(answers.begin(), answers.end());
+}
+
+void FakeCommunicationSystem::ScriptFileStatus(std::vector<RemoteFileStatus> answers) {
+    std::lock_guard lock(_mutex);
+    _fileStatusAnswers.assign(answers.begin(), answers.end());
+}
+
+void FakeCommunicationSystem::ScriptFileInformation(std::vector<std::optional<FileInformationResponseInfo>> answers) {
+    std::lock_guard lock(_mutex);
+    _fileInformationAnswers.assign(answers.begin(), answers.end());
+}
+
+void FakeCommunicationSystem::ScriptDownloads(std::vector<std::optional<std::filesystem::path>> sources) {
+    std::lock_guard lock(_mutex);
+    _downloadSources.assign(sources.begin(), sources.end());
+}
+
+void FakeCommunicationSystem::ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts) {
+    std::lock_guard lock(_mutex);
+    _configurationTexts.assign(texts.begin(), texts.end());
+}
+
+std::size_t FakeCommunicationSystem::Uploads() const {
+    std::lock_guard lock(_mutex);
+    return _uploads;
+}
+
+std::vector<bool> FakeCommunicationSystem::InstallerInfoRequests() const {
+    std::lock_guard lock(_mutex);
+    return _installerRequests;
+}
+
+std::vector<FileVersionInformationRequest> FakeCommunicationSystem::FileStatusRequests() const {
+    std::lock_guard lock(_mutex);
+    return _fileStatusRequests;
+}
+
+std::vector<DownloadFileRequestInfo> FakeCommunicationSystem::Downloads() const {
+    std::lock_guard lock(_mutex);
+    return _downloads;
+}
+
+std::vector<unsigned int> FakeCommunicationSystem::ConfigurationRequests() const {
+    std::lock_guard lock(_mutex);
+    return _configurationRequests;
+}
+
+std::vector<CommunicationsInfo> FakeCommunicationSystem::SettingsSet() const {
+    std::lock_guard lock(_mutex);
+    return _settings;
 }
 
 std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadPolicy(unsigned int) { return nullptr; }
@@ -153,7 +277,13 @@ void FakeCommunicationSystem::RecordCall(const std::string& name) {
     _coreCalls.push_back(name);
 }
 
-void FakeCommunicationSystem::Set(const Korvel::Common::CommunicationsInfo&) { RecordCall("Set"); }
+void FakeCommunicationSystem::Set(const Korvel::Common::CommunicationsInfo& settings) {
+    {
+        std::lock_guard lock(_mutex);
+        _settings.push_back(settings);
+    }
+    RecordCall("Set");
+}
 
 void FakeCommunicationSystem::RegisterCallback(std::function<void(bool accepted)> callback) {
     std::lock_guard lock(_mutex);

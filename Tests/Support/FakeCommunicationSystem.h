@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Base/Common/Entities/AgentInstallerInfo.h"
+#include "Base/Common/Entities/DownloadFileRequestInfo.h"
+#include "Base/Common/Entities/FileInformationResponseInfo.h"
+#include "Base/Common/Entities/FileVersionInformationRequest.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Entities/ProcessMessageResponse.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
@@ -7,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -62,9 +67,9 @@ public:
         const Korvel::Common::AgentInstallerRequestInfo&, bool) override;
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadFile(
         const Korvel::Common::DownloadFileRequestInfo&) override;
-    bool SendFilesInOutFolder() override { return false; }
+    bool SendFilesInOutFolder() override;
     void SetFileExtensionListToUpload(std::vector<std::string> extensions) override;
-    std::unique_ptr<std::string> DownloadConfigurationString(unsigned int) override { return nullptr; }
+    std::unique_ptr<std::string> DownloadConfigurationString(unsigned int profileId) override;
     std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override { return nullptr; }
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadPolicy(unsigned int) override;
     void SendAsyncProcessMessage(Korvel::Common::ProcessMessageRequest& request) override;
@@ -134,8 +139,50 @@ public:
                        std::weak_ptr<Korvel::Common::IIdentificationSystem>) override;
     void StartWebService(std::weak_ptr<Korvel::CORE::IConfigurationManager>) override;
 
+    // Scripted file operations: each script is used in order; once used up (or never set) the
+    // operation answers "nothing" as above. Every request is recorded.
+    /// Answers of SendFilesInOutFolder.
+    void ScriptUploads(std::vector<bool> results);
+    /// Answers of GetAgentInstallerInfo (none: no answer).
+    void ScriptInstallerInfo(std::vector<std::optional<Korvel::Common::AgentInstallerInfo>> answers);
+    /// Answers of GetRemoteFileInformationStatus (the one-request form).
+    void ScriptFileStatus(std::vector<Korvel::Common::RemoteFileStatus> answers);
+    /// Answers of GetRemoteFileInformation (none: no answer).
+    void ScriptFileInformation(std::vector<std::optional<Korvel::Common::FileInformationResponseInfo>> answers);
+    /// Each DownloadFile copies the next file into the request's folder (made owner-only when
+    /// missing) and answers its path; none: the download fails.
+    void ScriptDownloads(std::vector<std::optional<std::filesystem::path>> sources);
+    /// Answers of DownloadConfigurationString (none: no text).
+    void ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts);
+    /// Runs at the start of every SendFilesInOutFolder call, on the caller's thread.
+    void OnUploadAttempt(std::function<void()> hook);
+    /// Calls of SendFilesInOutFolder so far.
+    std::size_t Uploads() const;
+    /// The flag of each GetAgentInstallerInfo call (true: the agent-update server), in order.
+    std::vector<bool> InstallerInfoRequests() const;
+    std::vector<Korvel::Common::FileVersionInformationRequest> FileStatusRequests() const;
+    std::vector<Korvel::Common::DownloadFileRequestInfo> Downloads() const;
+    /// Profile ids given to DownloadConfigurationString, in order.
+    std::vector<unsigned int> ConfigurationRequests() const;
+    /// The settings given to Set, in order.
+    std::vector<Korvel::Common::CommunicationsInfo> SettingsSet() const;
+
 private:
     void RecordCall(const std::string& name);
+
+    std::deque<bool> _uploadResults;
+    std::size_t _uploads = 0;
+    std::function<void()> _uploadHook;
+    std::deque<std::optional<Korvel::Common::AgentInstallerInfo>> _installerAnswers;
+    std::vector<bool> _installerRequests;
+    std::deque<Korvel::Common::RemoteFileStatus> _fileStatusAnswers;
+    std::vector<Korvel::Common::FileVersionInformationRequest> _fileStatusRequests;
+    std::deque<std::optional<Korvel::Common::FileInformationResponseInfo>> _fileInformationAnswers;
+    std::deque<std::optional<std::filesystem::path>> _downloadSources;
+    std::vector<Korvel::Common::DownloadFileRequestInfo> _downloads;
+    std::deque<std::optional<std::string>> _configurationTexts;
+    std::vector<unsigned int> _configurationRequests;
+    std::vector<Korvel::Common::CommunicationsInfo> _settings;
 
     mutable std::mutex _mutex;
     std::deque<Reply> _replies;

@@ -1,6 +1,10 @@
 #include "Base/Common/Entities/AgentInstallerInfo.h"
 
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include <algorithm>
+#include <cctype>
 
 namespace Korvel::Common {
 
@@ -11,6 +15,13 @@ AgentInstallerInfo& AgentInstallerInfo::operator=(const boost::property_tree::pt
     fileName = tree.get_optional<std::string>("fileName").value_or(std::string());
     const auto date = tree.get_optional<std::string>("modificationDate");
     modificationDate = date ? ParseModificationDate(*date) : wxDateTime();
+    sha256.reset();
+    if (auto digest = tree.get_optional<std::string>("sha256")) {
+        const bool hex = digest->size() == 64 && std::all_of(digest->begin(), digest->end(), [](unsigned char c) {
+            return std::isxdigit(c) != 0;
+        });
+        if (hex) sha256 = boost::algorithm::to_lower_copy(*digest);
+    }
     return *this;
 }
 

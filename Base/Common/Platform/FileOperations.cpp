@@ -25,3 +25,21 @@ std::optional<std::uint32_t> FileOwnerId(const std::filesystem::path& path, std:
 }
 
 }  // namespace Korvel::Common::Platform
+
+namespace Korvel::Common::Platform {
+
+bool CreateOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& error) {
+    namespace fs = std::filesystem;
+    fs::path built;
+    for (const auto& part : folder) {
+        built /= part;
+        if (fs::is_directory(built, error)) continue;
+        error.clear();
+        if (!fs::create_directory(built, error) && error) return false;
+        fs::permissions(built, fs::perms::owner_all, fs::perm_options::replace, error);
+        if (error) return false;
+    }
+    return true;
+}
+
+}  // namespace Korvel::Common::Platform

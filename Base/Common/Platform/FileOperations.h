@@ -16,3 +16,11 @@ void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 std::optional<std::uint32_t> FileOwnerId(const std::filesystem::path& path, std::error_code& error);
 
 }  // namespace Korvel::Common::Platform
+
+namespace Korvel::Common::Platform {
+
+/// Creates each missing folder of `folder` owner-only (0700); false, with `error` set, when one
+/// cannot be made or given that mode. Existing folders are left as they are.
+bool CreateOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& error);
+
+}  // namespace Korvel::Common::Platform

@@ -1,6 +1,8 @@
 #include "CORE/CommunicationSystem/Client/FileProvider.h"
 
 #include "Base/Common/IO/HttpContentDownloader.h"
+#include "Base/Common/Platform/FileOperations.h"
+#include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/RemoveFilesManager.h"
@@ -8,7 +10,6 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/format.hpp>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,73 +19,6 @@ namespace Korvel::CORE {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lower-case hexadecimal SHA-256 of the bytes; empty when the digest cannot be computed.
-class Sha256 {
-public:
-    Sha256() : _context(EVP_MD_CTX_new()) {
-        if (_context && EVP_DigestInit_ex(_context, EVP_sha256(), nullptr) != 1) Drop();
-    }
-    ~Sha256() { Drop(); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void Update(const char* data, std::size_t length) {
-        if (_context && EVP_DigestUpdate(_context, data, length) != 1) Drop();
-    }
-    std::string Final() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!_context || EVP_DigestFinal_ex(_context, digest, &length) != 1) return {};
-        static const char* const digits = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text.push_back(digits[digest[i] >> 4]);
-            text.push_back(digits[digest[i] & 15]);
-        }
-        return text;
-    }
-
-private:
-    void Drop() {
-        if (_context) EVP_MD_CTX_free(_context);
-        _context = nullptr;
-    }
-    EVP_MD_CTX* _context;
-};
-
-std::string Sha256OfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    Sha256 digest;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0) digest.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return {};
-    return digest.Final();
-}
-
-std::string Sha256OfText(const std::string& text) {
-    Sha256 digest;
-    digest.Update(text.data(), text.size());
-    return digest.Final();
-}
-
-// Creates each missing folder of `folder` owner-only (0700); false with the error when one fails.
-bool CreateOwnerOnlyFolders(const fs::path& folder, std::error_code& error) {
-    fs::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (fs::is_directory(built, error)) continue;
-        error.clear();
-        if (!fs::create_directory(built, error) && error) return false;
-        fs::permissions(built, fs::perms::owner_all, fs::perm_options::replace, error);
-        if (error) return false;
-    }
-    return true;
-}
 
 void DeleteDownloaded(const std::string& path) {
     std::error_code error;
@@ -215,7 +149,7 @@ std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadFileSync
     const bool exists = fs::exists(folder, error);
     if (error) KLOG_ERR(boost::format("Error checking if download file exists: %1%") % error.message());
     if (!exists && !error) {
-        if (!CreateOwnerOnlyFolders(folder, error)) {
+        if (!Common::Platform::CreateOwnerOnlyFolders(folder, error)) {
             KLOG_ERR(boost::format("Can't create the required directories in download %1%, error message: %2%") %
                      request.path % error.message());
             KLOG_EXIT();
@@ -308,7 +242,7 @@ bool FileProvider::CheckFileSize(const std::string& path, std::uint64_t expected
 
 bool FileProvider::CheckDigest(const Common::DownloadFileRequestInfo& request,
                                Common::DownloadFileResponseInfo& response) {
-    response.sha256 = response.path.empty() ? Sha256OfText(response.content) : Sha256OfFile(response.path);
+    response.sha256 = response.path.empty() ? Common::Sha256OfText(response.content) : Common::Sha256OfFile(response.path);
     if (!request.expectedSha256) return true;
     if (!response.sha256.empty() && boost::algorithm::to_lower_copy(*request.expectedSha256) == response.sha256)
         return true;

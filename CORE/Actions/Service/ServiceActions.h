@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Base/Common/ActionSystem/ProductCodes.h"
+#include "Base/Common/Entities/AgentInstallerCodes.h"
+#include "Base/Common/Entities/InstallStatus.h"
+#include "Base/Common/Entities/TaskRequest.h"
+#include "CORE/Actions/CoreActionsBase.h"
+#include "CORE/Actions/Service/IncrementalWaiter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Korvel::Common {
+class AgentData;
+}
+
+namespace Korvel::CORE {
+
+class IUpdateManager;
+
+/// The service's main action group: the core's own action codes, the callbacks through which
+/// pushed tasks, installer requests and queued process messages become actions, and the core's
+/// periodic plan (32012, 32029).
+class ServiceActions : public CoreActionsBase {
+public:
+    /// Makes the update manager of one run of the update action.
+    using UpdateManagerFactory = std::function<std::unique_ptr<IUpdateManager>(
+        std::weak_ptr<Common::ICommunicationSystem> communication, std::uint32_t profileId,
+        std::string serverAddress)>;
+
+    // The service core's own codes.
+    static constexpr unsigned int REGISTER_NOW = 504;
+    static constexpr unsigned int SEND_FILES = 506;
+    static constexpr unsigned int SEND_MESSAGES_IN_QUEUE = 507;
+    static constexpr unsigned int DOWNLOAD_PENDING_TASKS = 508;
+    static constexpr unsigned int UPDATE_AGENT = 510;
+    static constexpr unsigned int UPDATE_CONFIGURATION = 512;
+    static constexpr unsigned int CHECK_USER_SESSIONS = 513;
+    static constexpr unsigned int USER_SESSIONS_CHANGED = 515;
+    static constexpr unsigned int UPDATE_TRAY_ICON = 517;
+    static constexpr unsigned int CHECK_ROUTING_URL = 519;
+    static constexpr unsigned int CHECK_CONSERVER_SITE = 520;
+    static constexpr unsigned int CHECK_REMOTE_MESSAGING = 521;
+    static constexpr unsigned int DISCONNECT_WEBSOCKET = 523;
+    static constexpr unsigned int DELETE_OLD_INVENTORIES = 524;
+    // The common codes.
+    static constexpr unsigned int SESSIONS_BROADCAST = 32009;
+    static constexpr unsigned int BROADCAST = 32010;
+    static constexpr unsigned int NEW_CONFIGURATION = 32011;
+    static constexpr unsigned int CORE_ON_INIT = 32012;
+    static constexpr unsigned int SEND_FILES_NOW = 32015;
+    static constexpr unsigned int DELETE_OLD_DOWNLOADS = 32021;
+    static constexpr unsigned int DOWNLOAD_PENDING_TASKS_NOW = 32027;
+    static constexpr unsigned int TRAY_ICON_STATUS = 32028;
+    static constexpr unsigned int UPLOAD_CORE_ACTIONS = 32029;
+    static constexpr unsigned int UPDATE_AGENT_NOW = 32030;
+    static constexpr unsigned int GUID_CHANGED = 32031;
+
+    /// Extension of the core's own outbox files, uploaded after the modules' ones.
+    static constexpr const char* CORE_OUTPUT_EXTENSION = ".zipcore";
+    /// Whether the next update attempt goes through the agent-update server (bool, absent: true).
+    static constexpr const char* PARAMETER_UPDATE_BY_UPDATE_SERVER = "UPDATE_RENOVA_CLIENT";
+    /// Attempts made through the agent-update server (signed 32-bit, absent: 0).
+    static constexpr const char* PARAMETER_UPDATE_ATTEMPTS = "UPDATE_ATTEMPTS";
+    /// The tray-icon description archive handed to 32028.
+    static constexpr const char* PARAMETER_MESSAGE = "message";
+    /// Icon of the core's tray entry.
+    static constexpr const char* CORE_ICON = "core.ico";
+
+    static constexpr std::chrono::minutes UPLOAD_WAIT_STEP{3};
+    static constexpr std::chrono::minutes UPLOAD_WAIT_MAXIMUM{60};
+    static constexpr std::chrono::seconds PERIOD_RETRY_UPDATE_AGENT{600};
+    /// Attempts through the agent-update server before the node is asked instead.
+    static constexpr std::int32_t UPDATE_SERVER_ATTEMPTS = 5;
+
+    /// One periodic action of the plan.
+    struct PlannedAction {
+        unsigned int actionCode;
+        std::chrono::seconds period;
+        std::chrono::seconds firstDelay;
+    };
+
+    /// Registers the handlers of this group in `map` and the three callbacks with the facade;
+    /// without `updateManagers` the update action uses UpdateManager.
+    ServiceActions(std::weak_ptr<Common::ModuleDependencies> dependencies,
+                   std::shared_ptr<ICoreCommunicationSystem> communicationSystem, ActionMap& map,
+                   const ActionMapper& mapper, std::weak_ptr<IConfigurationManager> configurationManager,
+                   UpdateManagerFactory updateManagers = {});
+    ~ServiceActions() override;
+
+    /// The periodic plan a start installs (32012), with the configuration's profile period for 512.
+    static std::vector<PlannedAction> StartPlan(std::chrono::minutes configurationPeriod);
+    /// The periodic actions 32029 installs again.
+    static std::vector<PlannedAction> ReinstalledPlan(std::chrono::minutes configurationPeriod);
+
+    // Callbacks of the communication system.
+    void OnNewSendAsyncProcessMessage();
+    void OnNewNotifyTask(const Common::ActionParameters& parameters,
+                         const Common::TaskRequest::TaskScheduleType& schedule, ProductCodes productCode,
+                         unsigned int actionCode);
+    void OnNewAgentInstaller(const Common::ActionParameters& parameters, Common::AgentInstallerCodes installerCode);
+
+    // Handlers.
+    Common::ActionResponse COREOnInit(Common::ActionParameters& parameters);
+    Common::ActionResponse UploadCoreActions(Common::ActionParameters& parameters);
+    Common::ActionResponse OnRegisterNow(Common::ActionParameters& parameters);
+    Common::ActionResponse SendFiles(Common::ActionParameters& parameters);
+    Common::ActionResponse OnSendMessagesInQueue(Common::ActionParameters& parameters);
+    Common::ActionResponse DownloadPendingTask(Common::ActionParameters& parameters);
+    Common::ActionResponse OnUpdateAgent(Common::ActionParameters& parameters);
+    Common::ActionResponse OnUpdateTrayIconStatus(Common::ActionParameters& parameters);
+    Common::ActionResponse BroadCastAction(Common::ActionParameters& parameters);
+
+    /// A copy of this group's configuration, taken under its lock.
+    Common::AgentConfigurationInfo Configuration() const;
+
+private:
+    void ReplacePlan(const std::vector<PlannedAction>& plan, Common::AgentData& data);
+    /// Takes the configuration manager's copy as this group's configuration and hands it on to the
+    /// module gate, the facade and the tray status (the core's reaction to 32011).
+    void UpdateInternalConfiguration();
+    /// Reacts to one update result; `retryParameters` carry the attempt state for a retry.
+    void ReactToUpdateResult(Common::InstallStatus result, bool byUpdateServer, std::int32_t attempts,
+                             Common::ActionParameters& parameters);
+    void RetryUpdate(Common::ActionParameters& parameters);
+
+    std::mutex _broadcastMutex;
+    std::mutex _pendingTaskMutex;
+    std::mutex _uploadMutex;
+    std::mutex _queueMutex;
+    std::mutex _updateMutex;
+    std::mutex _messagingCheckMutex;
+    /// Guards the configuration copy of the base.
+    mutable std::mutex _configurationMutex;
+    IncrementalWaiter _uploadWait;
+    std::chrono::system_clock::time_point _webSocketDeadline{};
+    UpdateManagerFactory _updateManagers;
+};
+
+}  // namespace Korvel::CORE
