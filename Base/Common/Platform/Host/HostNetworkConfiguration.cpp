@@ -1,5 +1,7 @@
 #include "Base/Common/Platform/Host/HostNetworkConfiguration.h"
 
+#include "Base/Common/Platform/Host/KernelTextFile.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -23,12 +25,8 @@ constexpr std::string_view GLOBAL_IPV4 = "State:/Network/Global/IPv4";
 
 const std::filesystem::path NET_CLASS = "/sys/class/net";
 
-std::string FirstLineOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
+/// The first line of the file, "" when it cannot be read.
+std::string SysFsLine(const std::filesystem::path& file) { return FirstLineOf(file).value_or(""); }
 
 std::string Dotted(const sockaddr* address) {
     if (address == nullptr || address->sa_family != AF_INET) return {};
@@ -49,7 +47,7 @@ InterfaceList ReadInterfaceList() {
 std::string TypeOf(const std::string& name) {
     std::error_code error;
     if (std::filesystem::exists(NET_CLASS / name / "wireless", error)) return "IEEE80211";
-    if (FirstLineOf(NET_CLASS / name / "type") == std::to_string(ARPHRD_ETHER)) return "Ethernet";
+    if (SysFsLine(NET_CLASS / name / "type") == std::to_string(ARPHRD_ETHER)) return "Ethernet";
     return {};
 }
 
@@ -118,7 +116,7 @@ std::vector<NetworkInterface> HostNetworkConfiguration::Interfaces() const {
         const bool known = std::any_of(interfaces.begin(), interfaces.end(),
                                        [&](const NetworkInterface& listed) { return listed.bsdName == name; });
         if (known) continue;
-        interfaces.push_back({FirstLineOf(NET_CLASS / name / "address"), TypeOf(name), name, ""});
+        interfaces.push_back({SysFsLine(NET_CLASS / name / "address"), TypeOf(name), name, ""});
     }
     return interfaces;
 }

@@ -1,5 +1,7 @@
 #include "Base/Common/Platform/Host/HostSystemControls.h"
 
+#include "Base/Common/Platform/Host/KernelTextFile.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -16,13 +18,6 @@ namespace Korvel::Common::Platform::Host {
 namespace {
 
 const std::filesystem::path CPU_FOLDER = "/sys/devices/system/cpu";
-
-std::optional<std::string> FirstLineOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    return line;
-}
 
 std::optional<std::int64_t> LeadingNumber(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
