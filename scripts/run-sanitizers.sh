@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test that is
 # not slow; then builds the tests of the threaded areas (action system, I/O, module loader, core
-# runtime, configuration, communication, asset-inventory plug-in, identification) with ThreadSanitizer and runs those. Not
+# runtime, configuration, communication, asset-inventory plug-in, identification, IPC, core actions,
+# communication facade, administration) with ThreadSanitizer and runs those. Not
 # part of CI (it takes long); run it before finishing any change that adds threads or parses
 # outside input. Exit status 1 when a build or any test fails.
 # Usage: scripts/run-sanitizers.sh [asan|tsan]...   (both when none is given)
@@ -49,7 +50,7 @@ for kind in "${kinds[@]}"; do
       ;;
     tsan)
       build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
-      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo CoreIdentification PushChannels Administration)
+      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo CoreIdentification PushChannels Administration IPC CoreActions CommunicationFacade)
       labels=$(printf '%s|' "${areas[@],,}")
       echo "== ThreadSanitizer in $build: labels ${labels%|}"
       configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }

@@ -49,6 +49,8 @@ cat > "$root/bin/agent.config" <<XML
 XML
 "$bin_probe" config-manager > /dev/null || fail "config-manager"
 answer=$("$bin_probe" client register "$url") || fail "register: $answer"
+# The hardware collectors of the first inventory write their own notes to standard output first.
+answer=${answer##*$'\n'}
 [ "$answer" = "accepted $url" ] || fail "register answer: $answer"
 hash=$(sqlite3 "$db" "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")
 [ "$hash" = "$(md5sum "$root/bin/agent.config" | cut -c1-32)" ] || fail "stored hash is not md5sum agent.config"
