@@ -267,17 +267,8 @@ public:
         if (method == http::verb::post) request.set(http::field::content_length, std::to_string(request.body().size()));
     }
 
-    bool ProcessRequest(const std::string& name) {
-        KLOG_DBG(boost::format("Send the Request to the remote host %1%") % name);
-        beast::error_code error;
-        bool done = false;
-        WithStream([&](auto& s) {
-            http::async_write(s, request, [&](const beast::error_code& ec, std::size_t) {
-                error = ec;
-                done = true;
-            });
-        });
-        const bool written = RunPhase(limits.write, done);
+    // Logs the peer of a written request, or why the write failed; true when it was written.
+    bool WriteOutcome(bool written, const beast::error_code& error) {
         std::string remote;
         if (written && !error) {
             beast::error_code ignored;
@@ -289,6 +280,20 @@ public:
         KLOG_ERR(boost::format("Write time out or error: %1%") % PhaseError(error, written));
         if (error) KLOG_ERR(boost::format("Error processing request: %1%") % error.message());
         return false;
+    }
+
+    bool ProcessRequest(const std::string& name) {
+        KLOG_DBG(boost::format("Send the Request to the remote host %1%") % name);
+        beast::error_code error;
+        bool done = false;
+        WithStream([&](auto& s) {
+            http::async_write(s, request, [&](const beast::error_code& ec, std::size_t) {
+                error = ec;
+                done = true;
+            });
+        });
+        const bool written = RunPhase(limits.write, done);
+        return WriteOutcome(written, error);
     }
 
     // Sends the request's header, then `head`, `size` bytes of `input` and `tail` as its body (the
@@ -330,17 +335,7 @@ public:
             left -= got;
         }
         write([&](auto& s, auto&& handler) { asio::async_write(s, asio::buffer(tail), handler); });
-        std::string remote;
-        if (written && !error) {
-            beast::error_code ignored;
-            const auto endpoint = Socket().remote_endpoint(ignored);
-            if (!ignored) remote = endpoint.address().to_string();
-        }
-        KLOG_DBG(boost::format("Socket: %1%") % remote);
-        if (written && !error) return true;
-        KLOG_ERR(boost::format("Write time out or error: %1%") % PhaseError(error, written));
-        if (error) KLOG_ERR(boost::format("Error processing request: %1%") % error.message());
-        return false;
+        return WriteOutcome(written, error);
     }
 
     bool ProcessResponse() {
