@@ -51,7 +51,6 @@ public:
 /// unlocked); the channel lock guards the push-channel members.
 class CommunicationSystem : public ICoreCommunicationSystem {
 public:
-    static constexpr const char* ERROR_USER_NOT_IMPLEMENTED = "error user-mode cannot perform this operation";
 
     /// Throws what building a part throws (an IPC endpoint whose queues cannot be made, an
     /// identification that is already gone).

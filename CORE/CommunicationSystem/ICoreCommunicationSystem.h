@@ -18,6 +18,9 @@
 
 namespace Korvel::CORE {
 
+/// The text of the logic error that service-only operations raise in the user process.
+inline constexpr const char* ERROR_USER_NOT_IMPLEMENTED = "error user-mode cannot perform this operation";
+
 class IConfigurationManager;
 class IModuleValidator;
 

@@ -23,7 +23,6 @@ public:
     static constexpr std::chrono::seconds PROFILE_UPDATE_RETRY_PERIOD{60};
     static constexpr std::uint8_t MAX_CONSECUTIVE_UPDATE_RETRIES_BY_ACTION_CODE = 5;
     static constexpr const char* CONFIGURATION_PARAMETER_NAME = "Configuration";
-    static constexpr const char* ERROR_USER_NOT_IMPLEMENTED = "error user-mode cannot perform this operation";
     static constexpr const char* TMP_CONFIGURATION_FILE = "agent_config.bin";
     static constexpr const char* PARAMETER_PROFILE_ID = "ProfileId";
 

@@ -41,8 +41,6 @@ struct IPCTimes {
 inline constexpr unsigned IPC_QUEUE_CAPACITY = 16;
 /// Session id with which a user process addresses the service.
 inline constexpr std::uint64_t IPC_SERVICE_SESSION_ID = 18446744073709551615ULL;
-/// The text of the logic error that service-only operations raise in the user process.
-inline constexpr const char* ERROR_USER_NOT_IMPLEMENTED = "error user-mode cannot perform this operation";
 /// Action codes of the link's own messages (product 0).
 inline constexpr std::int32_t IPC_ACTION_KEEP_ALIVE = 514;
 inline constexpr std::int32_t IPC_ACTION_PING = 518;

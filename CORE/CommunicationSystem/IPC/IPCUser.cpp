@@ -4,6 +4,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/ProcessFunctions.h"
 #include "Base/Common/Util/SignalHandling.h"
+#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 
 #include <boost/format.hpp>
 #include <boost/interprocess/exceptions.hpp>
