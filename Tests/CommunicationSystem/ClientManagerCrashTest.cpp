@@ -1,10 +1,12 @@
 #include "Base/Common/Security/Base64.h"
 #include "Tests/CommunicationSystem/ClientManagerFixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -23,7 +25,9 @@ constexpr int FILES = 6;
 // The driver (the probe's "client drive") as a real process, killed by its pid.
 class Driver {
 public:
-    explicit Driver(const std::vector<std::string>& argv) : _pid(Spawn(argv, &_output)) {}
+    explicit Driver(const std::vector<std::string>& argv) : _pid(Spawn(argv, &_output)) {
+        ::fcntl(_output, F_SETFL, ::fcntl(_output, F_GETFL) | O_NONBLOCK);
+    }
     ~Driver() {
         if (!_ended) Kill();
         ::close(_output);
@@ -46,13 +50,28 @@ public:
         _ended = true;
         _exitCode = -1;
     }
+    /// What the process printed so far (standard output and error).
+    const std::string& Output() {
+        Drain();
+        return _text;
+    }
     /// Waits (bounded) for the end; the exit code, -1 when killed or still running.
     int Wait(std::chrono::seconds limit) {
-        for (auto waited = 0ms; waited < limit && !Ended(); waited += 20ms) std::this_thread::sleep_for(20ms);
+        // The output is read all along, so a talkative driver never blocks on a full pipe.
+        for (auto waited = 0ms; waited < limit && !Ended(); waited += 20ms) {
+            Drain();
+            std::this_thread::sleep_for(20ms);
+        }
         return _ended ? _exitCode : -1;
     }
 
 private:
+    void Drain() {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(_output, buffer, sizeof(buffer))) > 0;) _text.append(buffer, static_cast<std::size_t>(n));
+    }
+
+    std::string _text;
     int _output = -1;
     int _pid;
     bool _ended = false;
@@ -76,7 +95,9 @@ protected:
         std::vector<unsigned long> numbers;
         for (const auto& entry : Log()) {
             if (!entry.contains("target") || !entry.at("target").get<std::string>().ends_with("/processMessage")) continue;
-            const auto body = Json::parse(entry.at("body").get<std::string>());
+            // A driver killed while writing leaves a cut body: the node never took that request.
+            const auto body = Json::parse(entry.at("body").get<std::string>(), nullptr, false);
+            if (body.is_discarded() || !body.contains("message")) continue;
             const auto text = Base64Decode(body.at("message").get<std::string>());
             numbers.push_back(std::stoul(text.substr(text.find('-') + 1)));
         }
@@ -116,17 +137,23 @@ protected:
     // Runs the driver until `when` holds (bounded), then kills it.
     void RunAndKillWhen(const std::function<bool()>& when) {
         auto driver = Start();
-        for (int i = 0; i < 15000 && !driver->Ended() && !when(); ++i) std::this_thread::sleep_for(1ms);
+        for (int i = 0; i < 15000 && !driver->Ended() && !when(); ++i) {
+            driver->Output();
+            std::this_thread::sleep_for(1ms);
+        }
         driver->Kill();
         ++kills;
     }
+    // The values in the order of their first arrival; every later arrival of a value counts as a repeat.
+    // (A killed driver's last request can reach the node's log after its successor's first ones.)
     static std::vector<std::string> WithoutRepeats(const std::vector<std::string>& values, std::size_t& repeats) {
         std::vector<std::string> kept;
+        std::set<std::string> seen;
         for (const auto& value : values) {
-            if (!kept.empty() && kept.back() == value)
-                ++repeats;
-            else
+            if (seen.insert(value).second)
                 kept.push_back(value);
+            else
+                ++repeats;
         }
         return kept;
     }
@@ -178,7 +205,8 @@ TEST_F(CrashSafety, KilledDriversLoseAndRepeatNothingButTheItemInFlight) {
         RunAndKillWhen([&] { return std::chrono::steady_clock::now() - start >= delay; });
     }
     auto last = Start();
-    ASSERT_EQ(last->Wait(120s), 0) << "the last run empties the queue and the outbox";
+    const int lastExit = last->Wait(120s);
+    ASSERT_EQ(lastExit, 0) << "the last run empties the queue and the outbox; its output:\n" << last->Output();
 
     std::vector<std::string> numbers;
     for (auto number : Received()) numbers.push_back(std::to_string(number));
