@@ -425,4 +425,26 @@ void CommunicationSystem::StartWebService(std::weak_ptr<IConfigurationManager>) 
     KLOG_DBG("The local administration endpoint is not part of this program: not started");
 }
 
+// Until the messaging wiring is part of this program the channel operations only say so.
+
+void CommunicationSystem::MqttManager(MqttConnectionInfo&) {
+    KLOG_DBG("The MQTT task channel is not part of this program: not started");
+}
+
+void CommunicationSystem::StopMqttClient() {}
+
+void CommunicationSystem::CreateAzureIotClient(const std::string&) {
+    KLOG_DBG("The IoT Hub task channel is not part of this program: not started");
+}
+
+void CommunicationSystem::StopAzureIotClient() {}
+
+bool CommunicationSystem::DisconnectMessagingClients() { return true; }
+
+void CommunicationSystem::StartWebSocket(std::weak_ptr<Common::IIdentificationSystem>) {}
+
+void CommunicationSystem::StopServiceWebClient(RemoteAdministrationStopMode) {
+    KLOG_DET("About to stop service web client");
+}
+
 }  // namespace Korvel::CORE

@@ -124,6 +124,13 @@ public:
                        std::weak_ptr<Common::IModule> coreModule,
                        std::weak_ptr<Common::IIdentificationSystem> identification) override;
     void StartWebService(std::weak_ptr<IConfigurationManager> configurationManager) override;
+    void MqttManager(MqttConnectionInfo& description) override;
+    void StopMqttClient() override;
+    void CreateAzureIotClient(const std::string& remoteMessaging) override;
+    void StopAzureIotClient() override;
+    bool DisconnectMessagingClients() override;
+    void StartWebSocket(std::weak_ptr<Common::IIdentificationSystem> identification) override;
+    void StopServiceWebClient(RemoteAdministrationStopMode mode) override;
 
 protected:
     /// The client manager's answer after a registration attempt (on the registering thread, with the

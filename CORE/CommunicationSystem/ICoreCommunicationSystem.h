@@ -10,11 +10,14 @@
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/IModule.h"
+#include "CORE/CommunicationSystem/Client/MQTT/MQTTEntities/MqttConnectionInfo.h"
+#include "CORE/CommunicationSystem/Service/RemoteAdministrationStopMode.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Korvel::CORE {
 
@@ -67,6 +70,20 @@ public:
                                std::weak_ptr<IModuleValidator> validator, std::weak_ptr<Common::IModule> coreModule,
                                std::weak_ptr<Common::IIdentificationSystem> identification) = 0;
     virtual void StartWebService(std::weak_ptr<IConfigurationManager> configurationManager) = 0;
+
+    // The push channels and the hub channel, as the messaging checks drive them.
+    /// Creates, reconfigures or restarts the MQTT task channel for this description.
+    virtual void MqttManager(MqttConnectionInfo& description) = 0;
+    virtual void StopMqttClient() = 0;
+    /// Creates the IoT Hub task channel from the remote-messaging JSON text ("connectionString");
+    /// a text that is not JSON throws the parser's error.
+    virtual void CreateAzureIotClient(const std::string& remoteMessaging) = 0;
+    virtual void StopAzureIotClient() = 0;
+    /// Drops a messaging-mode MQTT channel and the IoT Hub channel; false when dropping failed.
+    virtual bool DisconnectMessagingClients() = 0;
+    /// Starts the hub WebSocket channel of the administration handler, when one exists.
+    virtual void StartWebSocket(std::weak_ptr<Common::IIdentificationSystem> identification) = 0;
+    virtual void StopServiceWebClient(RemoteAdministrationStopMode mode) = 0;
 };
 
 }  // namespace Korvel::CORE

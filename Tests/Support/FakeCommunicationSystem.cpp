@@ -4,6 +4,8 @@
 #include "Base/Common/Entities/DownloadFileResponseInfo.h"
 #include "Base/Common/Entities/FileInformationResponseInfo.h"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace Korvel::Testing {
@@ -420,6 +422,62 @@ void FakeCommunicationSystem::InitWebSocket(std::weak_ptr<Korvel::Common::IActio
 
 void FakeCommunicationSystem::StartWebService(std::weak_ptr<Korvel::CORE::IConfigurationManager>) {
     RecordCall("StartWebService");
+}
+
+bool FakeCommunicationSystem::IsConnectedToMessaging() {
+    std::lock_guard lock(_mutex);
+    return _connectedToMessaging;
+}
+
+void FakeCommunicationSystem::SetConnectedToMessaging(bool connected) {
+    std::lock_guard lock(_mutex);
+    _connectedToMessaging = connected;
+}
+
+void FakeCommunicationSystem::MqttManager(Korvel::CORE::MqttConnectionInfo& description) {
+    {
+        std::lock_guard lock(_mutex);
+        _mqttDescriptions.push_back(description);
+    }
+    RecordCall("MqttManager(" + description.broker + ":" + description.port + ",messaging " +
+               (description.messaging ? "1" : "0") + ")");
+}
+
+void FakeCommunicationSystem::StopMqttClient() { RecordCall("StopMqttClient"); }
+
+void FakeCommunicationSystem::CreateAzureIotClient(const std::string& remoteMessaging) {
+    {
+        std::lock_guard lock(_mutex);
+        _remoteMessagingTexts.push_back(remoteMessaging);
+    }
+    RecordCall("CreateAzureIotClient");
+    const auto parsed = nlohmann::json::parse(remoteMessaging);
+    static_cast<void>(parsed);
+}
+
+void FakeCommunicationSystem::StopAzureIotClient() { RecordCall("StopAzureIotClient"); }
+
+bool FakeCommunicationSystem::DisconnectMessagingClients() {
+    RecordCall("DisconnectMessagingClients");
+    return true;
+}
+
+void FakeCommunicationSystem::StartWebSocket(std::weak_ptr<Korvel::Common::IIdentificationSystem>) {
+    RecordCall("StartWebSocket");
+}
+
+void FakeCommunicationSystem::StopServiceWebClient(Korvel::CORE::RemoteAdministrationStopMode mode) {
+    RecordCall("StopServiceWebClient(" + std::to_string(static_cast<int>(mode)) + ")");
+}
+
+std::vector<Korvel::CORE::MqttConnectionInfo> FakeCommunicationSystem::MqttDescriptions() const {
+    std::lock_guard lock(_mutex);
+    return _mqttDescriptions;
+}
+
+std::vector<std::string> FakeCommunicationSystem::RemoteMessagingTexts() const {
+    std::lock_guard lock(_mutex);
+    return _remoteMessagingTexts;
 }
 
 }  // namespace Korvel::Testing

@@ -75,7 +75,9 @@ public:
     void SendAsyncProcessMessage(Korvel::Common::ProcessMessageRequest& request) override;
     bool SendProcessMessage(const Korvel::Common::ProcessMessageRequest& request,
                             Korvel::Common::ProcessMessageResponse& response) override;
-    bool IsConnectedToMessaging() override { return false; }
+    /// False until SetConnectedToMessaging(true).
+    bool IsConnectedToMessaging() override;
+    void SetConnectedToMessaging(bool connected);
     bool IPCSendMessage(const Korvel::Common::IPCMessage& message, unsigned long long sessionId) override;
     std::map<std::uint64_t, Korvel::Common::IPCSessionData> GetUsersList() override;
 
@@ -138,6 +140,20 @@ public:
                        std::weak_ptr<Korvel::Common::IModule>,
                        std::weak_ptr<Korvel::Common::IIdentificationSystem>) override;
     void StartWebService(std::weak_ptr<Korvel::CORE::IConfigurationManager>) override;
+    // Channel operations, recorded in CoreCalls: "MqttManager(broker:port,messaging 0|1)",
+    // "StopMqttClient", "CreateAzureIotClient", "StopAzureIotClient", "DisconnectMessagingClients",
+    // "StartWebSocket", "StopServiceWebClient(mode)".
+    void MqttManager(Korvel::CORE::MqttConnectionInfo& description) override;
+    void StopMqttClient() override;
+    /// Records the text; throws what parsing it as JSON throws, as the facade does.
+    void CreateAzureIotClient(const std::string& remoteMessaging) override;
+    void StopAzureIotClient() override;
+    bool DisconnectMessagingClients() override;
+    void StartWebSocket(std::weak_ptr<Korvel::Common::IIdentificationSystem>) override;
+    void StopServiceWebClient(Korvel::CORE::RemoteAdministrationStopMode mode) override;
+    /// The descriptions given to MqttManager and the texts given to CreateAzureIotClient, in order.
+    std::vector<Korvel::CORE::MqttConnectionInfo> MqttDescriptions() const;
+    std::vector<std::string> RemoteMessagingTexts() const;
 
     // Scripted file operations: each script is used in order; once used up (or never set) the
     // operation answers "nothing" as above. Every request is recorded.
@@ -185,6 +201,9 @@ private:
     std::vector<Korvel::Common::CommunicationsInfo> _settings;
 
     mutable std::mutex _mutex;
+    bool _connectedToMessaging = false;
+    std::vector<Korvel::CORE::MqttConnectionInfo> _mqttDescriptions;
+    std::vector<std::string> _remoteMessagingTexts;
     std::deque<Reply> _replies;
     std::vector<Korvel::Common::ProcessMessageRequest> _sent;
     std::vector<Korvel::Common::ProcessMessageRequest> _queued;

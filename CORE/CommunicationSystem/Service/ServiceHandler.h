@@ -6,6 +6,7 @@
 #include "Base/Common/IO/IOService.h"
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/IModule.h"
+#include "CORE/CommunicationSystem/Service/RemoteAdministrationStopMode.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"
 
 #include <atomic>
@@ -23,7 +24,6 @@ class IConfigurationManager;
 class ServerMessageProcessor;
 
 /// Which remote-administration channel a stop applies to.
-enum RemoteAdministrationStopMode : std::int32_t { REST_ONLY = 0, WEBSOCKET_ONLY = 1, REST_AND_WEBSOCKET = 2 };
 
 /// Owns the two remote-administration channels, the local "/task" endpoint and the hub channel, and
 /// switches between them. Every operation that changes a channel runs on the handler's own thread,
