@@ -40,7 +40,7 @@ sleep 100 | setsid setpriv --reuid=65534 --regid=65534 --clear-groups \
   "$H_BIN/Korvel.Agent.NuclixService.User" user --log "$H_ROOT/peer/peer.log" > "$H_ROOT/peer/stdout" 2>&1 &
 wait_for_line "New message in KORVEL_IPC_Q_REGISTER queue, usid=" "$H_LOG" 40 ||
   { echo "no registration in the service log"; agent_stop; exit 1; }
-session=$(grep -o "New message in KORVEL_IPC_Q_REGISTER queue, usid=[0-9]*" "$H_LOG" | head -1 | sed "s/.*usid=//")
+session=$(grep -a -o "New message in KORVEL_IPC_Q_REGISTER queue, usid=[0-9]*" "$H_LOG" | head -1 | sed "s/.*usid=//")
 status=0
 for name in KORVEL_IPC_Q_SERVICE_TO_USER_$session KORVEL_IPC_Q_USER_TO_SERVICE_$session; do
   tenths=0

@@ -263,6 +263,19 @@ TEST_F(LoggerTest, InformationBlockDumpsTheConfigurationFile) {
     EXPECT_THAT(info, HasSubstr(" CONFIGURATION DUMP <Configuration> <profile id=\"7\"/> </Configuration> \r\n"));
 }
 
+TEST_F(LoggerTest, InformationBlockMasksTheProxyPasswordAndLeavesAnEncryptedFileOut) {
+    WriteFile(root.Bin() / "agent.config",
+              "<Configuration><proxy proxyPassword=\"s3cret\"/><proxyPassword>s3cret</proxyPassword></Configuration>\n");
+    std::string info = logger->GetLogInfo();
+    EXPECT_THAT(info, HasSubstr("<proxy proxyPassword=\"****\"/><proxyPassword>****</proxyPassword>"));
+    EXPECT_THAT(info, Not(HasSubstr("s3cret")));
+
+    WriteFile(root.Bin() / "agent.config", std::string("\x8f\x01\x00<Configuration>\x07", 19));
+    info = logger->GetLogInfo();
+    EXPECT_THAT(info, HasSubstr(" CONFIGURATION DUMP \r\n"));
+    EXPECT_THAT(info, Not(HasSubstr("Configuration>")));
+}
+
 TEST(LoggerBanner, CentresTheText) {
     const std::string rule(150, '=');
     EXPECT_EQ(Logger::CenteredMessage(std::string(20, 'a')),

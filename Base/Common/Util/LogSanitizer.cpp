@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 namespace Korvel::Common {
 
@@ -19,6 +20,11 @@ bool HoldsJsonText(const std::string& text) {
 }  // namespace
 
 std::string LogSanitizer::Sanitize(const std::string& text) { return MaskConnectionString(text); }
+
+std::string LogSanitizer::MaskProxyPassword(const std::string& xml) {
+    static const std::regex password(R"((proxyPassword\s*=\s*")[^"]*(")|(<proxyPassword>)[^<]*(</proxyPassword>))");
+    return std::regex_replace(xml, password, std::string("$1$3") + MASK + "$2$4");
+}
 
 std::string LogSanitizer::MaskConnectionString(const std::string& text) {
     static const std::string marker = KEY_MARKER;

@@ -24,6 +24,9 @@ public:
     /// text held in a string, where the quotes are escaped) replaced by "****". For request and
     /// answer texts that carry the agent's token.
     static std::string MaskJsonMember(const std::string& text, const std::string& member = "token");
+    /// The configuration XML with the value of every proxy password (attribute or element) replaced
+    /// by "****".
+    static std::string MaskProxyPassword(const std::string& xml);
 
 private:
     static void Visit(nlohmann::json& value);

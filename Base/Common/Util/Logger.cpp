@@ -10,13 +10,16 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <locale>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -296,10 +299,20 @@ std::string Logger::GetLogInfo() const {
          << "\r\n MAX_LOG_FILES \t\t\t " << MAX_LOG_FILES
          << "\r\n" << rule
          << "\r\n CONFIGURATION DUMP ";
-    std::ifstream config(Paths::LogFile());
-    for (std::string line; std::getline(config, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        info << line << ' ';
+    // The file as text, its proxy passwords masked; once the agent has encrypted it in place there is
+    // no text to show (its bytes would only break the log).
+    std::ifstream config(Paths::LogFile(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(config), std::istreambuf_iterator<char>()};
+    const bool text = std::none_of(content.begin(), content.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n';
+    });
+    if (text) {
+        std::istringstream lines(LogSanitizer::MaskProxyPassword(content));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            info << line << ' ';
+        }
     }
     info << "\r\n" << rule;
     return info.str();

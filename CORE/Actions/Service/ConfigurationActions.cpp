@@ -9,6 +9,7 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/FileFunctions.h"
+#include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
@@ -22,7 +23,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -54,8 +54,7 @@ std::string ConfigurationFileForLog() {
                            ? *bytes
                            : ConfigurationEncryptor().Decrypt(std::vector<unsigned char>(bytes->begin(), bytes->end()));
     text.resize(std::min(text.size(), text.find('\0')));
-    static const std::regex password(R"((proxyPassword\s*=\s*")[^"]*(")|(<proxyPassword>)[^<]*(</proxyPassword>))");
-    return std::regex_replace(text, password, "$1$3****$2$4");
+    return Common::LogSanitizer::MaskProxyPassword(text);
 }
 
 }  // namespace
