@@ -60,6 +60,8 @@ first=$(jq -c 'select(.body | contains("firstInventory")) | .body | fromjson | [
   "$root/work/requests.jsonl" | head -n 1)
 jq -e '.DeviceType == "Workstation" and .AgentProfile == "42" and (keys | length) == 11' <<< "$first" > /dev/null \
   || fail "the registration's first inventory: $first"
+page=$(jq -r '.Memory.PageSize // .Memory[0].PageSize // empty' <<< "$first")
+[ "$page" = "$(getconf PAGESIZE)" ] || fail "registered Memory.PageSize [$page], getconf PAGESIZE has $(getconf PAGESIZE)"
 if command -v ip > /dev/null && ! command -v system_profiler > /dev/null; then
   want=$(ip -4 -o addr show | awk '$2 != "lo" { split($4, address, "/"); print address[1] }' | sort)
   got=$(jq -r '.NetworkAdapter | if . == "" then [] else . end | .[] | .IpList | if . == "" then [] else . end
