@@ -323,7 +323,7 @@ TEST_F(MessageQueue, EachPostCarriesTheGuidCurrentAtSending) {
     EXPECT_EQ(QueuedActions(), "");
 }
 
-TEST_F(MessageQueue, AFlushHoldsTheQueueUntilItEnds) {
+TEST_F(MessageQueue, AFlushExcludesASecondFlushButNeverHoldsBackQueueing) {
     auto& node = Node(Results({{{"json", {{"result", "0"}}}, {"delay", 1.5}}, {{"result", "0"}}}));
     auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
     client.SendAsyncProcessMessage(Message(1));
@@ -331,20 +331,12 @@ TEST_F(MessageQueue, AFlushHoldsTheQueueUntilItEnds) {
     std::thread flush([&] { flushed = client.SendProcessMessagesInQueue(); });
     for (int i = 0; i < 500 && RequestsTo(node, "/processMessage").empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "a second flush returns at once";
-    std::atomic<bool> queued{false};
-    std::thread enqueue([&] {
-        client.SendAsyncProcessMessage(Message(2));
-        queued = true;
-    });
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(queued) << "queueing waits for the flush";
+    // While the node holds its answer, a new message is stored at once (it survives a crash).
+    client.SendAsyncProcessMessage(Message(2));
+    EXPECT_EQ(QueuedActions(), "1\n2");
     flush.join();
-    enqueue.join();
     EXPECT_TRUE(flushed);
-    EXPECT_EQ(Posted(node).size(), 1u);
-    EXPECT_EQ(QueuedActions(), "2");
-    EXPECT_TRUE(client.SendProcessMessagesInQueue());
-    EXPECT_EQ(Posted(node).size(), 2u);
+    EXPECT_EQ(Posted(node).size(), 2u) << "the running flush sends what was queued meanwhile";
     EXPECT_EQ(QueuedActions(), "");
 }
 

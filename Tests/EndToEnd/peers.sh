@@ -89,7 +89,7 @@ peers_stop_one() {
     sleep 0.1
     tenths=$((tenths + 1))
   done
-  kill -9 "$pid" 2> /dev/null
+  kill -9 "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null
   return 0
 }

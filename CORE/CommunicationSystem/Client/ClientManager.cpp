@@ -396,7 +396,9 @@ bool ClientManager::SendFile(const std::filesystem::path& path, bool& removeFrom
 
 void ClientManager::SendAsyncProcessMessage(const Common::ProcessMessageRequest& request) {
     KLOG_ENTER();
-    std::lock_guard lock(_queueLock);
+    // Stored at once, without waiting for a flush in progress: a flush can wait on the node for a long
+    // time, and a message held back in memory meanwhile would be lost with the process. The flush
+    // takes each row as it goes, so it sends this one too.
     const std::string text = request;
     KLOG_INF(boost::format("Enqueue %1%") % text);
     if (!_queue.Enqueue(request)) {
