@@ -2,6 +2,8 @@
 // channel, mosquitto over TLS as the IoT Hub stand-in, the local "/task" endpoint and a hub address
 // where nothing answers. The registration answers come from a scripted client manager; the channels
 // are the real classes with short waits.
+#include "Base/Common/ActionSystem/ActionResponse.h"
+#include "Base/Common/ActionSystem/ModuleAction.h"
 #include "CORE/CommunicationSystem/Client/AZUREIOT/AzureIoTClient.h"
 #include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
 #include "CORE/CommunicationSystem/CommunicationSystem.h"
@@ -12,6 +14,7 @@
 #include "Tests/Support/FakeClientManager.h"
 #include "Tests/Support/FakeIdentificationSystem.h"
 #include "Tests/Support/FixtureModules.h"
+#include "Tests/Support/Fixtures.h"
 #include "Tests/Support/MockActionSystem.h"
 #include "Tests/Support/MockCommunicationIPC.h"
 #include "Tests/Support/MockModule.h"
@@ -444,6 +447,51 @@ TEST_F(CommunicationChannels, ARefreshSwitchesTheHubOnOrOffAndLeavesTheEndpointW
     handler.Synchronize();
     EXPECT_EQ(Logged("[WEBSOCKET] Messaging is connected (Azure IoT/MQTT), skipping WebSocket start/restart"), 1u);
     EXPECT_FALSE(handler.IsWebSocketRunning());
+}
+
+// The task's registration enables the hub: the switch waits for the task's answer, which goes out.
+TEST_F(CommunicationChannels, ATaskWhoseRegistrationEnablesTheHubGetsItsAnswerThenTheEndpointCloses) {
+    using testing::_;
+    facade->Set(Settings("https://127.0.0.1:1/repserver"));
+    StartAdministration();
+    auto& handler = *components->handler;
+    const auto port = handler.RestPort();
+    ASSERT_TRUE(Listening(port));
+    auto enabled = Answer("null");
+    enabled.isEnableServerNotification = true;
+    enabled.serverNotificationUrl = "https://127.0.0.1:" + std::to_string(Korvel::Testing::FreeLoopbackPort());
+    components->manager->answers = {Answer("null"), enabled};
+    ASSERT_TRUE(facade->RegisterAgent());
+    std::atomic<int> registrations{0};
+    ON_CALL(*coreModule, GetAction(_, _))
+        .WillByDefault([&](unsigned code, const Korvel::Common::ActionParameters& parameters) {
+            Korvel::Common::ModuleAction action(parameters);
+            action.SetActionCode(code);
+            action.SetFunction([&] {
+                if (facade->RegisterAgent()) ++registrations;
+                return Korvel::Common::ActionResponse();
+            });
+            return action;
+        });
+    ON_CALL(*actionSystem, RunAction(_)).WillByDefault([](const Korvel::Common::ModuleAction& action) {
+        return action.GetFunction()();
+    });
+
+    const auto body = root.Root() / "task.json";
+    Korvel::Testing::WriteFile(
+        body, R"({"id":5,"data":{"actionCode":504,"applicationCode":0,"parameters":{},"schedule":{"delay":0}}})");
+    std::string status;
+    Korvel::Testing::RunProgram({"/usr/bin/curl", "-s", "--noproxy", "*", "--max-time", "20", "--cacert",
+                                 (root.Bin() / "cert.pem").string(), "-o", "/dev/null", "-w", "%{http_code}", "-X",
+                                 "POST", "--data-binary", "@" + body.string(), "-H",
+                                 std::string("Authorization: Bearer ") + GUID,
+                                 "https://127.0.0.1:" + std::to_string(port) + "/task"},
+                                &status);
+    EXPECT_EQ(status, "200");
+    EXPECT_EQ(registrations, 1);
+    handler.Synchronize();
+    EXPECT_FALSE(Listening(port));
+    EXPECT_TRUE(handler.IsWebSocketRunning());
 }
 
 TEST_F(CommunicationChannels, AdministrationNeedsLiveCollaboratorsAndTheReleaseClosesEveryChannel) {
