@@ -67,6 +67,8 @@ public:
     std::atomic<int> mqttClients{0};
     std::atomic<int> iotClients{0};
     std::atomic<unsigned short> hubPort{0};
+    /// How long the IoT Hub client retries after a loss.
+    std::chrono::milliseconds iotRetryWindow = 20s;
     ServiceHandler* handler = nullptr;
 
     std::shared_ptr<Korvel::Common::ICommunicationIPC> CreateIPCEndpoint(Korvel::Common::CodeModes,
@@ -99,7 +101,7 @@ public:
         timings.port = hubPort.load();
         timings.workStep = 20ms;
         timings.firstRetry = 50ms;
-        timings.retryWindow = 600ms;
+        timings.retryWindow = iotRetryWindow;
         timings.disconnectTimeout = 1000ms;
         return std::make_unique<AzureIoTClient>(std::move(connectionString), std::move(onTask),
                                                 std::move(onInstaller), timings);
@@ -159,8 +161,15 @@ protected:
     /// Creates the IoT Hub client and waits for its subscription at the stand-in.
     void ConnectIot(std::size_t subscriptions = 1) {
         facade->CreateAzureIotClient(RemoteMessaging());
-        ASSERT_TRUE(hub->WaitForLog("G-1 1 devices/G-1/messages/devicebound/#", subscriptions));
-        ASSERT_TRUE(WaitUntil([&] { return facade->IsConnectedToMessaging(); }));
+        ASSERT_TRUE(hub->WaitForLog("G-1 1 devices/G-1/messages/devicebound/#", subscriptions)) << ChannelLog();
+        ASSERT_TRUE(WaitUntil([&] { return facade->IsConnectedToMessaging(); })) << ChannelLog();
+    }
+    /// The agent's IoT Hub lines, for failure messages.
+    std::string ChannelLog() const {
+        std::string text;
+        for (const auto& line : Korvel::Testing::ReadLogLines(root.LogFile()))
+            if (line.find("IoT") != std::string::npos || line.find("IOT") != std::string::npos) text += line + "\n";
+        return text;
     }
 
     RegisterResponse Answer(const std::string& brokerIp, unsigned short port = 0) const {
@@ -355,6 +364,7 @@ TEST_F(CommunicationChannels, ABrokerRefusingTheClientHasItReleasedByItsCloseNot
 }
 
 TEST_F(CommunicationChannels, AfterTheIotHubRetriesAreExhaustedTheNextRefreshMakesTheClientAgain) {
+    components->iotRetryWindow = 600ms;
     StartHub();
     ConnectIot();
     hub->Kill();
@@ -452,16 +462,7 @@ TEST_F(CommunicationChannels, ARefreshSwitchesTheHubOnOrOffAndLeavesTheEndpointW
 // The task's registration enables the hub: the switch waits for the task's answer, which goes out.
 TEST_F(CommunicationChannels, ATaskWhoseRegistrationEnablesTheHubGetsItsAnswerThenTheEndpointCloses) {
     using testing::_;
-    facade->Set(Settings("https://127.0.0.1:1/repserver"));
-    StartAdministration();
-    auto& handler = *components->handler;
-    const auto port = handler.RestPort();
-    ASSERT_TRUE(Listening(port));
-    auto enabled = Answer("null");
-    enabled.isEnableServerNotification = true;
-    enabled.serverNotificationUrl = "https://127.0.0.1:" + std::to_string(Korvel::Testing::FreeLoopbackPort());
-    components->manager->answers = {Answer("null"), enabled};
-    ASSERT_TRUE(facade->RegisterAgent());
+    // The mocks answer before the endpoint's threads exist.
     std::atomic<int> registrations{0};
     ON_CALL(*coreModule, GetAction(_, _))
         .WillByDefault([&](unsigned code, const Korvel::Common::ActionParameters& parameters) {
@@ -477,6 +478,16 @@ TEST_F(CommunicationChannels, ATaskWhoseRegistrationEnablesTheHubGetsItsAnswerTh
         return action.GetFunction()();
     });
 
+    facade->Set(Settings("https://127.0.0.1:1/repserver"));
+    StartAdministration();
+    auto& handler = *components->handler;
+    const auto port = handler.RestPort();
+    ASSERT_TRUE(Listening(port));
+    auto enabled = Answer("null");
+    enabled.isEnableServerNotification = true;
+    enabled.serverNotificationUrl = "https://127.0.0.1:" + std::to_string(Korvel::Testing::FreeLoopbackPort());
+    components->manager->answers = {Answer("null"), enabled};
+    ASSERT_TRUE(facade->RegisterAgent());
     const auto body = root.Root() / "task.json";
     Korvel::Testing::WriteFile(
         body, R"({"id":5,"data":{"actionCode":504,"applicationCode":0,"parameters":{},"schedule":{"delay":0}}})");
