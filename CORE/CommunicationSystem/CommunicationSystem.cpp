@@ -10,8 +10,11 @@
 #include "CORE/CommunicationSystem/Client/AZUREIOT/AzureIoTClient.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
+#include "CORE/CommunicationSystem/Service/ServiceHandler.h"
 
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/format.hpp>
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -35,6 +38,24 @@ std::unique_ptr<FileProvider> CommunicationComponents::CreateFileProvider(FilePr
     return std::make_unique<FileProvider>(std::move(onFinished), std::move(manager), std::move(database));
 }
 
+std::unique_ptr<MqttClient> CommunicationComponents::CreateMqttClient(NotifyTaskCallback onTask,
+                                                                      std::function<void()> onClosed,
+                                                                      AgentInstallerCallback onInstaller,
+                                                                      MqttConnectionInfo description) {
+    return std::make_unique<MqttClient>(std::move(onTask), std::move(onClosed), std::move(onInstaller),
+                                        std::move(description));
+}
+
+std::unique_ptr<AzureIoTClient> CommunicationComponents::CreateAzureIoTClient(std::string connectionString,
+                                                                              NotifyTaskCallback onTask,
+                                                                              AgentInstallerCallback onInstaller) {
+    return std::make_unique<AzureIoTClient>(std::move(connectionString), std::move(onTask), std::move(onInstaller));
+}
+
+std::unique_ptr<ServiceHandler> CommunicationComponents::CreateServiceHandler() {
+    return std::make_unique<ServiceHandler>();
+}
+
 CommunicationSystem::CommunicationSystem(std::weak_ptr<Common::IDataBase> database, Common::CodeModes codeMode,
                                          std::weak_ptr<Common::IIdentificationSystem> identification,
                                          std::shared_ptr<CommunicationComponents> components)
@@ -48,15 +69,30 @@ CommunicationSystem::CommunicationSystem(std::weak_ptr<Common::IDataBase> databa
     if (service) onNewSession = [this](std::uint64_t sessionId) { DispatchNewSession(sessionId); };
     _IPCClient = _components->CreateIPCEndpoint(
         _codeMode, [this](const Common::IPCMessage& message) { DispatchIPCMessage(message); }, std::move(onNewSession));
-    if (service)
+    if (service) {
         _clientManager = _components->CreateClientManager(
             _database, [this](const RegisterResponse& answer) { OnRegisterAnswer(answer); }, _identification);
+        _releaser.Start();
+    }
 }
 
 CommunicationSystem::~CommunicationSystem() {
     KLOG_DET(">>");
+    // No release asked by a channel runs from here on; the channels go below.
+    _releaser.Stop();
     try {
-        if (_codeMode == Common::SERVICE_MODE) {
+        const bool service = _codeMode == Common::SERVICE_MODE;
+        std::shared_ptr<ServiceHandler> serviceWeb;
+        std::unique_ptr<MqttClient> mqtt;
+        std::unique_ptr<AzureIoTClient> iot;
+        {
+            std::lock_guard lock(_channelMutex);
+            serviceWeb = std::move(_serviceWeb);
+            mqtt = std::move(_mqttClient);
+            iot = std::move(_azureIotHubClient);
+        }
+        if (service && serviceWeb) serviceWeb->Stop(REST_AND_WEBSOCKET);
+        if (service) {
             KLOG_INF("about to release _fileProvider");
             {
                 std::lock_guard lock(_providerMutex);
@@ -67,19 +103,12 @@ CommunicationSystem::~CommunicationSystem() {
         }
         KLOG_INF("about to release _IPCClient");
         _IPCClient.reset();
-        if (_codeMode == Common::SERVICE_MODE) {
-            std::unique_ptr<MqttClient> mqtt;
-            std::unique_ptr<AzureIoTClient> iot;
-            {
-                std::lock_guard lock(_channelMutex);
-                mqtt = std::move(_mqttClient);
-                iot = std::move(_azureIotHubClient);
-            }
+        if (service) {
             KLOG_INF("about to release _mqttClient");
             mqtt.reset();
-            // The administration handler (local REST endpoint and hub channel) is not built into
-            // this program; its place in the order stays.
+            // Carries out the stop above, then joins the handler's thread and both channels.
             KLOG_INF("about to release _serviceWeb");
+            serviceWeb.reset();
             KLOG_INF("about to release _azureIotHubClient");
             iot.reset();
         }
@@ -384,11 +413,67 @@ void CommunicationSystem::OnRegisterAnswer(const RegisterResponse& answer) {
 
 // ---------------------------------------------------------------------------------------------- channels
 
-void CommunicationSystem::RefreshChannels(const RegisterResponse&) {
-    if (_identification.expired()) return;
+void CommunicationSystem::RefreshChannels(const RegisterResponse& answer) {
+    if (_iotRetryExhausted.exchange(false)) {
+        std::string description;
+        {
+            std::lock_guard lock(_channelMutex);
+            StopAzureIotClientLocked();
+            description = _remoteMessaging;
+        }
+        try {
+            CreateAzureIotClient(description);
+        } catch (const std::exception& error) {
+            // The registration's result still reaches the core.
+            KLOG_ERR(boost::format("Unable to recreate the IoT Hub client: %1%") % error.what());
+        }
+    }
+    const auto identity = _identification.lock();
+    if (!identity) return;
     BlockedClients(false);
-    // The push channels and the hub channel are made from the answer by the messaging wiring; until
-    // it is part of this program there is no channel to reconfigure.
+    if (boost::algorithm::to_lower_copy(CurrentServerAddress()).find("conserver") != std::string::npos)
+        DisconnectMessagingClients();
+    {
+        std::lock_guard lock(_channelMutex);
+        if (_azureIotHubClient) {
+            StopMqttClientLocked();
+        } else if (!_mqttClient || !_mqttClient->IsConnected()) {
+            MqttConnectionInfo description;
+            description.broker = answer.brokerIp;
+            description.port = std::to_string(answer.brokerPort);
+            description.guid = answer.guid;
+            description.topic = answer.topic;
+            description.responseTopic = answer.responseTopic;
+            description.updateTaskMqtt = answer.updateTaskMqtt;
+            description.messaging = false;
+            if (description.broker != "null") {
+                KLOG_INF(boost::format("Mqtt Information: \n%1% ") % description.ConvertToJson().dump(4));
+                MqttManagerLocked(description);
+            }
+        }
+    }
+    if (answer.isEnableServerNotification) {
+        if (IsConnectedToMessaging()) {
+            KLOG_INF("[WEBSOCKET] Messaging is connected (Azure IoT/MQTT), skipping WebSocket start/restart");
+            return;
+        }
+        const Common::IO::SuscribeInfo info{identity->GetHwHash(), answer.guid, answer.serverNotificationUrl, true};
+        std::lock_guard lock(_channelMutex);
+        if (_serviceWeb && !_serviceWeb->IsWebSocketConnected()) _serviceWeb->Restart(info);
+        return;
+    }
+    std::lock_guard lock(_channelMutex);
+    if (_serviceWeb && _serviceWeb->IsWebSocketRunning()) {
+        KLOG_INF("Notification server disabled by registration response, stopping WebSocket");
+        _serviceWeb->Stop(WEBSOCKET_ONLY);
+    }
+}
+
+std::string CommunicationSystem::CurrentServerAddress() const {
+    std::lock_guard lock(_settingsMutex);
+    if (!_settings.serverAddressInUse.empty() || _settings.serverAddress.empty()) return _settings.serverAddressInUse;
+    // Until a node is chosen the client manager talks to the first one of the list.
+    return _settings.serverAddress.Values().front();
 }
 
 void CommunicationSystem::BlockedClients(bool blocked) {
@@ -404,47 +489,238 @@ bool CommunicationSystem::IsConnectedToMessaging() {
     return false;
 }
 
-void CommunicationSystem::StartRestService(std::weak_ptr<Common::IActionSystem>, std::weak_ptr<IModuleValidator>,
-                                           std::weak_ptr<Common::IModule>,
-                                           std::weak_ptr<Common::IIdentificationSystem>) {
-    KLOG_DBG("The local administration endpoint is not part of this program: not started");
+// ---------------------------------------------------------------------------------------------- administration
+
+std::shared_ptr<ServiceHandler> CommunicationSystem::ServiceWebLocked() {
+    if (!_serviceWeb) _serviceWeb = _components->CreateServiceHandler();
+    return _serviceWeb;
+}
+
+std::shared_ptr<ServiceHandler> CommunicationSystem::ServiceWeb() {
+    std::lock_guard lock(_channelMutex);
+    return ServiceWebLocked();
+}
+
+// StartRest, InitWebSocket and StartWeb wait for the handler's own thread, which may be stopping a
+// channel whose task needs the channel lock: they run on the handler outside the lock.
+
+void CommunicationSystem::StartRestService(std::weak_ptr<Common::IActionSystem> actionSystem,
+                                           std::weak_ptr<IModuleValidator> validator,
+                                           std::weak_ptr<Common::IModule> coreModule,
+                                           std::weak_ptr<Common::IIdentificationSystem> identification) {
+    if (_codeMode != Common::SERVICE_MODE) return;
+    std::int32_t port = 0;
+    {
+        std::lock_guard lock(_settingsMutex);
+        port = _settings.port;
+    }
+    ServiceWeb()->StartRest(port, std::move(actionSystem), std::move(validator), std::move(coreModule),
+                            std::move(identification));
 }
 
 void CommunicationSystem::InitWebSocket(std::weak_ptr<Common::IActionSystem> actionSystem,
                                         std::weak_ptr<IModuleValidator> validator,
                                         std::weak_ptr<Common::IModule> coreModule,
                                         std::weak_ptr<Common::IIdentificationSystem> identification) {
+    if (_codeMode != Common::SERVICE_MODE) return;
     if (actionSystem.expired() || validator.expired() || coreModule.expired() || identification.expired()) {
         KLOG_WRN("Invalid pointers");
         return;
     }
-    KLOG_DBG("The notification hub channel is not part of this program: not started");
+    ServiceWeb()->InitWebSocket(std::move(actionSystem), std::move(validator), std::move(coreModule),
+                                std::move(identification));
 }
 
-void CommunicationSystem::StartWebService(std::weak_ptr<IConfigurationManager>) {
-    KLOG_DBG("The local administration endpoint is not part of this program: not started");
+void CommunicationSystem::StartWebService(std::weak_ptr<IConfigurationManager> configurationManager) {
+    if (_codeMode != Common::SERVICE_MODE) return;
+    ServiceWeb()->StartWeb(std::move(configurationManager));
 }
 
-// Until the messaging wiring is part of this program the channel operations only say so.
-
-void CommunicationSystem::MqttManager(MqttConnectionInfo&) {
-    KLOG_DBG("The MQTT task channel is not part of this program: not started");
+void CommunicationSystem::StartWebSocket(std::weak_ptr<Common::IIdentificationSystem> identification) {
+    KLOG_DET(">>");
+    {
+        std::lock_guard lock(_channelMutex);
+        if (_serviceWeb) _serviceWeb->StartWebSocket(std::move(identification));
+    }
+    KLOG_DET("<<");
 }
 
-void CommunicationSystem::StopMqttClient() {}
-
-void CommunicationSystem::CreateAzureIotClient(const std::string&) {
-    KLOG_DBG("The IoT Hub task channel is not part of this program: not started");
+void CommunicationSystem::StopServiceWebClient(RemoteAdministrationStopMode mode) {
+    KLOG_DET(">>");
+    KLOG_DBG("About to stop service web client");
+    {
+        std::lock_guard lock(_channelMutex);
+        if (_serviceWeb) _serviceWeb->Stop(mode);
+    }
+    KLOG_DET("<<");
 }
 
-void CommunicationSystem::StopAzureIotClient() {}
+// ---------------------------------------------------------------------------------------------- push channels
 
-bool CommunicationSystem::DisconnectMessagingClients() { return true; }
+void CommunicationSystem::MqttManager(MqttConnectionInfo& description) {
+    if (_codeMode != Common::SERVICE_MODE) return;
+    std::lock_guard lock(_channelMutex);
+    MqttManagerLocked(description);
+}
 
-void CommunicationSystem::StartWebSocket(std::weak_ptr<Common::IIdentificationSystem>) {}
+void CommunicationSystem::MqttManagerLocked(const MqttConnectionInfo& description) {
+    if (_mqttClient) {
+        if (_mqttClient->ConnectionChanged(description)) {
+            KLOG_INF("MQTT Connection info changed");
+            _mqttClient->SetConnectionInfo(description);
+            _mqttStartPending = true;
+        } else if (!_mqttClient->IsConnected()) {
+            KLOG_WRN("MQTT Client is not connected");
+            _mqttStartPending = true;
+        }
+    } else {
+        KLOG_INF("Creating MQTT client");
+        KLOG_DET(">>");
+        StopMqttClientLocked();
+        KLOG_DBG("Binding mqtt callbacks");
+        const std::uint64_t generation = ++_mqttGeneration;
+        _mqttClient = _components->CreateMqttClient(
+            [this](Common::ActionParameters parameters, Common::TaskRequest::TaskScheduleType schedule,
+                   ProductCodes product, unsigned int actionCode) {
+                DispatchTask(parameters, schedule, product, actionCode);
+            },
+            [this, generation] { OnMqttClosed(generation); },
+            [this](Common::ActionParameters parameters, Common::AgentInstallerCodes code) {
+                DispatchInstaller(parameters, code);
+            },
+            description);
+        KLOG_DET("<<");
+        _mqttStartPending = true;
+    }
+    if (_mqttStartPending) {
+        _mqttClient->Start();
+        _mqttStartPending = false;
+    }
+}
 
-void CommunicationSystem::StopServiceWebClient(RemoteAdministrationStopMode) {
-    KLOG_DET("About to stop service web client");
+void CommunicationSystem::StopMqttClient() {
+    std::lock_guard lock(_channelMutex);
+    StopMqttClientLocked();
+}
+
+void CommunicationSystem::StopMqttClientLocked() {
+    KLOG_DET(">>");
+    if (_mqttClient) {
+        KLOG_INF("Closing Mqtt client");
+        _mqttClient.reset();
+    }
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::OnMqttClosed(std::uint64_t generation) {
+    _releaser.Post([this, generation] {
+        std::lock_guard lock(_channelMutex);
+        if (_mqttClient && _mqttGeneration == generation) StopMqttClientLocked();
+    });
+}
+
+void CommunicationSystem::CreateAzureIotClient(const std::string& remoteMessaging) {
+    if (_codeMode != Common::SERVICE_MODE) return;
+    KLOG_DET(">>");
+    {
+        std::lock_guard lock(_channelMutex);
+        _remoteMessaging = remoteMessaging;
+    }
+    const auto description = nlohmann::json::parse(remoteMessaging);
+    if (!description.contains("connectionString")) {
+        KLOG_ERR("Connection string does not exist ");
+        return;
+    }
+    const auto connectionString = description.at("connectionString").get<std::string>();
+    {
+        std::lock_guard lock(_channelMutex);
+        if (_azureIotHubClient) {
+            if (_azureIotHubClient->ConnectionChange(connectionString)) {
+                StopAzureIotClientLocked();
+                KLOG_INF("Connection string was changed, creating a new IOT connection");
+                CreateAzureIotClientLocked(connectionString);
+            }
+        } else {
+            CreateAzureIotClientLocked(connectionString);
+        }
+    }
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::CreateAzureIotClientLocked(const std::string& connectionString) {
+    const std::uint64_t generation = ++_iotGeneration;
+    _azureIotHubClient = _components->CreateAzureIoTClient(
+        connectionString,
+        [this](Common::ActionParameters parameters, Common::TaskRequest::TaskScheduleType schedule,
+               ProductCodes product, unsigned int actionCode) {
+            DispatchTask(parameters, schedule, product, actionCode);
+        },
+        [this](Common::ActionParameters parameters, Common::AgentInstallerCodes code) {
+            DispatchInstaller(parameters, code);
+        });
+    _azureIotHubClient->SetConnectionLostCallback([this, generation] { OnIotRetryExhausted(generation); });
+    if (_azureIotHubClient->Initialize()) {
+        _azureIotHubClient->ListenForMessages();
+    } else {
+        KLOG_ERR("Failed to initialize Azure IoT Hub client");
+        _azureIotHubClient.reset();
+    }
+}
+
+void CommunicationSystem::OnIotRetryExhausted(std::uint64_t generation) {
+    KLOG_WRN("IoT Hub retry exhausted, triggering immediate re-registration");
+    _iotRetryExhausted = true;
+    _releaser.Post([this, generation] {
+        std::lock_guard lock(_channelMutex);
+        if (_azureIotHubClient && _iotGeneration == generation) _azureIotHubClient.reset();
+    });
+}
+
+void CommunicationSystem::StopAzureIotClient() {
+    std::lock_guard lock(_channelMutex);
+    StopAzureIotClientLocked();
+}
+
+void CommunicationSystem::StopAzureIotClientLocked() {
+    KLOG_DET(">>");
+    if (_azureIotHubClient) {
+        KLOG_INF("Closing AzureIot client");
+        _azureIotHubClient.reset();
+    }
+    KLOG_DET("<<");
+}
+
+bool CommunicationSystem::DisconnectMessagingClients() {
+    std::lock_guard lock(_channelMutex);
+    try {
+        if (_mqttClient && _mqttClient->IsMessaging()) _mqttClient.reset();
+        _azureIotHubClient.reset();
+        return true;
+    } catch (const std::exception& error) {
+        KLOG_ERR(boost::format("Error occurred while disconnecting from messaging: %1%") % error.what());
+        return false;
+    }
+}
+
+void CommunicationSystem::DispatchTask(const Common::ActionParameters& parameters,
+                                       const Common::TaskRequest::TaskScheduleType& schedule, ProductCodes product,
+                                       unsigned int actionCode) {
+    KLOG_DET(">>");
+    if (const auto callback = Stored(_onNewNotify))
+        callback(parameters, schedule, product, actionCode);
+    else
+        KLOG_ERR("Unable to rise OnNewNotifyCallback from communication system, no body handle the event");
+    KLOG_DET("<<");
+}
+
+void CommunicationSystem::DispatchInstaller(const Common::ActionParameters& parameters,
+                                            Common::AgentInstallerCodes code) {
+    KLOG_DET(">>");
+    if (const auto callback = Stored(_onNewInstaller))
+        callback(parameters, code);
+    else
+        KLOG_ERR("Unable to rise OnNewInstallerCallback from communication system, no handler for the event");
+    KLOG_DET("<<");
 }
 
 }  // namespace Korvel::CORE

@@ -5,7 +5,9 @@
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/CodeModes.h"
 #include "CORE/CommunicationSystem/Client/Entities/RegisterResponse.h"
+#include "Base/Common/IO/IOService.h"
 #include "CORE/CommunicationSystem/Client/FileProvider.h"
+#include "CORE/CommunicationSystem/Client/RemoteTaskProcessor.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/CommunicationSystem/IPC/IPCEndpoint.h"
 
@@ -19,6 +21,7 @@ namespace Korvel::CORE {
 class AzureIoTClient;
 class IClientManager;
 class MqttClient;
+class ServiceHandler;
 
 /// The parts the communication facade is made of, built on the facade's constructing thread (the file
 /// provider on StartFileProvider's). The defaults are the real classes; tests put scripted parts in.
@@ -38,6 +41,15 @@ public:
     virtual std::unique_ptr<FileProvider> CreateFileProvider(FileProvider::DownloadFinished onFinished,
                                                              std::weak_ptr<IClientManager> manager,
                                                              std::weak_ptr<Common::IDataBase> database);
+    /// The MQTT task channel for `description`; `onClosed` runs on the channel's own worker thread.
+    virtual std::unique_ptr<MqttClient> CreateMqttClient(NotifyTaskCallback onTask, std::function<void()> onClosed,
+                                                         AgentInstallerCallback onInstaller,
+                                                         MqttConnectionInfo description);
+    virtual std::unique_ptr<AzureIoTClient> CreateAzureIoTClient(std::string connectionString,
+                                                                 NotifyTaskCallback onTask,
+                                                                 AgentInstallerCallback onInstaller);
+    /// The remote-administration handler (local "/task" endpoint and hub channel).
+    virtual std::unique_ptr<ServiceHandler> CreateServiceHandler();
 };
 
 /// The one object through which the core, its action groups and the modules reach the management
@@ -48,7 +60,12 @@ public:
 /// Locks: the registration lock is only ever try-locked and is held for one whole registration (its
 /// answer handling and the core's result callback run inside); the settings lock guards the settings
 /// copy; the callback lock guards the stored callbacks (a dispatch copies one out and calls it
-/// unlocked); the channel lock guards the push-channel members.
+/// unlocked); the channel lock serialises every use, creation and release of the two push channels
+/// and the administration handler. A push channel's events (tasks, installer requests) are
+/// dispatched without it, so releasing a channel, which joins the channel's thread, never waits for
+/// a thread that waits for the lock. A channel's own "closed" or "retries exhausted" notice hands
+/// its release to the releaser thread, which drops the channel only if it is still the one that
+/// sent the notice.
 class CommunicationSystem : public ICoreCommunicationSystem {
 public:
 
@@ -149,6 +166,22 @@ private:
     void RequireServiceMode() const;
     std::shared_ptr<FileProvider> Provider(const char* operation) const;
     void DispatchIPCMessage(const Common::IPCMessage& message);
+    void DispatchTask(const Common::ActionParameters& parameters, const Common::TaskRequest::TaskScheduleType& schedule,
+                      ProductCodes product, unsigned int actionCode);
+    void DispatchInstaller(const Common::ActionParameters& parameters, Common::AgentInstallerCodes code);
+
+    // With the channel lock held.
+    void MqttManagerLocked(const MqttConnectionInfo& description);
+    void StopMqttClientLocked();
+    void CreateAzureIotClientLocked(const std::string& connectionString);
+    void StopAzureIotClientLocked();
+    std::shared_ptr<ServiceHandler> ServiceWebLocked();
+    /// The administration handler, made when missing.
+    std::shared_ptr<ServiceHandler> ServiceWeb();
+    /// The channel's notices, on the channel's own thread: the release goes to the releaser.
+    void OnMqttClosed(std::uint64_t generation);
+    void OnIotRetryExhausted(std::uint64_t generation);
+    std::string CurrentServerAddress() const;
     void DispatchNewSession(std::uint64_t sessionId);
     template <typename Function>
     Function Stored(const Function& member) const {
@@ -177,10 +210,21 @@ private:
     std::shared_ptr<FileProvider> _fileProvider;
     mutable std::mutex _channelMutex;
     std::unique_ptr<MqttClient> _mqttClient;
+    /// Shared only so that the start-up operations, which wait for the handler's own thread, run
+    /// outside the channel lock; the facade is its one owner.
+    std::shared_ptr<ServiceHandler> _serviceWeb;
     std::unique_ptr<AzureIoTClient> _azureIotHubClient;
     std::weak_ptr<Common::IDataBase> _database;
     std::weak_ptr<Common::IIdentificationSystem> _identification;
+    bool _mqttStartPending = false;
+    std::atomic<bool> _iotRetryExhausted{false};
+    std::string _remoteMessaging;
+    /// Count the channels made, so that a notice from a channel already replaced does nothing.
+    std::uint64_t _mqttGeneration = 0;
+    std::uint64_t _iotGeneration = 0;
     std::atomic<bool> _firstRegistration{true};
+    /// Carries out the releases the channels' own notices ask for.
+    Common::IO::IOService _releaser;
 };
 
 }  // namespace Korvel::CORE
