@@ -60,12 +60,18 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     CreateActionRunner(map, CORE_ON_INIT, &ServiceActions::COREOnInit, this);
     CreateActionRunner(map, SEND_FILES_NOW, &ServiceActions::SendFiles, this);
     CreateActionRunner(map, DOWNLOAD_PENDING_TASKS_NOW, &ServiceActions::DownloadPendingTask, this);
+    CreateActionRunner(map, GUID_CHANGED, &ServiceActions::OnGuidChanged, this);
     CreateActionRunner(map, REGISTER_NOW, &ServiceActions::OnRegisterNow, this);
     CreateActionRunner(map, DOWNLOAD_PENDING_TASKS, &ServiceActions::DownloadPendingTask, this);
     CreateActionRunner(map, UPLOAD_CORE_ACTIONS, &ServiceActions::UploadCoreActions, this);
-    // The log, housekeeping, node and messaging handlers (519-524, 32031-32033) are not part of
-    // this group yet: their codes resolve to actions without a function, which the action system
-    // skips; the plan below still stores their schedules.
+    CreateActionRunner(map, CHECK_ROUTING_URL, &ServiceActions::OnCheckRoutingUrl, this);
+    CreateActionRunner(map, CHECK_REMOTE_MESSAGING, &ServiceActions::CheckRemoteMessagingSite, this);
+    CreateActionRunner(map, CHECK_CONSERVER_SITE, &ServiceActions::OnCheckConserverSite, this);
+    CreateActionRunner(map, START_WEBSOCKET, &ServiceActions::OnStartWebSocketClient, this);
+    CreateActionRunner(map, DISCONNECT_WEBSOCKET, &ServiceActions::OnDisconnectWebSocket, this);
+    // The log and housekeeping handlers (524, 32032, 32033) are not part of this group yet: their
+    // codes resolve to actions without a function, which the action system skips; the plan below
+    // still stores their schedules.
 
     communicationSystem->RegisterCallback(std::function<void()>([this] { OnNewSendAsyncProcessMessage(); }));
     communicationSystem->RegisterCallback(

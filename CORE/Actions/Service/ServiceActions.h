@@ -7,6 +7,7 @@
 #include "CORE/Actions/CoreActionsBase.h"
 #include "CORE/Actions/Service/IncrementalWaiter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 
 namespace Korvel::Common {
 class AgentData;
+class ICommunicationLoader;
 }
 
 namespace Korvel::CORE {
@@ -46,6 +48,7 @@ public:
     static constexpr unsigned int CHECK_ROUTING_URL = 519;
     static constexpr unsigned int CHECK_CONSERVER_SITE = 520;
     static constexpr unsigned int CHECK_REMOTE_MESSAGING = 521;
+    static constexpr unsigned int START_WEBSOCKET = 522;
     static constexpr unsigned int DISCONNECT_WEBSOCKET = 523;
     static constexpr unsigned int DELETE_OLD_INVENTORIES = 524;
     // The common codes.
@@ -71,12 +74,22 @@ public:
     static constexpr const char* PARAMETER_MESSAGE = "message";
     /// Icon of the core's tray entry.
     static constexpr const char* CORE_ICON = "core.ico";
+    /// Minutes before the next retry of the messaging check (signed 32-bit); grows by 10 at each retry.
+    static constexpr const char* PARAMETER_MESSAGING_RETRY_TIME = "MESSAGING_RETRY_TIME";
+    /// Actions of the remote-support module that the messaging check runs.
+    static constexpr unsigned int HELVIO_MESSAGING_CONFIGURATION = 30061;
+    static constexpr unsigned int HELVIO_CLEAR_SETTINGS = 30062;
 
     static constexpr std::chrono::minutes UPLOAD_WAIT_STEP{3};
     static constexpr std::chrono::minutes UPLOAD_WAIT_MAXIMUM{60};
     static constexpr std::chrono::seconds PERIOD_RETRY_UPDATE_AGENT{600};
     /// Attempts through the agent-update server before the node is asked instead.
     static constexpr std::int32_t UPDATE_SERVER_ATTEMPTS = 5;
+    static constexpr std::int32_t MESSAGING_RETRY_STEP_MINUTES = 10;
+    /// Retries of the messaging check stop once the next wait would pass this.
+    static constexpr std::int32_t MESSAGING_RETRY_LIMIT_MINUTES = 40;
+    /// How long the hub WebSocket stays up next to a push channel once 522 started it.
+    static constexpr std::chrono::minutes WEBSOCKET_KEEP_ALIVE{20};
 
     /// One periodic action of the plan.
     struct PlannedAction {
@@ -115,6 +128,17 @@ public:
     Common::ActionResponse OnUpdateAgent(Common::ActionParameters& parameters);
     Common::ActionResponse OnUpdateTrayIconStatus(Common::ActionParameters& parameters);
     Common::ActionResponse BroadCastAction(Common::ActionParameters& parameters);
+    // Node and messaging checks.
+    Common::ActionResponse OnCheckRoutingUrl(Common::ActionParameters& parameters);
+    Common::ActionResponse OnCheckConserverSite(Common::ActionParameters& parameters);
+    Common::ActionResponse CheckRemoteMessagingSite(Common::ActionParameters& parameters);
+    Common::ActionResponse OnStartWebSocketClient(Common::ActionParameters& parameters);
+    Common::ActionResponse OnDisconnectWebSocket(Common::ActionParameters& parameters);
+    Common::ActionResponse OnGuidChanged(Common::ActionParameters& parameters);
+
+    /// The node settings the node and messaging checks read: the process's communication loader
+    /// unless another one is given.
+    void SetCommunicationLoader(std::shared_ptr<Common::ICommunicationLoader> loader);
 
     /// A copy of this group's configuration, taken under its lock.
     Common::AgentConfigurationInfo Configuration() const;
@@ -128,6 +152,14 @@ private:
     void ReactToUpdateResult(Common::InstallStatus result, bool byUpdateServer, std::int32_t attempts,
                              Common::ActionParameters& parameters);
     void RetryUpdate(Common::ActionParameters& parameters);
+    /// The current node settings of the communication loader.
+    Common::CommunicationsInfo CurrentNodeSettings();
+    /// Starts the hub WebSocket client and drops the push channels.
+    void StartWebSocketFallback();
+    /// Runs the action of the remote-support module when that module is valid; otherwise logs `text`.
+    void RunHelvioAction(unsigned int actionCode, const char* text);
+    /// Reads one enrollment answer with a body and sets up its push channel.
+    void ApplyRemoteMessaging(const std::string& body);
 
     std::mutex _broadcastMutex;
     std::mutex _pendingTaskMutex;
@@ -138,7 +170,10 @@ private:
     /// Guards the configuration copy of the base.
     mutable std::mutex _configurationMutex;
     IncrementalWaiter _uploadWait;
-    std::chrono::system_clock::time_point _webSocketDeadline{};
+    /// Written by 522 and read by 523 without a lock: one time value.
+    std::atomic<Common::ActionTimePoint> _webSocketDeadline{Common::ActionTimePoint{}};
+    mutable std::mutex _loaderMutex;
+    std::shared_ptr<Common::ICommunicationLoader> _communicationLoader;
     UpdateManagerFactory _updateManagers;
 };
 

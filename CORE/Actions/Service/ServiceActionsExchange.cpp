@@ -273,7 +273,12 @@ ActionResponse ServiceActions::BroadCastAction(ActionParameters& parameters) {
         case NEW_CONFIGURATION:
             UpdateInternalConfiguration();
             break;
-        default:  // the reaction to a new GUID (32031) comes with the node checks
+        case GUID_CHANGED: {
+            ActionParameters copy(parameters);
+            OnGuidChanged(copy);
+            break;
+        }
+        default:
             break;
     }
     if (auto validator = ModuleValidator()) {
