@@ -56,10 +56,9 @@ finish() {
     echo "   service database: $WR_DB"
   fi
 }
-trap finish EXIT
 trap 'exit 0' INT TERM
-
 whole_run_init "$repo/$build/bin"
+trap finish EXIT
 echo "== scratch root $H_ROOT (installed agent in $H_BIN, service folders in $H_SERVICE)"
 echo "== mosquitto on 127.0.0.1:$MQTT_PORT, the stand-in on 127.0.0.1:$STAND_IN_PORT (nodes $WR_NODE1, $WR_NODE2)"
 whole_run_start "$(( seconds > 0 ? seconds : 3600 ))"

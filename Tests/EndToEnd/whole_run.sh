@@ -9,6 +9,8 @@
 #                                          background, for at most SECONDS (600 by default)
 #   whole_run_stop                         SIGTERM to the service, then waits for the namespace to end
 #   whole_run_kill                         SIGKILL to the service, then waits for the namespace to end
+#   whole_run_cleanup                      the service killed, the peers stopped, the root removed (unless
+#                                          KORVEL_KEEP_TEST_ROOT=1); whole_run_init makes it the EXIT trap
 #   whole_run_publish_pending_tasks        mosquitto_pub of the 32027 notification for product 1
 #   whole_run_publish_when_registered      the same, a few seconds after the registration, once the agent
 #                                          subscribed (published anyway when it did not within 60 s)
@@ -27,6 +29,9 @@ export KORVEL_HTTP_PACING_MS=${KORVEL_HTTP_PACING_MS:-2000}
 whole_run_init() {
   local bin=$1 scenario=${2:-$WR_SCENARIO_DEFAULT}
   harness_init "$bin" Korvel.Agent.NuclixService "$WR_PLUGIN" || return 1
+  # Whatever trap harness_init set, the run's processes end with the script (a caller that sets its
+  # own EXIT trap afterwards calls whole_run_cleanup from it).
+  trap whole_run_cleanup EXIT
   WR_DB="$H_SERVICE/data/Agent.9.25.1.0.sqlite3"
   WR_DATA="$H_SERVICE/data"
   WR_OUT="$H_SERVICE/out"
@@ -37,7 +42,10 @@ whole_run_init() {
   printf 'not a text file\n' > "$WR_FILES/notes/image.png"
   peers_init "$H_ROOT/peers"
   peers_start_mosquitto || return 1
-  peers_start_stand_in "$scenario" --set "MQTT_PORT=$MQTT_PORT" --save-uploads "$H_ROOT/peers/uploads" || return 1
+  # WR_STAND_IN_ARGS: more arguments of the stand-in (--set NAME=VALUE of a scenario), split on blanks.
+  # shellcheck disable=SC2086
+  peers_start_stand_in "$scenario" --set "MQTT_PORT=$MQTT_PORT" --save-uploads "$H_ROOT/peers/uploads" \
+    ${WR_STAND_IN_ARGS:-} || return 1
   WR_NODE1=http://127.0.0.1:$STAND_IN_PORT/conserver1
   WR_NODE2=http://127.0.0.1:$STAND_IN_PORT/node2
   cat > "$H_BIN/agent.config" <<XML
@@ -81,6 +89,7 @@ whole_run_wait_end() {
 }
 
 whole_run_stop() { touch "$H_ROOT/wr-stop"; whole_run_wait_end; }
+whole_run_cleanup() { whole_run_kill; peers_stop; harness_cleanup; }
 whole_run_kill() { touch "$H_ROOT/wr-kill"; whole_run_wait_end; }
 
 whole_run_publish_pending_tasks() {

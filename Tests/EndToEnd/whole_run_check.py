@@ -67,11 +67,12 @@ def status_posts(root):
         if entry["method"] != "POST" or not entry["target"].endswith("/processMessage"):
             continue
         body, message = decoded_message(entry)
-        if not isinstance(message, dict) or "taskStatus" not in message:
+        if not isinstance(message, dict) or ("status" not in message and "taskStatus" not in message):
             continue
-        task = message.get("taskId", message.get("taskid", message.get("id", "")))
+        task = message.get("id", message.get("taskId", ""))
+        status = message.get("status", message.get("taskStatus"))
         posts.append((entry["index"], str(body.get("applicationCode")), str(body.get("actionCode")), str(task),
-                      str(message["taskStatus"])))
+                      str(status)))
     return posts
 
 

@@ -19,17 +19,15 @@ skipped() { echo "left out (E2E_MQTT=0): $*"; }
 check() { local what=$1; shift; "$@" || fail "$what"; }
 mode_of() { stat -c %a "$1" 2> /dev/null; }
 finish() {
-  whole_run_kill 2> /dev/null
-  peers_stop
   if [ $failures -gt 0 ]; then
     echo "--- the stand-in's requests"; wr_requests | tail -40
     echo "--- the agent's log (errors)"; grep -a " ERR " "$H_LOG" | tail -20
   fi
-  harness_cleanup
+  whole_run_cleanup
 }
-trap finish EXIT
 
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
+trap finish EXIT
 plain_md5=$(md5sum "$H_ROOT/agent.config.plain" | cut -c1-32)
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
 published=$(date +%s.%N)
