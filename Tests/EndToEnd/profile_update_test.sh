@@ -25,10 +25,10 @@ whole_run_init "$bin" "$here/../Peers/scenarios/profile_update.json" || { echo "
 trap finish EXIT
 whole_run_start 180 || { echo "FAIL: the service did not start"; exit 1; }
 done_posts() { /usr/bin/python3 "$here/whole_run_check.py" posts "$H_ROOT" | awk '$3 == 2 && $4 == 42 && $5 == 2' | wc -l; }
-tenths=0
+deadline=$((SECONDS + 120))
 until [ -s "$H_ROOT/installer.arguments" ] && [ "$(done_posts)" -ge 2 ]; do
-  [ $tenths -ge 1200 ] && { fail "no installer run and two results for task 42 within 120 s"; break; }
-  sleep 0.2; tenths=$((tenths + 2))
+  [ $SECONDS -ge $deadline ] && { fail "no installer run and two results for task 42 within 120 s"; break; }
+  sleep 0.2
 done
 sleep 1
 whole_run_stop

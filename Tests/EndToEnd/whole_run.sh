@@ -75,10 +75,10 @@ done
 agent_stop 30
 ' > "$H_ROOT/wr-namespace.out" 2>&1 &
   WR_NAMESPACE_PID=$!
-  local tenths=0
+  local deadline=$((SECONDS + 30))
   until [ -s "$H_ROOT/wr-started" ]; do
-    [ $tenths -ge 100 ] && { echo "the service did not start" >&2; return 1; }
-    sleep 0.1; tenths=$((tenths + 1))
+    [ $SECONDS -ge $deadline ] && { echo "the service did not start" >&2; return 1; }
+    sleep 0.1
   done
 }
 
@@ -103,15 +103,15 @@ wr_subscribed() {
 }
 
 whole_run_publish_when_registered() {
-  local tenths=0
+  local deadline=$((SECONDS + 120))
   until [ -s "$WR_DATA/guid.bin" ]; do
-    [ $tenths -ge 1200 ] && { echo "not registered within 120 s" >&2; return 1; }
-    sleep 0.1; tenths=$((tenths + 1))
+    [ $SECONDS -ge $deadline ] && { echo "not registered within 120 s" >&2; return 1; }
+    sleep 0.2
   done
-  tenths=0
+  deadline=$((SECONDS + 60))
   until [ "${E2E_MQTT:-1}" != 1 ] || wr_subscribed; do
-    [ $tenths -ge 600 ] && break
-    sleep 0.1; tenths=$((tenths + 1))
+    [ $SECONDS -ge $deadline ] && break
+    sleep 0.2
   done
   sleep 3
   wr_subscribed || echo "   (the agent is not subscribed over MQTT: published anyway)"

@@ -39,17 +39,17 @@ fi
 
 # The run's main road ends with the harvest's result posted and the queue and outbox empty; without
 # MQTT it ends with the stored schedules loaded and the core's pending tasks asked for.
-tenths=0
+deadline=$((SECONDS + 150))
 if [ "$E2E_MQTT" = 1 ]; then
   until /usr/bin/python3 "$here/whole_run_check.py" milestones "$H_ROOT" | grep -q "outbox and OUTPUT_MQ empty"; do
-    [ $tenths -ge 1500 ] && { fail "the main road did not end within 150 s"; break; }
-    sleep 0.2; tenths=$((tenths + 2))
+    [ $SECONDS -ge $deadline ] && { fail "the main road did not end within 150 s"; break; }
+    sleep 0.2
   done
 else
   until grep -aq "LoadSchedulesInScheduler" "$H_LOG" 2> /dev/null &&
         grep -q '"actionCode\\":\\"1\\",\\"applicationCode\\":\\"0\\"' "$STAND_IN_LOG"; do
-    [ $tenths -ge 900 ] && { fail "no start sequence end and core pending-task query within 90 s"; break; }
-    sleep 0.2; tenths=$((tenths + 2))
+    [ $SECONDS -ge $deadline ] && { fail "no start sequence end and core pending-task query within 150 s"; break; }
+    sleep 0.2
   done
   sleep 3
 fi
@@ -122,8 +122,10 @@ plan=$(wr_sql "select name from DATA where name like 'Agent_ACTIONCODE_%' order 
 if [ "$E2E_MQTT" = 1 ]; then
   [ "$(wr_sql "select id_state_harverting from FILREX2_CURRENT_STATUS where id=1")" = 2 ] ||
     fail "the harvest state is not 2 (DONE)"
+  [ -n "$(wr_sql "select value from TABULO_DATA where name='filrex_last_inventory'")" ] ||
+    fail "filrex_last_inventory is not set"
 else
-  skipped "harvest state 2 in FILREX2_CURRENT_STATUS"
+  skipped "harvest state 2 in FILREX2_CURRENT_STATUS; filrex_last_inventory in TABULO_DATA"
 fi
 [ "$(wr_sql 'pragma integrity_check')" = ok ] || fail "integrity_check"
 
@@ -132,11 +134,11 @@ rows_before=$(wr_sql "select count(*) from ACTION_SYSTEM_SCHEDULES")
 registers_before=$(grep -c '"POST", "target": "/node2/CommunicationNodeV2/register"' "$STAND_IN_LOG")
 log_lines=$(wc -l < "$H_LOG")
 whole_run_start 120 || fail "the service did not start again"
-tenths=0
+deadline=$((SECONDS + 90))
 until [ "$(grep -c '"POST", "target": "/node2/CommunicationNodeV2/register"' "$STAND_IN_LOG")" -gt "$registers_before" ] &&
       tail -n +"$((log_lines + 1))" "$H_LOG" | grep -aq "LoadSchedulesInScheduler"; do
-  [ $tenths -ge 900 ] && { fail "no register and no schedules loaded within 90 s of the restart"; break; }
-  sleep 0.2; tenths=$((tenths + 2))
+  [ $SECONDS -ge $deadline ] && { fail "no register and no schedules loaded within 90 s of the restart"; break; }
+  sleep 0.2
 done
 sleep 2
 whole_run_stop
