@@ -80,8 +80,9 @@ measure() {  # NAME PID: samples for $seconds, prints one line
 }
 echo "== idle for $seconds s (goals for the service: RSS <= 30720 kB, CPU <= 1 %, no thread above 1 %)"
 measure Korvel.Agent.NuclixService "$pid" &
+service_job=$!
 measure mosquitto "$MQTT_PID" &
-wait
+wait "$service_job" $!
 echo "== from the process start: registered $(first_time /node2/CommunicationNodeV2/register)," \
      "first outbox upload $(first_time /uploadFilev2) (HTTP pacing ${KORVEL_HTTP_PACING_MS} ms)"
-whole_run_stop
+whole_run_stop || true

@@ -34,6 +34,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DEBUG_INFO=OFF
 cmake --build "$build" --parallel "${KORVEL_BUILD_JOBS:-$(nproc)}" \
       --target Korvel.Agent.NuclixService Korvel.Agent.Tabulo.Library
 
+# From here on the script supervises processes: a failing step is reported, never a reason to leave
+# them running.
+set +e
 . Tests/EndToEnd/harness.sh
 . Tests/EndToEnd/peers.sh
 . Tests/EndToEnd/whole_run.sh
@@ -57,7 +60,7 @@ finish() {
   fi
 }
 trap 'exit 0' INT TERM
-whole_run_init "$repo/$build/bin"
+whole_run_init "$repo/$build/bin" || { echo "== the peers did not start"; exit 1; }
 trap finish EXIT
 echo "== scratch root $H_ROOT (installed agent in $H_BIN, service folders in $H_SERVICE)"
 echo "== mosquitto on 127.0.0.1:$MQTT_PORT, the stand-in on 127.0.0.1:$STAND_IN_PORT (nodes $WR_NODE1, $WR_NODE2)"

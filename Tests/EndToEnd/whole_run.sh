@@ -32,6 +32,8 @@ whole_run_init() {
   # Whatever trap harness_init set, the run's processes end with the script (a caller that sets its
   # own EXIT trap afterwards calls whole_run_cleanup from it).
   trap whole_run_cleanup EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
   WR_DB="$H_SERVICE/data/Agent.9.25.1.0.sqlite3"
   WR_DATA="$H_SERVICE/data"
   WR_OUT="$H_SERVICE/out"
