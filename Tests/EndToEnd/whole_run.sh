@@ -88,10 +88,12 @@ whole_run_wait_end() {
   [ -n "${WR_NAMESPACE_PID:-}" ] || return 0
   wait "$WR_NAMESPACE_PID" 2> /dev/null
   WR_NAMESPACE_PID=""
+  return 0
 }
 
 whole_run_stop() { touch "$H_ROOT/wr-stop"; whole_run_wait_end; }
-whole_run_cleanup() { whole_run_kill; peers_stop; harness_cleanup; }
+# Never fails part-way (it runs as the EXIT trap, also under errexit).
+whole_run_cleanup() { whole_run_kill || true; peers_stop || true; harness_cleanup || true; }
 whole_run_kill() { touch "$H_ROOT/wr-kill"; whole_run_wait_end; }
 
 whole_run_publish_pending_tasks() {
