@@ -1,50 +1,77 @@
 #!/usr/bin/env bash
-# The agent's main job, as far as it is built: installs the Debian packages, builds the test build's
-# probe, starts the management-server stand-in on loopback with its default scenario, and runs the
-# service's client of the server against it: the configuration, a registration, a package question,
-# an outbox upload and a flush of queued task statuses. Everything runs
-# under a scratch root and nothing leaves 127.0.0.1. Usage: scripts/run-agent.sh
+# The agent's main job, run as a user runs it: installs the Debian packages, builds the service
+# program and the asset-inventory plug-in (the test build, with the hooks that keep the agent below
+# a scratch root), lays out an installed agent folder under a fresh scratch root, starts mosquitto and
+# the management-server stand-in on free loopback ports with the whole-run scenario
+# (Tests/Peers/scenarios/whole_run.json, the one the end-to-end suite checks), and runs the service
+# program in the foreground (in a PID namespace of its own), printing each milestone as it happens.
+# Runs until Ctrl-C, or for --for SECONDS; then stops everything it started, by pid, and says where
+# the scratch root and the logs are. Nothing leaves 127.0.0.1; the machine's agent folders are never
+# touched. Usage: bash scripts/run-agent.sh [--for SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$(pwd)
 
+seconds=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --for) seconds=${2:?--for needs a number of seconds}; shift 2 ;;
+    --for=*) seconds=${1#--for=}; shift ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown argument: $1 (usage: bash scripts/run-agent.sh [--for SECONDS])" >&2; exit 2 ;;
+  esac
+done
+case $seconds in ''|*[!0-9]*) echo "--for needs a whole number of seconds" >&2; exit 2 ;; esac
+
+echo "== the agent is built WITH TEST HOOKS: every folder it uses lies below a scratch root, its key is the" \
+     "test cipher material, its HTTP pacing is ${KORVEL_HTTP_PACING_MS:-2000} ms; an installed agent (no hooks) uses the real folders"
 bash scripts/install-deps.sh
 build=${KORVEL_BUILD_DIR:-build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
 # The same configuration as scripts/run-tests.sh, so both share one build folder.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DEBUG_INFO=OFF -DKORVEL_BUILD_TESTS=ON \
       -DKORVEL_WERROR=ON > /dev/null
-cmake --build "$build" --parallel "$(nproc)" --target korvel_common_probe
+cmake --build "$build" --parallel "${KORVEL_BUILD_JOBS:-$(nproc)}" \
+      --target Korvel.Agent.NuclixService Korvel.Agent.Tabulo.Library
 
-root=$(mktemp -d)
-export KORVEL_ROOT=$root KORVEL_TESTING=1 HOME=$root/home/agent
-mkdir -p "$HOME" "$root/work" "$root/bin" "$root/etc/Korvel"
-# The agent's key material (a test-only fixture) and the probe beside the shared library, run from
-# the bin folder as the agent's programs are.
-install -m 600 Tests/Fixtures/cipher/test-material.bin "$root/etc/Korvel/agent-cipher.key"
-cp "$build/bin/korvel_common_probe" "$build/bin/libKorvel.Agent.Common.so" "$root/bin/"
-probe="$root/bin/korvel_common_probe"
-coproc STAND_IN { exec /usr/bin/python3 Tests/Peers/management_server.py --port 0 --lifetime 120 \
-                       --log "$root/work/requests.jsonl" 2> "$root/work/stand-in.err"; }
-trap 'kill "$STAND_IN_PID" 2> /dev/null || true; rm -rf "$root"' EXIT
-read -r port <&"${STAND_IN[0]}"
-url="http://127.0.0.1:$port/conserver"
-cat > "$root/bin/agent.config" <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<Configuration><communication port="8080" registerPeriod="5"><serverAddress><url>$url</url></serverAddress></communication><profile id="42"/></Configuration>
-XML
-
-echo "== the stand-in listens on 127.0.0.1:$port"
-echo "== configuration";     "$probe" config-manager > /dev/null && echo "  agent.config read and encrypted in place"
-echo "== registration";      "$probe" client register "$url"
-echo "== package question";  "$probe" rest head "$url" 0 17
-printf '{"inventory":{"name":"demo"}}' > "$root/work/HOST.jsontabulo"
-echo "== outbox upload";     "$probe" outbox "$root/work/HOST.jsontabulo" > /dev/null && "$probe" client upload "$url" .jsontabulo \
-                               && echo "  the out folder holds $(ls "$root/etc/Korvel/Korvel AGENT 9/out" | wc -l) files"
-echo "== task statuses";     "$probe" client enqueue 1 3 && "$probe" client flush "$url" && echo "  three queued messages sent"
-echo "== what the stand-in received"
-/usr/bin/python3 -c 'import json, sys
-for line in open(sys.argv[1]):
-    r = json.loads(line)
-    print(" ", r["method"], r["target"])' "$root/work/requests.jsonl"
-echo "== the agent's log"
-sed 's/^/  /' "$root/etc/Korvel/Korvel AGENT 9/logs/Korvel.Agent.log"
+# From here on the script supervises processes: a failing step is reported, never a reason to leave
+# them running.
+set +e
+. Tests/EndToEnd/harness.sh
+. Tests/EndToEnd/peers.sh
+. Tests/EndToEnd/whole_run.sh
+# The scratch root stays for a look afterwards; each run makes a new one.
+export KORVEL_KEEP_TEST_ROOT=1
+export KORVEL_HTTP_PACING_MS=${KORVEL_HTTP_PACING_MS:-2000}
+PEERS_LIFETIME=$(( seconds > 0 ? seconds + 120 : 3600 ))
+watcher=""
+finish() {
+  trap - EXIT INT TERM
+  echo "== stopping the service, the stand-in and mosquitto"
+  whole_run_stop 2> /dev/null || true
+  peers_stop
+  [ -n "$watcher" ] && { kill "$watcher" 2> /dev/null; wait "$watcher" 2> /dev/null; }
+  if [ -n "${H_ROOT:-}" ]; then
+    echo "== scratch root: $H_ROOT"
+    echo "   agent log:        $H_LOG"
+    echo "   stand-in's log:   $STAND_IN_LOG"
+    echo "   mosquitto's log:  $MQTT_LOG"
+    echo "   service database: $WR_DB"
+  fi
+}
+trap 'exit 0' INT TERM
+whole_run_init "$repo/$build/bin" || { echo "== the peers did not start"; exit 1; }
+trap finish EXIT
+echo "== scratch root $H_ROOT (installed agent in $H_BIN, service folders in $H_SERVICE)"
+echo "== mosquitto on 127.0.0.1:$MQTT_PORT, the stand-in on 127.0.0.1:$STAND_IN_PORT (nodes $WR_NODE1, $WR_NODE2)"
+whole_run_start "$(( seconds > 0 ? seconds : 3600 ))"
+echo "== the service runs (pid in its namespace: $(cat "$H_ROOT/wr-started")); Ctrl-C ends the run"
+/usr/bin/python3 Tests/EndToEnd/whole_run_check.py milestones --follow "$H_ROOT" &
+watcher=$!
+whole_run_publish_when_registered
+started=$SECONDS
+while [ -n "${WR_NAMESPACE_PID:-}" ] && kill -0 "$WR_NAMESPACE_PID" 2> /dev/null; do
+  [ "$seconds" -gt 0 ] && [ $((SECONDS - started)) -ge "$seconds" ] && break
+  sleep 1
+done
+kill -0 "${WR_NAMESPACE_PID:-0}" 2> /dev/null || echo "== the service ended: $(tail -2 "$H_ROOT/wr-namespace.out")"

@@ -40,6 +40,28 @@ TEST(PacingLock, OneProcessWideInstanceOfFifteenSeconds) {
     EXPECT_EQ(a->interval, 15000ms);
 }
 
+TEST(PacingLock, TestSettingShortensTheGapOnlyToAWholeNumberWithinFifteenSeconds) {
+    TestRoot root;
+    const struct {
+        const char* text;
+        std::chrono::milliseconds interval;
+    } cases[] = {
+        {nullptr, 15000ms}, {"", 15000ms}, {"250", 250ms}, {"0", 0ms}, {"15000", 15000ms},
+        {"15001", 15000ms}, {"-5", 15000ms}, {"2s", 15000ms}, {" 250", 15000ms}, {"99999999999999999999", 15000ms},
+    };
+    for (const auto& test : cases) {
+        if (test.text) setenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING, test.text, 1);
+        else unsetenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING);
+        EXPECT_EQ(TimedMutexInfoStorage::HttpInterval(), test.interval) << (test.text ? test.text : "(unset)");
+    }
+    // Outside testing the setting is never read.
+    setenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING, "250", 1);
+    unsetenv("KORVEL_TESTING");
+    EXPECT_EQ(TimedMutexInfoStorage::HttpInterval(), 15000ms);
+    setenv("KORVEL_TESTING", "1", 1);
+    unsetenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING);
+}
+
 namespace {
 
 class FakeNodeTable : public IServerNodeTable {

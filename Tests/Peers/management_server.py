@@ -5,7 +5,10 @@ Binds 127.0.0.1 (port 0 by default), prints the port on its first line, and answ
 from a scenario (JSON, see Tests/Peers/scenarios/): a list of answers per "METHOD /path", used in
 turn (the last one repeats). A key matches when the request's path (without query) equals it or
 ends with it, so "POST /CommunicationNodeV2/register" serves any base path; the longest matching key
-wins. Without --scenario the default scenario (scenarios/default.json) serves every endpoint of the
+wins. A key "METHOD /path ~ TEXT" matches only a request whose body holds TEXT, and wins over the
+plain key of the same path (one endpoint answering by what is asked, as "/processMessage" does by
+action code). Each "${NAME}" in the scenario text is replaced by the value of --set NAME=VALUE before
+the text is read (ports known only at run time); "${PORT}" is the stand-in's own port. Without --scenario the default scenario (scenarios/default.json) serves every endpoint of the
 node, so the stand-in can run by hand:
 
     /usr/bin/python3 Tests/Peers/management_server.py --log /tmp/requests.jsonl
@@ -26,7 +29,8 @@ An answer is an object:
 Every request becomes one JSON line in --log: method, target, ordered headers, body (text, with
 undecodable bytes escaped; left out with --no-body-text), bodyLength, connection (a number per TCP connection) and
 requestOnConnection, and the answer given ("METHOD path #index" or "default"). An upload's line also holds "parameters" (Base64-decoded header value) and
-"payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--".
+"payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--" (with
+--save-uploads, the payload itself is kept in that folder and named in the line as "payloadFile").
 With --log-answers, a line {"event": "answered", "answer", "time", "connection"} follows each answer once
 it is sent (so a test can act right after an answer went out). Bodies are read up to --max-body bytes
 (64 MiB unless told). Every wait is bounded; the process ends after --lifetime seconds.
@@ -38,6 +42,7 @@ import http.server
 import itertools
 import json
 import os
+import re
 import socket
 import ssl
 import sys
@@ -54,9 +59,19 @@ SOCKET_TIMEOUT = 60.0
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def load_scenario(path):
+def substitute(text, settings):
+    """Replaces each "${NAME}" of the scenario text by its --set value; a name left unset is an error."""
+    def value(match):
+        name = match.group(1)
+        if name not in settings:
+            raise ValueError("scenario names ${%s}, which no --set gives" % name)
+        return settings[name]
+    return re.sub(r"\$\{([A-Za-z_][A-Za-z0-9_]*)\}", value, text)
+
+
+def load_scenario(path, settings=None):
     with open(path, "r", encoding="utf-8") as source:
-        scenario = json.load(source)
+        scenario = json.loads(substitute(source.read(), settings or {}))
     if not isinstance(scenario.get("routes"), dict):
         raise ValueError("scenario needs an object 'routes'")
     return scenario
@@ -71,27 +86,32 @@ class Routes:
         self.routes = {}
         self.used = {}
         for key, answers in scenario["routes"].items():
-            method, _, path = key.partition(" ")
+            method, _, rest = key.partition(" ")
+            path, _, needle = rest.partition(" ~ ")
             if isinstance(answers, dict):
                 answers = [answers]
-            self.routes[(method.upper(), path)] = answers
-            self.used[(method.upper(), path)] = 0
+            route = (method.upper(), path, needle)
+            self.routes[route] = answers
+            self.used[route] = 0
         self.fallback = scenario.get("default", {"status": 404, "text": "no route"})
 
-    def next_answer(self, method, target):
+    def next_answer(self, method, target, body=b""):
         path = target.split("?", 1)[0]
+        text = body.decode("utf-8", errors="replace")
         best = None
-        for (m, p) in self.routes:
-            if m == method and (path == p or path.endswith(p)):
-                if best is None or len(p) > len(best[1]):
-                    best = (m, p)
+        for (m, p, needle) in self.routes:
+            if m == method and (path == p or path.endswith(p)) and needle in text:
+                # The longest path wins; on the same path a key with a body text wins over one without.
+                if best is None or (len(p), len(needle)) > (len(best[1]), len(best[2])):
+                    best = (m, p, needle)
         if best is None:
             return self.fallback, "default"
         with self.lock:
             answers = self.routes[best]
             index = min(self.used[best], len(answers) - 1)
             self.used[best] += 1
-            return answers[index], "%s %s #%d" % (best[0], best[1], index)
+            name = "%s %s" % (best[0], best[1]) + (" ~ %s" % best[2] if best[2] else "")
+            return answers[index], "%s #%d" % (name, index)
 
 
 def multipart_fields(body):
@@ -153,12 +173,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if payload is not None:
                 entry["payloadSha256"] = hashlib.sha256(payload).hexdigest()
                 entry["payloadLength"] = len(payload)
+                if self.server.save_uploads:
+                    entry["payloadFile"] = self.save_payload(payload)
         self.log_event(entry)
         return entry
 
+    def save_payload(self, payload):
+        """Keeps an upload's payload as <number>.bin in the --save-uploads folder; returns its path."""
+        with self.server.log_lock:
+            self.server.saved += 1
+            path = os.path.join(self.server.save_uploads, "%d.bin" % self.server.saved)
+        with open(path, "wb") as target:
+            target.write(payload)
+        return path
+
     def answer(self):
         body = self.read_body()
-        spec, answer = self.server.routes.next_answer(self.command, self.path)
+        spec, answer = self.server.routes.next_answer(self.command, self.path, body)
         entry = self.record(body, answer)
         delay = min(float(spec.get("delay", 0)), MAX_WAIT)
         if delay > 0:
@@ -264,6 +295,10 @@ def main():
     parser.add_argument("--lifetime", type=float, default=600)
     parser.add_argument("--max-body", type=int, default=MAX_BODY, help="largest request body read, in bytes")
     parser.add_argument("--no-body-text", action="store_true", help="log no body text (large uploads)")
+    parser.add_argument("--save-uploads", metavar="FOLDER",
+                        help="keep each upload's payload as FOLDER/<n>.bin (named in its log line as payloadFile)")
+    parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
+                        help="replace ${NAME} in the scenario text by VALUE (a port, say)")
     parser.add_argument("--log-answers", action="store_true",
                         help="after each answer is sent, log {\"event\": \"answered\", \"answer\": ...}")
     args = parser.parse_args()
@@ -271,13 +306,24 @@ def main():
         parser.error("--tls needs --cert and --key")
     context = tls_context(args) if args.tls else None
     server = Server(context, ("127.0.0.1", args.port), Handler)
-    server.routes = Routes(load_scenario(args.scenario), os.path.dirname(os.path.abspath(args.scenario)))
+    # ${PORT} is the stand-in's own port (bound before the scenario is read).
+    settings = {"PORT": str(server.server_address[1])}
+    for item in args.set:
+        name, equals, value = item.partition("=")
+        if not equals or not name:
+            parser.error("--set needs NAME=VALUE")
+        settings[name] = value
+    server.routes = Routes(load_scenario(args.scenario, settings), os.path.dirname(os.path.abspath(args.scenario)))
     server.scenario_folder = os.path.dirname(os.path.abspath(args.scenario))
     server.log_path = args.log
     server.log_lock = threading.Lock()
     server.log_answers = args.log_answers
     server.max_body = args.max_body
     server.body_text = not args.no_body_text
+    server.save_uploads = args.save_uploads
+    server.saved = 0
+    if args.save_uploads:
+        os.makedirs(args.save_uploads, exist_ok=True)
     server.connections = itertools.count(1)
     print(server.server_address[1], flush=True)
     timer = threading.Timer(min(args.lifetime, 3600), lambda: os._exit(0))

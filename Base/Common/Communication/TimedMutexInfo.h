@@ -22,6 +22,11 @@ class TimedMutexInfoStorage {
 public:
     /// Minimum gap between two guarded HTTP exchanges of the process.
     static constexpr std::chrono::milliseconds HTTP_INTERVAL{15000};
+    /// Builds with test hooks, while testing, take the gap in milliseconds from this setting when it
+    /// holds a number from 0 to HTTP_INTERVAL (so a whole run against the stand-in stays short).
+    static constexpr const char* HTTP_INTERVAL_SETTING = "KORVEL_HTTP_PACING_MS";
+    /// The gap the process-wide lock is created with: HTTP_INTERVAL, or the test setting above.
+    static std::chrono::milliseconds HttpInterval();
     /// The one pacing lock of the process, created on first use.
     static std::shared_ptr<TimedMutexInfo> GetHttpMutex();
 };

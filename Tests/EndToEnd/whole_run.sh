@@ -1,0 +1,149 @@
+# The whole run of the agent, shared by scripts/run-agent.sh and the end-to-end suite: an installed
+# agent folder under a root of its own (harness.sh), mosquitto and the management-server stand-in on
+# free loopback ports (peers.sh) with the whole-run scenario, and the service program started and
+# stopped in a PID namespace of its own. Source it from bash after harness.sh and peers.sh:
+#   whole_run_init BIN_FOLDER [SCENARIO]   lays out the agent (program, shared library, the asset-inventory
+#                                          plug-in, "agent.config" naming both nodes and profile 7, the test
+#                                          cipher material 0600), the fixture ".txt" files, starts the peers
+#   whole_run_start [SECONDS]              starts the service (service-nosvc) in its namespace, in the
+#                                          background, for at most SECONDS (600 by default)
+#   whole_run_stop                         SIGTERM to the service, then waits for the namespace to end
+#   whole_run_kill                         SIGKILL to the service, then waits for the namespace to end
+#   whole_run_cleanup                      the service killed, the peers stopped, the root removed (unless
+#                                          KORVEL_KEEP_TEST_ROOT=1); whole_run_init makes it the EXIT trap
+#   whole_run_publish_pending_tasks        mosquitto_pub of the 32027 notification for product 1
+#   whole_run_publish_when_registered      the same, a few seconds after the registration, once the agent
+#                                          subscribed (published anyway when it did not within 60 s)
+#   wr_sql QUERY                           sqlite3 on the service database
+# Paths: $WR_NODE1, $WR_NODE2 (node URLs), $WR_DB, $WR_DATA, $WR_OUT, $WR_FILES (the ".txt" files),
+# $WR_GUID, $WR_TOKEN (what the stand-in issues), $WR_TOPIC (the enrollment answer's topic).
+whole_run_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WR_SCENARIO_DEFAULT=$whole_run_here/../Peers/scenarios/whole_run.json
+WR_GUID=5b0d7c1e-2f4a-4e6b-8c3d-9a1f0e2d4c6b
+WR_TOKEN=wr-token-6f1d9e3a
+WR_TOPIC=korvel/agents/$WR_GUID/tasks
+WR_PLUGIN=Korvel.Agent.Tabulo.Library.so
+# The gap between two HTTP exchanges of the agent (15 s in an installed agent), short for the run.
+export KORVEL_HTTP_PACING_MS=${KORVEL_HTTP_PACING_MS:-2000}
+
+whole_run_init() {
+  local bin=$1 scenario=${2:-$WR_SCENARIO_DEFAULT}
+  harness_init "$bin" Korvel.Agent.NuclixService "$WR_PLUGIN" || return 1
+  # Whatever trap harness_init set, the run's processes end with the script (a caller that sets its
+  # own EXIT trap afterwards calls whole_run_cleanup from it).
+  trap whole_run_cleanup EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+  WR_DB="$H_SERVICE/data/Agent.9.25.1.0.sqlite3"
+  WR_DATA="$H_SERVICE/data"
+  WR_OUT="$H_SERVICE/out"
+  WR_FILES=$H_ROOT/Users/tester/Documents
+  mkdir -p "$WR_FILES/notes" "$H_ROOT/peers"
+  printf 'shopping list\n' > "$WR_FILES/list.txt"
+  printf 'meeting notes\n' > "$WR_FILES/notes/meeting.txt"
+  printf 'not a text file\n' > "$WR_FILES/notes/image.png"
+  peers_init "$H_ROOT/peers"
+  peers_start_mosquitto || return 1
+  # WR_STAND_IN_ARGS: more arguments of the stand-in (--set NAME=VALUE of a scenario), split on blanks.
+  # shellcheck disable=SC2086
+  peers_start_stand_in "$scenario" --set "MQTT_PORT=$MQTT_PORT" --save-uploads "$H_ROOT/peers/uploads" \
+    ${WR_STAND_IN_ARGS:-} || return 1
+  WR_NODE1=http://127.0.0.1:$STAND_IN_PORT/conserver1
+  WR_NODE2=http://127.0.0.1:$STAND_IN_PORT/node2
+  cat > "$H_BIN/agent.config" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<Configuration><communication port="9026" registerPeriod="60"><serverAddress><url>$WR_NODE1</url><url>$WR_NODE2</url></serverAddress></communication><profile id="7"/></Configuration>
+XML
+  cp "$H_BIN/agent.config" "$H_ROOT/agent.config.plain"
+  export WR_DB WR_DATA WR_OUT WR_FILES WR_NODE1 WR_NODE2
+}
+
+whole_run_start() {
+  local bound=${1:-600}
+  rm -f "$H_ROOT/wr-stop" "$H_ROOT/wr-kill" "$H_ROOT/wr-started"
+  # The service runs in the namespace until the stop or kill file appears (or the bound passes), with
+  # a /dev/shm of its own, so its fixed IPC queue names meet no other run.
+  harness_run "$((bound + 40))" '
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm || echo "no tmpfs of its own on /dev/shm"
+agent_start service-nosvc
+echo "$AGENT_PID" > "$H_ROOT/wr-started"
+tenths=0
+while kill -0 "$AGENT_PID" 2> /dev/null && [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" != Z ]; do
+  [ -e "$H_ROOT/wr-kill" ] && { agent_signal KILL; break; }
+  [ -e "$H_ROOT/wr-stop" ] && break
+  [ $tenths -ge '"$((bound * 10))"' ] && break
+  sleep 0.1; tenths=$((tenths + 1))
+done
+agent_stop 30
+' > "$H_ROOT/wr-namespace.out" 2>&1 &
+  WR_NAMESPACE_PID=$!
+  local deadline=$((SECONDS + 30))
+  until [ -s "$H_ROOT/wr-started" ]; do
+    [ $SECONDS -ge $deadline ] && { echo "the service did not start" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+whole_run_wait_end() {
+  [ -n "${WR_NAMESPACE_PID:-}" ] || return 0
+  wait "$WR_NAMESPACE_PID" 2> /dev/null
+  WR_NAMESPACE_PID=""
+  return 0
+}
+
+whole_run_stop() { touch "$H_ROOT/wr-stop"; whole_run_wait_end; }
+# Never fails part-way (it runs as the EXIT trap, also under errexit).
+whole_run_cleanup() { whole_run_kill || true; peers_stop || true; harness_cleanup || true; }
+whole_run_kill() { touch "$H_ROOT/wr-kill"; whole_run_wait_end; }
+
+whole_run_publish_pending_tasks() {
+  mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -m \
+    '{"type":32027,"value":1,"status":0,"data":{"actionCode":32027,"applicationCode":1,"taskName":"Pending tasks","parameters":{},"schedule":{"delay":0}}}'
+}
+
+# True once mosquitto's log shows the agent (client id: the GUID) subscribed to the enrollment's topic.
+wr_subscribed() {
+  grep -a -A3 "Received SUBSCRIBE from $WR_GUID" "$MQTT_LOG" 2> /dev/null | grep -qF "$WR_TOPIC"
+}
+
+whole_run_publish_when_registered() {
+  local deadline=$((SECONDS + 120))
+  until [ -s "$WR_DATA/guid.bin" ]; do
+    [ $SECONDS -ge $deadline ] && { echo "not registered within 120 s" >&2; return 1; }
+    sleep 0.2
+  done
+  deadline=$((SECONDS + 60))
+  until [ "${E2E_MQTT:-1}" != 1 ] || wr_subscribed; do
+    [ $SECONDS -ge $deadline ] && break
+    sleep 0.2
+  done
+  sleep 3
+  wr_subscribed || echo "   (the agent is not subscribed over MQTT: published anyway)"
+  whole_run_publish_pending_tasks
+}
+
+wr_sql() { sqlite3 -cmd ".timeout 5000" "$WR_DB" "$1"; }
+
+# The stand-in's request log as "METHOD TARGET" lines, in order.
+wr_requests() {
+  /usr/bin/python3 -c 'import json, sys
+for line in open(sys.argv[1]):
+    r = json.loads(line)
+    if "method" in r:
+        print(r["method"], r["target"])' "$STAND_IN_LOG"
+}
+
+# The agent cipher's key and IV (64 and 32 hexadecimal digits, as one text) derived with openssl from
+# the installed test material.
+wr_kdf() {
+  local material=$KORVEL_CIPHER_MATERIAL
+  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
+    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
+}
+
+# The plain text of an agent-encrypted file (agent.config: zero-padded, no PKCS padding).
+wr_decrypt_padded() {
+  local kdf
+  kdf=$(wr_kdf)
+  openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
+}
