@@ -1,0 +1,88 @@
+# What the end-to-end steps share beside the harness and the peers. Source it after harness.sh and
+# peers.sh (harness_init first):
+#   e2e_fail TEXT...               prints the text, the tails of the service log and the stand-in's
+#                                  log, and ends the step with status 1
+#   e2e_config URL... [-- PROFILE] a plain "agent.config" beside the program naming the nodes in order
+#   e2e_kdf                        the agent cipher's key and IV from the test material (96 hex digits)
+#   e2e_decrypt_config FILE        the XML of an encrypted "agent.config"
+#   e2e_db SQL                     one query on the service database (sqlite3)
+#   e2e_phase NAME                 moves the stand-in to a phase of its scenario
+#   e2e_log QUESTION ARGS...       stand_in_log.py on the stand-in's request log
+#   e2e_wait_log TEXT [N] [SECONDS] waits until N lines of the stand-in's log hold TEXT
+#   e2e_wait_db SQL VALUE [SECONDS] waits until the query answers VALUE
+#   e2e_stop [SECONDS]             (inside a harness run) SIGTERM and the service's own end by it
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_SCENARIOS=$e2e_here/../Peers/scenarios
+# The steps that need the MQTT channel of the service run only when this is 1.
+E2E_MQTT=${E2E_MQTT:-1}
+E2E_LIB=$e2e_here/e2e_lib.sh
+export E2E_MQTT E2E_SCENARIOS E2E_LIB
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -f "${H_LOG:-}" ]; then
+    echo "--- service log (last 40 lines)" >&2
+    tail -n 40 "$H_LOG" >&2
+  fi
+  if [ -f "${STAND_IN_LOG:-}" ]; then
+    echo "--- stand-in (answers, last 30 lines)" >&2
+    /usr/bin/python3 -c 'import json, sys
+for line in open(sys.argv[1]).readlines()[-30:]:
+    e = json.loads(line)
+    print(e.get("event") or e.get("method"), e.get("target", ""), e.get("answer", e.get("phase", "")), e.get("accepted", ""))' \
+      "$STAND_IN_LOG" >&2 || true
+  fi
+  exit 1
+}
+
+e2e_config() {
+  local urls="" profile=42
+  while [ $# -gt 0 ]; do
+    if [ "$1" = -- ]; then profile=$2; break; fi
+    urls="$urls<url>$1</url>"
+    shift
+  done
+  printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
+    "<Configuration><communication port=\"9026\" registerPeriod=\"60\"><serverAddress>$urls</serverAddress></communication><profile id=\"$profile\"/></Configuration>" \
+    > "$H_BIN/agent.config"
+}
+
+e2e_kdf() {
+  local material=$KORVEL_CIPHER_MATERIAL
+  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
+    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
+}
+
+e2e_decrypt_config() {
+  local kdf
+  kdf=$(e2e_kdf)
+  openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
+}
+
+E2E_DB="$H_SERVICE/data/Agent.9.25.1.0.sqlite3"
+e2e_db() { sqlite3 -cmd ".timeout 5000" "$E2E_DB" "$1"; }
+
+e2e_phase() {
+  [ "$(curl -s -m 10 "http://127.0.0.1:$STAND_IN_PORT/__stand-in/phase/$1")" = ok ] || e2e_fail "no phase $1"
+}
+
+e2e_log() { /usr/bin/python3 "$e2e_here/stand_in_log.py" "$STAND_IN_LOG" "$@"; }
+
+e2e_wait_log() { e2e_log wait "$1" "${2:-1}" "${3:-60}"; }
+
+e2e_wait_db() {
+  local sql=$1 value=$2 bound=${3:-60} tenths=0
+  until [ -f "$E2E_DB" ] && [ "$(e2e_db "$sql" 2> /dev/null)" = "$value" ]; do
+    [ $tenths -ge $((bound * 10)) ] && return 1
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
+# Inside a harness run: SIGTERM, then the service's own end by it (status 255); any other end (a
+# crash, the kill after the bound) fails the step.
+e2e_stop() {
+  local status=0
+  agent_stop "${1:-60}" || status=$?
+  [ "$status" = 255 ] || e2e_fail "the service ended with status $status after SIGTERM"
+}
