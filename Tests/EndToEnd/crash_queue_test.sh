@@ -2,7 +2,8 @@
 # End-to-end step "queue across kill -9": the service takes two core tasks from the stand-in, whose
 # task statuses the stand-in refuses (result 5), so that they wait in "OUTPUT_MQ" beside an outbox
 # file whose upload the stand-in also refuses. Once three statuses wait, the stand-in holds its answer
-# to the next post and the test kills the service with SIGKILL while that answer is held. Started
+# to the next post (after a restart when no queued status starts a flush soon) and the test kills
+# the service with SIGKILL while that answer is held. Started
 # again against a stand-in that takes everything in, the service posts the queue and uploads the
 # file: every message queued at the kill is accepted exactly once, except the one whose answer was
 # held (the server took it in when it got it), which alone may come twice; the outbox file goes up
@@ -26,14 +27,21 @@ sha256sum "$out/17_9-1.zipcore" | cut -c1-64 > "$H_ROOT/outbox.sha256"
 harness_run 420 '
 set -u
 . "$E2E_LIB"
-# First start: the task statuses refused and kept; once three wait, the next post is held (a flush
-# started by a queued status, else the plan's flush) and the service killed meanwhile.
+# First start: the task statuses refused and kept; once three wait and one post was refused, the
+# next post is held and the service is killed meanwhile.
 agent_start service-nosvc
 e2e_wait_db "select count(distinct value) >= 3 from OUTPUT_MQ" 1 200 ||
   { agent_stop; e2e_fail "the task statuses did not wait in OUTPUT_MQ: $(e2e_db "select count(*) from OUTPUT_MQ")"; }
+e2e_log wait-answer "\"actionCode\":\"2\" #0" 1 200 || { agent_stop; e2e_fail "no task status was refused"; }
 e2e_phase hold
 e2e_db "select value from OUTPUT_MQ order by id" > "$H_ROOT/queued-at-hold"
-e2e_wait_log "\"event\": \"held\"" 1 200 || { agent_stop; e2e_fail "no post was held"; }
+# A post that no queued status brings within 20 s would come with the plan's 3-minute flush: a
+# restart (SIGTERM) brings the start's flush sooner; the queue waits in the database meanwhile.
+if ! e2e_wait_log "\"event\": \"held\"" 1 20; then
+  e2e_stop
+  agent_start service-nosvc
+  e2e_wait_log "\"event\": \"held\"" 1 120 || { agent_stop; e2e_fail "no post was held"; }
+fi
 kill -KILL "$AGENT_PID"
 agent_wait 10 || true
 e2e_db "select value from OUTPUT_MQ order by id" > "$H_ROOT/queued-at-kill"

@@ -15,6 +15,8 @@ e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_SCENARIOS=$e2e_here/../Peers/scenarios
 # The steps that need the MQTT channel of the service run only when this is 1.
 E2E_MQTT=${E2E_MQTT:-1}
+# The gap between two exchanges of the service with the server, in test-hook builds (15 s else).
+export KORVEL_HTTP_PACING_MS=${KORVEL_HTTP_PACING_MS:-2000}
 E2E_LIB=$e2e_here/e2e_lib.sh
 export E2E_MQTT E2E_SCENARIOS E2E_LIB
 
@@ -86,3 +88,7 @@ e2e_stop() {
   agent_stop "${1:-60}" || status=$?
   [ "$status" = 255 ] || e2e_fail "the service ended with status $status after SIGTERM"
 }
+
+# The peers end with the step, also when the harness keeps the root of a run by hand (not inside a
+# harness run, whose shell knows neither the peers nor their pids).
+if declare -F peers_stop > /dev/null; then trap 'peers_stop; harness_cleanup' EXIT; fi

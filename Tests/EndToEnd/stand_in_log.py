@@ -12,6 +12,8 @@ end-to-end steps:
     stand_in_log.py LOG first-register          the body of the first "/register" request
     stand_in_log.py LOG register-bodies         the bodies of every "/register" request, one a line
     stand_in_log.py LOG wait EVENT_OR_TEXT N S  waits up to S seconds until N lines hold the text
+    stand_in_log.py LOG wait-answer TEXT N S    waits up to S seconds until N requests got an answer
+                                                 whose label holds TEXT
 """
 import base64
 import json
@@ -104,6 +106,13 @@ def main():
         if not bodies:
             return 1
         print("\n".join(bodies[:1] if question == "first-register" else bodies))
+    elif question == "wait-answer":
+        text, count, seconds = sys.argv[3], int(sys.argv[4]), min(float(sys.argv[5]), 600)
+        deadline = time.monotonic() + seconds
+        while sum(1 for e in entries(path) if "event" not in e and text in e.get("answer", "")) < count:
+            if time.monotonic() >= deadline:
+                return 1
+            time.sleep(0.2)
     elif question == "wait":
         text, count, seconds = sys.argv[3], int(sys.argv[4]), min(float(sys.argv[5]), 600)
         deadline = time.monotonic() + seconds
