@@ -8,13 +8,8 @@
 # (SIGTERM) instead, which starts a flush at once, to stay within its time.
 # Usage: bad_peers_test.sh BIN_FOLDER
 set -euo pipefail
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/harness.sh"
-. "$here/peers.sh"
-harness_init "$bin"
-. "$here/e2e_lib.sh"
-peers_init "$H_ROOT/peers"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
 peers_start_mosquitto
 sed "s/@MQTT_PORT@/$MQTT_PORT/" "$E2E_SCENARIOS/bad_peers.json" > "$PEERS_FOLDER/bad_peers.json"
 peers_start_stand_in "$PEERS_FOLDER/bad_peers.json" --log-answers
@@ -44,7 +39,9 @@ next_post() {
 }
 agent_start service-nosvc
 for answer in 0 1 2; do
-  next_post $answer 240 || { agent_stop; e2e_fail "no status post got bad answer $answer"; }
+  bound=25
+  [ $answer = 0 ] && bound=240
+  next_post $answer $bound || { agent_stop; e2e_fail "no status post got bad answer $answer"; }
   sleep 1
   kill -0 "$AGENT_PID" || e2e_fail "the service ended after bad answer $answer"
   e2e_db "select value from OUTPUT_MQ order by id" > "$H_ROOT/queued-after-$answer"
@@ -90,8 +87,13 @@ wait "$run" || { cat "$H_ROOT/run.out"; e2e_fail "the run failed"; }
 [ $broker_status = 0 ] || e2e_fail "$(cat "$H_ROOT/broker.err")"
 
 # A clear error line for each bad answer; the service went on.
-grep -a " ERR " "$H_LOG" | grep -qi "json\|pars" || e2e_fail "no error line for the garbage answer"
-grep -a " ERR " "$H_LOG" | grep -q "500" || e2e_fail "no error line for the HTTP 500 answer"
+while IFS='|' read -r answer line; do
+  grep -a " ERR " "$H_LOG" | grep -qF -- "$line" || e2e_fail "no error line for the $answer answer ($line)"
+done <<'LINES'
+garbage JSON|Unable to ProcessMessage. Error:
+HTTP 500|HTTP Result for ProcessMessage: 500
+cut-short|Error processing response: partial message
+LINES
 # Every message accepted exactly once; the badly answered posts did not count.
 e2e_log posts "$status_route" > "$H_ROOT/posts"
 [ "$(wc -l < "$H_ROOT/posts")" -ge 2 ] || e2e_fail "fewer than two task statuses: $(cat "$H_ROOT/posts")"

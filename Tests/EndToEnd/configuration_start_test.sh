@@ -5,27 +5,14 @@
 # service database holds the file's MD5 and the configuration copy with the node and the profile.
 # Usage: configuration_start_test.sh BIN_FOLDER
 set -euo pipefail
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/harness.sh"
-. "$here/peers.sh"
-harness_init "$bin"
-. "$here/e2e_lib.sh"
-peers_init "$H_ROOT/peers"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
 peers_start_stand_in "$E2E_SCENARIOS/configuration_start.json"
 url="http://127.0.0.1:$STAND_IN_PORT/conserver"
 e2e_config "$url" -- 42
 cp "$H_BIN/agent.config" "$H_ROOT/plain.xml"
 
-harness_run 120 '
-set -u
-. "$E2E_LIB"
-agent_start service-nosvc
-e2e_wait_log "/register" 1 60 || { agent_stop; e2e_fail "no registration"; }
-wait_for_line "Register response" "$H_LOG" 30 || { agent_stop; e2e_fail "no registration answer in the log"; }
-sleep 2
-e2e_stop
-' || e2e_fail "the run failed"
+harness_run 150 '. "$E2E_LIB"; e2e_run_until_registered /register' || e2e_fail "the run failed"
 
 config=$H_BIN/agent.config
 [ "$(head -c 5 "$config")" != "<?xml" ] || e2e_fail "agent.config is still XML"

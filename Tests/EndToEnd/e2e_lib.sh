@@ -1,5 +1,6 @@
-# What the end-to-end steps share beside the harness and the peers. Source it after harness.sh and
-# peers.sh (harness_init first):
+# What the end-to-end steps share. Outside a harness run, source it first: it brings harness.sh and
+# peers.sh; inside the SCRIPT of harness_run, source "$E2E_LIB" for the functions marked (inside).
+#   e2e_init BIN_FOLDER [PLUG-IN...]  harness_init, the peers' folder, and the peers ended at exit
 #   e2e_fail TEXT...               prints the text, the tails of the service log and the stand-in's
 #                                  log, and ends the step with status 1
 #   e2e_config URL... [-- PROFILE] a plain "agent.config" beside the program naming the nodes in order
@@ -10,7 +11,9 @@
 #   e2e_log QUESTION ARGS...       stand_in_log.py on the stand-in's request log
 #   e2e_wait_log TEXT [N] [SECONDS] waits until N lines of the stand-in's log hold TEXT
 #   e2e_wait_db SQL VALUE [SECONDS] waits until the query answers VALUE
-#   e2e_stop [SECONDS]             (inside a harness run) SIGTERM and the service's own end by it
+#   e2e_stop [SECONDS]             (inside) SIGTERM and the service's own end by it
+#   e2e_run_until_registered TEXT [N]  (inside) starts the service, waits until N requests of the
+#                                  stand-in hold TEXT and the log has the registration answer, stops it
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_SCENARIOS=$e2e_here/../Peers/scenarios
 # The steps that need the MQTT channel of the service run only when this is 1.
@@ -61,8 +64,7 @@ e2e_decrypt_config() {
   openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
 }
 
-E2E_DB="$H_SERVICE/data/Agent.9.25.1.0.sqlite3"
-e2e_db() { sqlite3 -cmd ".timeout 5000" "$E2E_DB" "$1"; }
+e2e_db() { sqlite3 -cmd ".timeout 5000" "$H_SERVICE/data/Agent.9.25.1.0.sqlite3" "$1"; }
 
 e2e_phase() {
   [ "$(curl -s -m 10 "http://127.0.0.1:$STAND_IN_PORT/__stand-in/phase/$1")" = ok ] || e2e_fail "no phase $1"
@@ -74,7 +76,7 @@ e2e_wait_log() { e2e_log wait "$1" "${2:-1}" "${3:-60}"; }
 
 e2e_wait_db() {
   local sql=$1 value=$2 bound=${3:-60} tenths=0
-  until [ -f "$E2E_DB" ] && [ "$(e2e_db "$sql" 2> /dev/null)" = "$value" ]; do
+  until [ -f "$H_SERVICE/data/Agent.9.25.1.0.sqlite3" ] && [ "$(e2e_db "$sql" 2> /dev/null)" = "$value" ]; do
     [ $tenths -ge $((bound * 10)) ] && return 1
     sleep 0.1
     tenths=$((tenths + 1))
@@ -89,6 +91,24 @@ e2e_stop() {
   [ "$status" = 255 ] || e2e_fail "the service ended with status $status after SIGTERM"
 }
 
-# The peers end with the step, also when the harness keeps the root of a run by hand (not inside a
-# harness run, whose shell knows neither the peers nor their pids).
-if declare -F peers_stop > /dev/null; then trap 'peers_stop; harness_cleanup' EXIT; fi
+e2e_run_until_registered() {
+  agent_start service-nosvc
+  e2e_wait_log "$1" "${2:-1}" 120 || { agent_stop; e2e_fail "no request with $1"; }
+  wait_for_line "Register response" "$H_LOG" 30 || { agent_stop; e2e_fail "no registration answer in the log"; }
+  sleep 2
+  e2e_stop
+}
+
+# Inside a harness run the shell is the first process of its own PID namespace: the peers and their
+# pids belong outside.
+if [ "$$" != 1 ]; then
+  . "$e2e_here/harness.sh"
+  . "$e2e_here/peers.sh"
+  e2e_init() {
+    harness_init "$@"
+    peers_init "$H_ROOT/peers"
+    # The peers end with the step, also when the harness keeps the root of a run by hand.
+    # (set +e: the last kill of peers_stop fails for a peer that has already ended.)
+    trap 'set +e; peers_stop; harness_cleanup' EXIT
+  }
+fi

@@ -7,13 +7,8 @@
 # hash changed behind the service's back makes the next start a clone that ends with status 1.
 # Usage: identity_register_test.sh BIN_FOLDER
 set -euo pipefail
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/harness.sh"
-. "$here/peers.sh"
-harness_init "$bin"
-. "$here/e2e_lib.sh"
-peers_init "$H_ROOT/peers"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
 peers_start_stand_in "$E2E_SCENARIOS/identity_register.json"
 e2e_config "http://127.0.0.1:$STAND_IN_PORT/conserver" -- 42
 guid=9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a

@@ -5,14 +5,9 @@
 # document, and the out folder ends empty.
 # Usage: outbox_upload_test.sh BIN_FOLDER PROBE
 set -euo pipefail
-bin=$1
 probe=$(realpath "$2")
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/harness.sh"
-. "$here/peers.sh"
-harness_init "$bin"
-. "$here/e2e_lib.sh"
-peers_init "$H_ROOT/peers"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
 peers_start_stand_in "$E2E_SCENARIOS/outbox_upload.json" --no-body-text
 e2e_config "http://127.0.0.1:$STAND_IN_PORT/conserver"
 out="$H_SERVICE/out"

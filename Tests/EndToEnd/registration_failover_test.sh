@@ -6,27 +6,15 @@
 # "agent.config" names the second node first.
 # Usage: registration_failover_test.sh BIN_FOLDER
 set -euo pipefail
-bin=$1
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/harness.sh"
-. "$here/peers.sh"
-harness_init "$bin"
-. "$here/e2e_lib.sh"
-peers_init "$H_ROOT/peers"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
 peers_start_stand_in "$E2E_SCENARIOS/registration_failover.json"
 n1="http://127.0.0.1:$STAND_IN_PORT/n1/conserver"
 n2="http://127.0.0.1:$STAND_IN_PORT/n2/conserver"
 e2e_config "$n1" "$n2"
 
-harness_run 150 '
-set -u
-. "$E2E_LIB"
-agent_start service-nosvc
-e2e_wait_log "/n2/conserver/CommunicationNodeV2/register" 1 120 || { agent_stop; e2e_fail "no registration on the second node"; }
-wait_for_line "Register response" "$H_LOG" 30 || { agent_stop; e2e_fail "no registration answer in the log"; }
-sleep 2
-e2e_stop
-' || e2e_fail "the run failed"
+harness_run 150 '. "$E2E_LIB"; e2e_run_until_registered /n2/conserver/CommunicationNodeV2/register' ||
+  e2e_fail "the run failed"
 
 # The order of the first node's requests and the second node's registration.
 order=$(jq -r 'select(.event == null) | .method + " " + (.target | split("?")[0])' "$STAND_IN_LOG" |
