@@ -30,8 +30,8 @@ e2e_wait_db "select count(distinct value) >= 3 from OUTPUT_MQ" 1 200 ||
 e2e_log wait-answer "\"actionCode\":\"2\" #0" 1 200 || { agent_stop; e2e_fail "no task status was refused"; }
 e2e_phase hold
 e2e_db "select value from OUTPUT_MQ order by id" > "$H_ROOT/queued-at-hold"
-# A post that no queued status brings within 20 s would come with the plan's 3-minute flush: a
-# restart (SIGTERM) brings the start's flush sooner; the queue waits in the database meanwhile.
+# A post that no queued status brings within 20 s would come with the periodic 3-minute flush: a
+# restart (SIGTERM) brings the flush of the next start sooner; the queue waits in the database.
 if ! e2e_wait_log "\"event\": \"held\"" 1 20; then
   e2e_stop
   agent_start service-nosvc
