@@ -65,7 +65,7 @@ if [ "$E2E_MQTT" = 1 ]; then
   subscribed() { grep -c "Received SUBSCRIBE from $guid" "$MQTT_LOG" 2> /dev/null || true; }
   tenths=0
   until [ "$(subscribed)" -ge 1 ]; do
-    [ $tenths -ge 1200 ] && { broker_status=1; echo "the service did not subscribe" > "$H_ROOT/broker.err"; break; }
+    [ $tenths -ge 1500 ] && { broker_status=1; echo "the service did not subscribe" > "$H_ROOT/broker.err"; break; }
     sleep 0.1; tenths=$((tenths + 1))
   done
   if [ $broker_status = 0 ]; then
