@@ -8,7 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/peers.sh"
 work=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/stand-in-XXXXXX")
-trap 'peers_stop; rm -rf "$work"' EXIT
+# (set +e: the last kill of peers_stop fails for a peer that has already ended.)
+trap 'set +e; peers_stop; rm -rf "$work"' EXIT
 peers_init "$work"
 cat > "$work/scenario.json" <<'JSON'
 {"routes": {
