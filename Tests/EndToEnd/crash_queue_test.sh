@@ -45,11 +45,7 @@ ls "$H_SERVICE/out" > "$H_ROOT/outbox-at-kill"
 e2e_phase accept
 agent_start service-nosvc
 e2e_wait_db "select count(*) from OUTPUT_MQ" 0 200 || { agent_stop; e2e_fail "OUTPUT_MQ did not empty"; }
-tenths=0
-until [ -z "$(ls "$H_SERVICE/out")" ]; do
-  [ $tenths -ge 1200 ] && { agent_stop; e2e_fail "the outbox did not empty: $(ls "$H_SERVICE/out")"; }
-  sleep 0.1; tenths=$((tenths + 1))
-done
+e2e_wait_outbox_empty 120
 e2e_stop
 ' || e2e_fail "the run failed"
 

@@ -12,6 +12,7 @@
 #   e2e_wait_log TEXT [N] [SECONDS] waits until N lines of the stand-in's log hold TEXT
 #   e2e_wait_db SQL VALUE [SECONDS] waits until the query answers VALUE
 #   e2e_stop [SECONDS]             (inside) SIGTERM and the service's own end by it
+#   e2e_wait_outbox_empty [SECONDS] (inside) waits until the out folder is empty, else stops and fails
 #   e2e_run_until_registered TEXT [N]  (inside) starts the service, waits until N requests of the
 #                                  stand-in hold TEXT and the log has the registration answer, stops it
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -89,6 +90,15 @@ e2e_stop() {
   local status=0
   agent_stop "${1:-60}" || status=$?
   [ "$status" = 255 ] || e2e_fail "the service ended with status $status after SIGTERM"
+}
+
+e2e_wait_outbox_empty() {
+  local bound=${1:-60} tenths=0
+  until [ -z "$(ls "$H_SERVICE/out")" ]; do
+    [ $tenths -ge $((bound * 10)) ] && { agent_stop; e2e_fail "the out folder did not empty: $(ls "$H_SERVICE/out")"; }
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
 }
 
 e2e_run_until_registered() {

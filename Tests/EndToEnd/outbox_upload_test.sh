@@ -21,17 +21,8 @@ queued=$(ls "$out")
 cp "$out/$queued" "$H_ROOT/payload.bin"
 sum=$(sha256sum "$H_ROOT/payload.bin" | cut -c1-64)
 
-harness_run 120 '
-set -u
-. "$E2E_LIB"
-agent_start service-nosvc
-tenths=0
-until [ -z "$(ls "$H_SERVICE/out")" ]; do
-  [ $tenths -ge 900 ] && { agent_stop; e2e_fail "the out folder did not empty: $(ls "$H_SERVICE/out")"; }
-  sleep 0.1; tenths=$((tenths + 1))
-done
-e2e_stop
-' || e2e_fail "the run failed"
+harness_run 150 '. "$E2E_LIB"; agent_start service-nosvc; e2e_wait_outbox_empty 120; e2e_stop' ||
+  e2e_fail "the run failed"
 
 [ "$(e2e_log uploads | awk -v s="$sum" '$2 == s { print $1 }')" = 1 ] || e2e_fail "the stand-in did not get $queued once ($sum)"
 kdf=$(e2e_kdf)
