@@ -18,7 +18,7 @@ with open(scenario, "w", encoding="utf-8") as target:
     json.dump({"routes": {
         "GET /where": {"json": {"broker": "127.0.0.1:${BROKER}", "self": "http://127.0.0.1:${PORT}/n"}},
         "POST /ask": {"text": "plain"},
-        "POST /ask ~ \"code\":\"1\"": [{"text": "first"}, {"text": "rest"}],
+        "POST /ask | \"code\":\"1\"": [{"text": "first"}, {"text": "rest"}],
         "POST /up": {"uploadCount": True},
     }}, target)
 

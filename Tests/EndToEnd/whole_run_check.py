@@ -139,7 +139,7 @@ def milestones(root):
         if ("Received SUBSCRIBE from %s" % GUID) in line and any(TOPIC in later for later in broker[number + 1:number + 4]):
             reached.append(("subscribed", "MQTT subscribed: client %s to %s" % (GUID, TOPIC)))
             break
-    pending = [e for e in seen if e["target"].endswith("/processMessage") and " ~ " in str(e.get("answer"))]
+    pending = [e for e in seen if e["target"].endswith("/processMessage") and " | " in str(e.get("answer"))]
     if pending:
         reached.append(("pending", "pending tasks of product 1 fetched"))
     posts = status_posts(root)
@@ -200,7 +200,7 @@ def check_order(root, hwhash, adapters, published, mqtt):
     first(target("POST", "/node2/api/device/enrollment"), register["index"], "enrollment request")
     after_publish = [e for e in seen if e["time"] >= published]
     start = after_publish[0]["index"] - 1 if after_publish else len(seen)
-    pending = first(lambda e: e["target"].endswith("/processMessage") and " ~ " in str(e.get("answer")), start,
+    pending = first(lambda e: e["target"].endswith("/processMessage") and " | " in str(e.get("answer")), start,
                     "pending-task request for product 1 after the notification")
     if not pending:
         return failures, None

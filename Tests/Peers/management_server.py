@@ -5,9 +5,9 @@ Binds 127.0.0.1 (port 0 by default), prints the port on its first line, and answ
 from a scenario (JSON, see Tests/Peers/scenarios/): a list of answers per "METHOD /path", used in
 turn (the last one repeats). A key matches when the request's path (without query) equals it or
 ends with it, so "POST /CommunicationNodeV2/register" serves any base path; the longest matching key
-wins. A key "METHOD /path ~ TEXT" matches only a request whose body holds TEXT, and wins over the
+wins. A key "METHOD /path | TEXT" matches only a request whose body holds TEXT, and wins over the
 plain key of the same path (one endpoint answering by what is asked, as "/processMessage" does by
-action code). Each "${NAME}" in the scenario text is replaced by the value of --set NAME=VALUE before
+action code; more texts below). Each "${NAME}" in the scenario text is replaced by the value of --set NAME=VALUE before
 the text is read (ports known only at run time); "${PORT}" is the stand-in's own port. Without --scenario the default scenario (scenarios/default.json) serves every endpoint of the
 node, so the stand-in can run by hand:
 
@@ -25,6 +25,17 @@ An answer is an object:
   close         true: close the connection without answering
   uploadCount   true: the body is the decimal size of the uploaded payload
   closeAfter    true: "Connection: close" and close after the answer (else the connection stays open)
+  truncate      N: the headers announce the whole body, N bytes of it are sent, then the connection closes
+  hold          seconds to hold the answer (bounded), or until the next phase starts; logged at once as
+                {"event": "held", "answer", "time", "connection"}
+  accepted      whether the server takes a posted message or file in with this answer (default: a whole
+                answer with status 200, no text, and "result" 0 when it is a JSON object with a
+                "result"); logged in the request's line as "accepted"
+
+A key "METHOD PATH | TEXT [| TEXT...]" matches only a request whose body holds every TEXT and wins over
+the bare path. "phases" maps a name to {"routes": {...}}: a request to /__stand-in/phase/NAME (logged as
+{"event": "phase", "phase", "known"}) replaces the answer lists of those keys, starting each from its first
+answer again, and lets every held answer go out.
 
 Every request becomes one JSON line in --log: method, target, ordered headers, body (text, with
 undecodable bytes escaped; left out with --no-body-text), bodyLength, connection (a number per TCP connection) and
@@ -54,6 +65,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_server import LoopbackServer  # noqa: E402
 
 MAX_WAIT = 300.0
+CONTROL_PATH = "/__stand-in/phase/"
 MAX_BODY = 64 * 1024 * 1024
 SOCKET_TIMEOUT = 60.0
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,40 +90,67 @@ def load_scenario(path, settings=None):
 
 
 class Routes:
-    """The answers of a scenario, each list used in turn."""
+    """The answers of a scenario, each list used in turn. A key "METHOD PATH | TEXT | TEXT" also asks
+    that the request body holds every TEXT; such a key wins over the bare path. A phase (scenario
+    "phases") replaces the answer lists of its keys, starting them again from their first answer."""
 
     def __init__(self, scenario, folder):
         self.folder = folder
         self.lock = threading.Lock()
         self.routes = {}
         self.used = {}
-        for key, answers in scenario["routes"].items():
-            method, _, rest = key.partition(" ")
-            path, _, needle = rest.partition(" ~ ")
+        self.add(scenario["routes"])
+        self.phases = scenario.get("phases", {})
+        self.fallback = scenario.get("default", {"status": 404, "text": "no route"})
+        self.release = threading.Event()
+
+    def add(self, routes):
+        for key, answers in routes.items():
+            head, *texts = [part.strip() for part in key.split(" | ")]
+            method, _, path = head.partition(" ")
             if isinstance(answers, dict):
                 answers = [answers]
-            route = (method.upper(), path, needle)
-            self.routes[route] = answers
-            self.used[route] = 0
-        self.fallback = scenario.get("default", {"status": 404, "text": "no route"})
+            self.routes[(method.upper(), path, tuple(texts))] = answers
+            self.used[(method.upper(), path, tuple(texts))] = 0
+
+    def switch(self, phase):
+        """Moves to a phase of the scenario; held answers go out. False for an unknown phase."""
+        if phase not in self.phases:
+            return False
+        with self.lock:
+            self.add(self.phases[phase].get("routes", {}))
+            released, self.release = self.release, threading.Event()
+        released.set()
+        return True
 
     def next_answer(self, method, target, body=b""):
         path = target.split("?", 1)[0]
-        text = body.decode("utf-8", errors="replace")
+        text = body.decode("utf-8", errors="backslashreplace")
         best = None
-        for (m, p, needle) in self.routes:
-            if m == method and (path == p or path.endswith(p)) and needle in text:
-                # The longest path wins; on the same path a key with a body text wins over one without.
-                if best is None or (len(p), len(needle)) > (len(best[1]), len(best[2])):
-                    best = (m, p, needle)
+        for (m, p, texts) in self.routes:
+            if m == method and (path == p or path.endswith(p)) and all(t in text for t in texts):
+                if best is None or (len(p), len(texts)) > (len(best[1]), len(best[2])):
+                    best = (m, p, texts)
         if best is None:
-            return self.fallback, "default"
+            return self.fallback, "default", self.release
         with self.lock:
             answers = self.routes[best]
             index = min(self.used[best], len(answers) - 1)
             self.used[best] += 1
-            name = "%s %s" % (best[0], best[1]) + (" ~ %s" % best[2] if best[2] else "")
-            return answers[index], "%s #%d" % (name, index)
+            label = " ".join([best[0], best[1]] + ["| " + t for t in best[2]])
+            return answers[index], "%s #%d" % (label, index), self.release
+
+
+def accepts(spec):
+    """Whether the server takes the posted message or file in with this answer: "accepted" when the
+    answer says so; else a whole answer with status 200 that is not a text, and when it is a JSON
+    object with "result", that result is 0."""
+    if "accepted" in spec:
+        return bool(spec["accepted"])
+    if int(spec.get("status", 200)) != 200 or spec.get("close") or "truncate" in spec or "text" in spec:
+        return False
+    value = spec.get("json")
+    return not isinstance(value, dict) or "result" not in value or str(value["result"]) == "0"
 
 
 def multipart_fields(body):
@@ -152,13 +191,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data += piece
         return bytes(data)
 
-    def record(self, body, answer):
+    def record(self, body, answer, spec=None):
         self.requests_here += 1
         entry = {"time": time.time(), "method": self.command, "target": self.path,
                  "version": self.request_version, "connection": self.connection_number,
                  "requestOnConnection": self.requests_here,
                  "headers": [[k, v] for k, v in self.headers.items()],
-                 "bodyLength": len(body), "answer": answer}
+                 "bodyLength": len(body), "answer": answer, "accepted": accepts(spec or {})}
         if self.server.body_text:
             entry["body"] = body.decode("utf-8", errors="backslashreplace")
         parameters = self.headers.get("parameters")
@@ -189,11 +228,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self):
         body = self.read_body()
-        spec, answer = self.server.routes.next_answer(self.command, self.path, body)
-        entry = self.record(body, answer)
+        if self.path.startswith(CONTROL_PATH):
+            self.control(self.path[len(CONTROL_PATH):])
+            return
+        spec, answer, release = self.server.routes.next_answer(self.command, self.path, body)
+        entry = self.record(body, answer, spec)
         delay = min(float(spec.get("delay", 0)), MAX_WAIT)
         if delay > 0:
             time.sleep(delay)
+        if "hold" in spec:
+            self.log_event({"event": "held", "time": time.time(), "answer": answer,
+                            "connection": self.connection_number})
+            release.wait(min(float(spec["hold"]), MAX_WAIT))
         if spec.get("close"):
             self.close_connection = True
             return
@@ -238,11 +284,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
         self.end_headers()
         if self.command != "HEAD" and status not in (204, 304):
+            if "truncate" in spec:
+                # The announced length stays; the connection ends after the first bytes.
+                payload = payload[:int(spec["truncate"])]
+                self.close_connection = True
             self.wfile.write(payload)
         self.wfile.flush()
         if self.server.log_answers:
             self.log_event({"event": "answered", "time": time.time(), "answer": answer,
                             "connection": self.connection_number})
+
+    def control(self, phase):
+        """The test's switch between the phases of the scenario (logged as an event, not a request)."""
+        known = self.server.routes.switch(phase)
+        self.log_event({"event": "phase", "time": time.time(), "phase": phase, "known": known})
+        payload = (b"ok" if known else b"no such phase")
+        self.send_response_only(200 if known else 404)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+        self.wfile.flush()
 
     def log_event(self, entry):
         with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as log:

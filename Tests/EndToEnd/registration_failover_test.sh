@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# End-to-end step "registration with failover": "agent.config" names two nodes; the first answers
+# its registration with HTTP 500 and its test with "false". In the first registration cycle the
+# first node gets the registration and the test, then the second node gets a registration with the
+# first inventory and accepts it; the database holds the notification server of the answer, and
+# "agent.config" names the second node first.
+# Usage: registration_failover_test.sh BIN_FOLDER
+set -euo pipefail
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init "$1"
+peers_start_stand_in "$E2E_SCENARIOS/registration_failover.json"
+n1="http://127.0.0.1:$STAND_IN_PORT/n1/conserver"
+n2="http://127.0.0.1:$STAND_IN_PORT/n2/conserver"
+e2e_config "$n1" "$n2"
+
+harness_run 150 '. "$E2E_LIB"; e2e_run_until_registered /n2/conserver/CommunicationNodeV2/register' ||
+  e2e_fail "the run failed"
+
+# The order of the first node's requests and the second node's registration.
+order=$(jq -r 'select(.event == null) | .method + " " + (.target | split("?")[0])' "$STAND_IN_LOG" |
+        sed -n '/register$\|\/[tT]est$/p' | head -3 | tr '\n' ';')
+[ "$order" = "POST /n1/conserver/CommunicationNodeV2/register;GET /n1/conserver/CommunicationNodeV2/test;POST /n2/conserver/CommunicationNodeV2/register;" ] ||
+  e2e_fail "requests in this order: $order"
+jq -e 'select(.event == null and (.target | endswith("/n2/conserver/CommunicationNodeV2/register"))) | .body | fromjson
+       | has("firstInventory")' "$STAND_IN_LOG" | head -1 | grep -qx true ||
+  e2e_fail "the second node's registration lacks the first inventory"
+[ "$(e2e_db "select value from CONFIGURATION_MANAGER where name='NOTIFICATION_SERVER_VALUE'")" = "http://127.0.0.1:9/notifications" ] ||
+  e2e_fail "no notification server URL in the database"
+[ "$(e2e_db "select count(*) from CONFIGURATION_MANAGER where name='NOTIFICATION_SERVER_STATUS'")" = 1 ] ||
+  e2e_fail "no notification server status in the database"
+first=$(e2e_decrypt_config "$H_BIN/agent.config" | grep -o '<url>[^<]*</url>' | head -1)
+[ "$first" = "<url>$n2</url>" ] || e2e_fail "agent.config names $first first"
+echo "registration with failover: $order the second node named first"
