@@ -191,9 +191,9 @@ namespace {
 
 TEST_F(ServiceActionsPlanTest, TheServiceGroupsAnswerTheCoresCodesAndLeaveTheOthersWithoutAFunction) {
     Build();
-    const unsigned answered[] = {517, 506, 507, 510, 32010, 32030, 32012, 32015, 32027, 504,
-                                 508, 32029, 32028, 511, 32020, 512, 32021};
-    const unsigned unanswered[] = {513, 515, 519, 520, 521, 522, 523, 524, 32031, 32032, 32033};
+    const unsigned answered[] = {517, 506, 524, 507, 510, 32010, 32030, 32012, 32015, 32027, 504,
+                                 508, 32029, 32032, 32033, 32028, 511, 32020, 512, 32021};
+    const unsigned unanswered[] = {513, 515, 519, 520, 521, 522, 523, 32031};
     for (unsigned code : answered) EXPECT_TRUE(module->GetAction(code, {}).GetFunction()) << code;
     for (unsigned code : unanswered) EXPECT_FALSE(module->GetAction(code, {}).GetFunction()) << code;
 }

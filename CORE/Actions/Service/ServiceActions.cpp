@@ -53,6 +53,7 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     if (!communicationSystem) throw std::invalid_argument("the service actions need the communication system");
     CreateActionRunner(map, UPDATE_TRAY_ICON, &ServiceActions::OnUpdateTrayIconStatus, this);
     CreateActionRunner(map, SEND_FILES, &ServiceActions::SendFiles, this);
+    CreateActionRunner(map, DELETE_OLD_INVENTORIES, &ServiceActions::OnDeleteOldInventories, this);
     CreateActionRunner(map, SEND_MESSAGES_IN_QUEUE, &ServiceActions::OnSendMessagesInQueue, this);
     CreateActionRunner(map, UPDATE_AGENT, &ServiceActions::OnUpdateAgent, this);
     CreateActionRunner(map, BROADCAST, &ServiceActions::BroadCastAction, this);
@@ -63,9 +64,11 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     CreateActionRunner(map, REGISTER_NOW, &ServiceActions::OnRegisterNow, this);
     CreateActionRunner(map, DOWNLOAD_PENDING_TASKS, &ServiceActions::DownloadPendingTask, this);
     CreateActionRunner(map, UPLOAD_CORE_ACTIONS, &ServiceActions::UploadCoreActions, this);
-    // The log, housekeeping, node and messaging handlers (519-524, 32031-32033) are not part of
-    // this group yet: their codes resolve to actions without a function, which the action system
-    // skips; the plan below still stores their schedules.
+    // The node and messaging handlers (519-523, 32031) are not part of this group yet: their codes
+    // resolve to actions without a function, which the action system skips; the plan below still
+    // stores their schedules.
+    CreateActionRunner(map, SEND_AGENT_LOGS, &ServiceActions::OnSendAgentLogs, this);
+    CreateActionRunner(map, SEND_KONTREL_LOGS, &ServiceActions::OnSendKontrelLogs, this);
 
     communicationSystem->RegisterCallback(std::function<void()>([this] { OnNewSendAsyncProcessMessage(); }));
     communicationSystem->RegisterCallback(
