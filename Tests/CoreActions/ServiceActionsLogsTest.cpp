@@ -4,9 +4,11 @@
 #include "Base/Common/Util/Logger.h"
 #include "CORE/Actions/Service/ServiceActions.h"
 #include "CORE/Business/ConfigurationManager.h"
+#include "CORE/CommunicationSystem/Client/HTTP/CommunicationNodeRestClient.h"
 #include "CORE/CommunicationSystem/Service/Rest/AdministrationRest.h"
 #include "Tests/CoreActions/LogCollectionFixture.h"
 #include "Tests/Support/Fixtures.h"
+#include "Tests/Support/ManagementServer.h"
 #include "Tests/Support/PeerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -41,6 +43,32 @@ TEST_F(LogCollectionTest, ALogsRequestReachesTheOutboxNamedAfterTheRequestAndIts
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
     EXPECT_EQ(ArchiveEntries(), (std::set<std::string>{"Korvel.Agent.log", "older/", "older/Korvel.Agent.1.log"}));
     EXPECT_EQ(Logged("File encrypted successfully."), 1u);
+}
+
+// The collected file goes up with the outbox as agent data, under its outbox name.
+TEST_F(LogCollectionTest, TheCollectedArchiveGoesUpAsForwardedAgentData) {
+    WriteFile(Diagnosis() / "HOST.jsontabulo", "{}");
+    Collect(ServiceActions::SEND_AGENT_LOGS, "R1", "DiagnosisRequest");
+    const auto files = OutFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const auto file = root.ServiceDir("out") / files[0];
+    const auto bytes = ReadFile(file);
+
+    ManagementServer::Options options;
+    options.folder = root.Root() / "stand-in";
+    options.scenario = nlohmann::json{
+        {"routes", {{"POST /CommunicationNodeV2/uploadFilev2", nlohmann::json::array({{{"uploadCount", true}}})}}}};
+    ManagementServer server(options);
+    Korvel::CORE::CommunicationNodeRestClient client(server.Url("/conserver"), "acme");
+    ASSERT_TRUE(client.OpenConnection());
+    bool remove = false;
+    EXPECT_TRUE(client.UploadFile(file, remove));
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].at("parameters"),
+              R"({"name":")" + files[0] + R"(","fileType":"agentdata","forwarded":"true"})" + "\n");
+    EXPECT_EQ(requests[0].at("payloadLength"), bytes.size());
 }
 
 TEST_F(LogCollectionTest, EachKindCollectsItsFolderOrIsRefused) {
