@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Base/Common/Security/Encryption.h"
 #include "CORE/Actions/Service/ServiceActions.h"
 #include "Tests/CoreActions/CoreActionsTesting.h"
 #include "Tests/CoreActions/GroupFactories.h"
 #include "Tests/Support/Fixtures.h"
+#include "Tests/Support/OpensslDecrypt.h"
 #include "Tests/Support/PeerProcess.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -19,16 +19,6 @@
 #include <vector>
 
 namespace Korvel::Testing {
-
-inline std::string CipherHex(const unsigned char* bytes, int length) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 15]);
-    }
-    return text;
-}
 
 /// Every path below `folder`, relative to it, links included.
 inline std::set<std::string> FolderTree(const std::filesystem::path& folder) {
@@ -71,38 +61,25 @@ protected:
         }
         return results;
     }
-    std::vector<std::string> OutFiles() const {
+    /// The regular files directly in `folder` (none when it is missing).
+    static std::vector<std::string> FileNames(const std::filesystem::path& folder) {
         std::vector<std::string> names;
         std::error_code error;
-        for (std::filesystem::directory_iterator entry(root.ServiceDir("out"), error), end; !error && entry != end;
-             entry.increment(error))
-            names.push_back(entry->path().filename());
-        return names;
-    }
-    /// The files directly in the temp folder (the work files of a collection).
-    std::vector<std::string> TempFiles() const {
-        std::vector<std::string> names;
-        std::error_code error;
-        for (std::filesystem::directory_iterator entry(root.ServiceDir("temp"), error), end; !error && entry != end;
-             entry.increment(error))
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
             if (entry->is_regular_file()) names.push_back(entry->path().filename());
         return names;
     }
+    std::vector<std::string> OutFiles() const { return FileNames(root.ServiceDir("out")); }
+    /// The work files a collection may leave in the temp folder.
+    std::vector<std::string> TempFiles() const { return FileNames(root.ServiceDir("temp")); }
     /// The one outbox file, decrypted with openssl into a zip archive.
     std::filesystem::path DecryptedOutboxArchive() {
         const auto files = OutFiles();
         EXPECT_EQ(files.size(), 1u);
         if (files.empty()) return {};
-        const auto cipher = Common::Encryption::CreateCipher();
-        EXPECT_NE(cipher, nullptr);
         const auto archive = root.Root() / "collected.zip";
         std::string output;
-        const int status = RunProgram({"/usr/bin/openssl", "enc", "-d", "-aes-256-cbc", "-K",
-                                       CipherHex(cipher->Key(), cipher->KeyLength()), "-iv",
-                                       CipherHex(cipher->IV(), cipher->IVLength()), "-in",
-                                       (root.ServiceDir("out") / files[0]).string(), "-out", archive.string()},
-                                      &output);
-        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(DecryptWithOpenssl(root.ServiceDir("out") / files[0], archive, &output), 0) << output;
         return archive;
     }
     /// The entry names of the outbox archive, sorted.
