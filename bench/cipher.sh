@@ -9,16 +9,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KORVEL_ROOT=$work/root
 mkdir -p "$KORVEL_ROOT/etc/Korvel"
-install -m 600 "$here/../Tests/Fixtures/cipher/test-material.bin" "$work/material.key"
-export KORVEL_CIPHER_MATERIAL=$work/material.key
+. "$here/common.sh"
+bench_test_cipher "$work"
 head -c $((size * 1024 * 1024)) /dev/urandom >"$work/plain"
-read -r key iv < <(python3 - "$work/material.key" <<'PY'
-import hashlib, sys
-data = open(sys.argv[1], 'rb').read()
-d = hashlib.pbkdf2_hmac('sha1', data[:100], data[100:110], 1000, 80)
-print(d[:32].hex(), d[32:48].hex())
-PY
-)
 best() {  # best wall time of three runs, in seconds
     python3 - "$@" <<'PY'
 import subprocess, sys, time

@@ -14,29 +14,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KORVEL_ROOT=$work/root
 mkdir -p "$KORVEL_ROOT/etc/Korvel"
-install -m 600 "$here/../Tests/Fixtures/cipher/test-material.bin" "$work/material.key"
-export KORVEL_CIPHER_MATERIAL=$work/material.key
-read -r key iv < <(python3 - "$work/material.key" <<'PY'
-import hashlib, sys
-data = open(sys.argv[1], 'rb').read()
-d = hashlib.pbkdf2_hmac('sha1', data[:100], data[100:110], 1000, 80)
-print(d[:32].hex(), d[32:48].hex())
-PY
-)
+. "$here/common.sh"
+bench_test_cipher "$work"
 
-# run COMMAND...: prints "seconds peak-kB" of the best of three runs.
-run() {
-    python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-best = None
-for _ in range(3):
-    start = time.perf_counter()
-    subprocess.run(sys.argv[1:], check=True)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
-print(f"{best:.3f} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
-PY
-}
+run() { bench_best_of_three "$@"; }
 
 for size in "${sizes[@]}"; do
     # A document like an inventory: JSON records, compressible.

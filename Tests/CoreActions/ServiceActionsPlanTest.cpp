@@ -191,9 +191,9 @@ namespace {
 
 TEST_F(ServiceActionsPlanTest, TheServiceGroupsAnswerTheCoresCodesAndLeaveTheOthersWithoutAFunction) {
     Build();
-    const unsigned answered[] = {517, 506, 507, 510, 32010, 32030, 32012, 32015, 32027, 32031, 504, 508,
-                                 32029, 519, 521, 520, 522, 523, 32028, 511, 32020, 512, 32021};
-    const unsigned unanswered[] = {513, 515, 524, 32032, 32033};
+    const unsigned answered[] = {517, 506, 524, 507, 510, 32010, 32030, 32012, 32015, 32027, 32031, 504, 508,
+                                 32029, 519, 521, 520, 522, 523, 32032, 32033, 32028, 511, 32020, 512, 32021};
+    const unsigned unanswered[] = {513, 515};
     for (unsigned code : answered) EXPECT_TRUE(module->GetAction(code, {}).GetFunction()) << code;
     for (unsigned code : unanswered) EXPECT_FALSE(module->GetAction(code, {}).GetFunction()) << code;
 }

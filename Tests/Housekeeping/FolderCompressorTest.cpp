@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -90,6 +91,29 @@ TEST_F(FolderCompressorTest, LargeFileReadsBackUnchanged) {
     ASSERT_TRUE(FolderCompressor::CompressFolder(B(tree), zip.string()));
     const auto read = Run("unzip", {"-p", zip.string(), "big.bin"});
     EXPECT_EQ(read.output, content);
+}
+
+// Every file of one archive goes through the same deflate stream: sizes around its read block and
+// files after files must each read back whole, with their own checksum.
+TEST_F(FolderCompressorTest, FilesOfEverySizeAroundTheReadBlockReadBackUnchanged) {
+    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 200000, 3};
+    std::uint32_t state = 7;
+    std::map<std::string, std::string> contents;
+    for (const auto size : sizes) {
+        std::string content(size, '\0');
+        for (auto& c : content) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+        const std::string name = "f" + std::to_string(contents.size()) + "-" + std::to_string(size) + ".bin";
+        WriteFile(tree / name, content);
+        contents[name] = content;
+    }
+    ASSERT_TRUE(FolderCompressor::CompressFolder(B(tree), zip.string()));
+    EXPECT_EQ(Run("python3", {"-m", "zipfile", "-t", zip.string()}).status, 0);
+    EXPECT_EQ(Run("unzip", {"-tq", zip.string()}).status, 0);
+    for (const auto& [name, content] : contents) {
+        const auto read = Run("unzip", {"-p", zip.string(), name});
+        EXPECT_EQ(read.output.size(), content.size()) << name;
+        EXPECT_TRUE(read.output == content) << name;
+    }
 }
 
 TEST_F(FolderCompressorTest, MissingFolderLogsAndWritesNoArchive) {

@@ -7,6 +7,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/OpensslDecrypt.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -155,16 +156,6 @@ TEST_F(CompressFileTest, MissingSourceOrStuckArchiveFails) {
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, int length) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 15]);
-    }
-    return text;
-}
-
 TEST_F(CompressFileTest, TheWholeChainCanBeUndoneByOutsideTools) {
     WriteFile(Temp("HOST.jsontabulo"), R"({"inventory":true})");
     ASSERT_TRUE(CompressFile(Temp("HOST.jsontabulo"), Temp("HOST.zip")));
@@ -173,16 +164,8 @@ TEST_F(CompressFileTest, TheWholeChainCanBeUndoneByOutsideTools) {
     const auto outbox = Out("HOST.jsontabulo-1700000000-incremental.jsontabulo");
     ASSERT_TRUE(fs::exists(outbox));
 
-    const auto cipher = Korvel::Common::Encryption::CreateCipher();
-    ASSERT_NE(cipher, nullptr);
     const std::string archive = (root.Root() / "undone.zip").string();
-    const auto decrypt = Korvel::Common::Platform::CommandRunner().Run(
-        {"openssl",
-         {"enc", "-d", "-aes-256-cbc", "-K", Hex(cipher->Key(), cipher->KeyLength()), "-iv",
-          Hex(cipher->IV(), cipher->IVLength()), "-in", outbox.string(), "-out", archive},
-         std::nullopt,
-         std::nullopt});
-    ASSERT_EQ(decrypt.status, 0);
+    ASSERT_EQ(Korvel::Testing::DecryptWithOpenssl(outbox, archive), 0);
     EXPECT_EQ(Tool("unzip -Z1 '" + archive + "'"), "HOST.jsontabulo\n");
     EXPECT_EQ(Tool("unzip -p '" + archive + "'"), R"({"inventory":true})");
 }

@@ -53,6 +53,7 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     if (!communicationSystem) throw std::invalid_argument("the service actions need the communication system");
     CreateActionRunner(map, UPDATE_TRAY_ICON, &ServiceActions::OnUpdateTrayIconStatus, this);
     CreateActionRunner(map, SEND_FILES, &ServiceActions::SendFiles, this);
+    CreateActionRunner(map, DELETE_OLD_INVENTORIES, &ServiceActions::OnDeleteOldInventories, this);
     CreateActionRunner(map, SEND_MESSAGES_IN_QUEUE, &ServiceActions::OnSendMessagesInQueue, this);
     CreateActionRunner(map, UPDATE_AGENT, &ServiceActions::OnUpdateAgent, this);
     CreateActionRunner(map, BROADCAST, &ServiceActions::BroadCastAction, this);
@@ -69,9 +70,8 @@ ServiceActions::ServiceActions(std::weak_ptr<Common::ModuleDependencies> depende
     CreateActionRunner(map, CHECK_CONSERVER_SITE, &ServiceActions::OnCheckConserverSite, this);
     CreateActionRunner(map, START_WEBSOCKET, &ServiceActions::OnStartWebSocketClient, this);
     CreateActionRunner(map, DISCONNECT_WEBSOCKET, &ServiceActions::OnDisconnectWebSocket, this);
-    // The log and housekeeping handlers (524, 32032, 32033) are not part of this group yet: their
-    // codes resolve to actions without a function, which the action system skips; the plan below
-    // still stores their schedules.
+    CreateActionRunner(map, SEND_AGENT_LOGS, &ServiceActions::OnSendAgentLogs, this);
+    CreateActionRunner(map, SEND_KONTREL_LOGS, &ServiceActions::OnSendKontrelLogs, this);
 
     communicationSystem->RegisterCallback(std::function<void()>([this] { OnNewSendAsyncProcessMessage(); }));
     communicationSystem->RegisterCallback(

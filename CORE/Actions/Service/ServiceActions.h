@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,8 @@ public:
     static constexpr unsigned int UPLOAD_CORE_ACTIONS = 32029;
     static constexpr unsigned int UPDATE_AGENT_NOW = 32030;
     static constexpr unsigned int GUID_CHANGED = 32031;
+    static constexpr unsigned int SEND_AGENT_LOGS = 32032;
+    static constexpr unsigned int SEND_KONTREL_LOGS = 32033;
 
     /// Extension of the core's own outbox files, uploaded after the modules' ones.
     static constexpr const char* CORE_OUTPUT_EXTENSION = ".zipcore";
@@ -79,6 +82,12 @@ public:
     /// Actions of the remote-support module that the messaging check runs.
     static constexpr unsigned int HELVIO_MESSAGING_CONFIGURATION = 30061;
     static constexpr unsigned int HELVIO_CLEAR_SETTINGS = 30062;
+    /// The kind of a folder collection (wide text: "LogsRequest", "DiagnosisRequest", "DataBaseLocalRequest").
+    static constexpr const char* PARAMETER_COLLECTION_KIND = "Action";
+    /// The largest plain archive a folder collection sends, in bytes (150 MiB; exactly this passes).
+    static constexpr std::uint64_t ARCHIVE_SIZE_LIMIT = 157286400;
+    /// The longest request id a collection accepts as a file name.
+    static constexpr std::size_t REQUEST_ID_MAXIMUM = 128;
 
     static constexpr std::chrono::minutes UPLOAD_WAIT_STEP{3};
     static constexpr std::chrono::minutes UPLOAD_WAIT_MAXIMUM{60};
@@ -139,6 +148,19 @@ public:
     /// The node settings the node and messaging checks read: the process's communication loader
     /// unless another one is given.
     void SetCommunicationLoader(std::shared_ptr<Common::ICommunicationLoader> loader);
+    Common::ActionResponse OnSendAgentLogs(Common::ActionParameters& parameters);
+    Common::ActionResponse OnSendKontrelLogs(Common::ActionParameters& parameters);
+    Common::ActionResponse OnDeleteOldInventories(Common::ActionParameters& parameters);
+
+    /// Zips `folder`, encrypts the archive and moves it into the outbox as
+    /// "<requestId>_<size>.zipcore", then starts an upload; each step's outcome goes to the server
+    /// as a log-upload task result. True when the archive reached the outbox.
+    bool CompressAndSendFolder(Common::ActionParameters& parameters, const std::filesystem::path& folder,
+                               const std::string& requestId);
+    /// Replaces the plain-archive limit of the collections (ARCHIVE_SIZE_LIMIT unless set).
+    void SetArchiveSizeLimit(std::uint64_t bytes);
+    /// Whether a request id may name a file: 1 to REQUEST_ID_MAXIMUM of [A-Za-z0-9._-], not "." or "..".
+    static bool IsValidRequestId(const std::string& requestId);
 
     /// A copy of this group's configuration, taken under its lock.
     Common::AgentConfigurationInfo Configuration() const;
@@ -160,6 +182,8 @@ private:
     void RunHelvioAction(unsigned int actionCode, const char* text);
     /// Reads one enrollment answer with a body and sets up its push channel.
     void ApplyRemoteMessaging(const std::string& body);
+    /// The two folder collections: 32032 (agent folders) and 32033 (the workstation agent's).
+    Common::ActionResponse SendFolder(Common::ActionParameters& parameters, bool workstationAgent);
 
     std::mutex _broadcastMutex;
     std::mutex _pendingTaskMutex;
@@ -175,6 +199,7 @@ private:
     mutable std::mutex _loaderMutex;
     std::shared_ptr<Common::ICommunicationLoader> _communicationLoader;
     UpdateManagerFactory _updateManagers;
+    std::atomic<std::uint64_t> _archiveSizeLimit{ARCHIVE_SIZE_LIMIT};
 };
 
 }  // namespace Korvel::CORE

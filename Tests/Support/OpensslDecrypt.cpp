@@ -1,0 +1,32 @@
+#include "Tests/Support/OpensslDecrypt.h"
+
+#include "Base/Common/Security/Encryption.h"
+#include "Tests/Support/PeerProcess.h"
+
+namespace Korvel::Testing {
+
+namespace {
+
+std::string HexOf(const unsigned char* bytes, int length) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+}  // namespace
+
+int DecryptWithOpenssl(const std::filesystem::path& encrypted, const std::filesystem::path& plain,
+                       std::string* output) {
+    const auto cipher = Common::Encryption::CreateCipher();
+    if (!cipher) return -1;
+    return RunProgram({"/usr/bin/openssl", "enc", "-d", "-aes-256-cbc", "-K", HexOf(cipher->Key(), cipher->KeyLength()),
+                       "-iv", HexOf(cipher->IV(), cipher->IVLength()), "-in", encrypted.string(), "-out",
+                       plain.string()},
+                      output);
+}
+
+}  // namespace Korvel::Testing
