@@ -2,7 +2,8 @@
 # The file harvest beside outside tools, through korvel_tabulo_probe (built with the tests):
 #  - scan: a python3-made tree of 100,000 files in 2,000 folders (up to 5 deep, 40 % ".txt"/".TXT",
 #    some links and FIFOs, one excluded subtree) walked by the probe and by find, alternating on a
-#    warm cache; medians of the wall times, the ratio (goal <= 1.2), peak RSS (/usr/bin/time) and
+#    warm cache; medians of the wall times, the ratio (goal <= 1.2), the walk alone as the probe
+#    times it (its process start, mostly the dynamic loader, left out), peak RSS (/usr/bin/time) and
 #    stat-family calls per matching file (strace -c -f);
 #  - store: SaveBuffer of 10k and 100k lists and the three comparisons (1 % new, removed, modified),
 #    medians; the 100k/10k ratio of each comparison (goal <= 13), the same SQL in the sqlite3 tool,
@@ -46,14 +47,16 @@ for number in range(500):
     open(os.path.join(tree, 'excluded', 'skip%03d.txt' % number), 'w').close()
 PY
 
-seconds() { local start end; start=$(date +%s.%N); "$@" > /dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
+# seconds OUT COMMAND...: the wall time of COMMAND, its output into OUT.
+seconds() { local out=$1 start end; shift; start=$(date +%s.%N); "$@" > "$out"; end=$(date +%s.%N); echo "$end - $start" | bc; }
 probe_scan() { "$probe" scan --root "$tree" --ext .txt --ext .TXT; }
 find_scan() { find "$tree" -type f \( -name '*.txt' -o -name '*.TXT' \) -printf '%h/%f\t%s\t%T@\n'; }
 probe_scan > /dev/null; find_scan > /dev/null  # warm the cache
-: > "$work/probe.times"; : > "$work/find.times"
+: > "$work/probe.times"; : > "$work/find.times"; : > "$work/walk.times"
 for _ in $(seq 1 "$runs"); do
-  seconds probe_scan >> "$work/probe.times"
-  seconds find_scan >> "$work/find.times"
+  seconds "$work/last.out" probe_scan >> "$work/probe.times"
+  sed -n 's/^milliseconds //p' "$work/last.out" >> "$work/walk.times"  # the walk alone, without the start
+  seconds /dev/null find_scan >> "$work/find.times"
 done
 probe_rss=$(/usr/bin/time -f %M "$probe" scan --root "$tree" --ext .txt --ext .TXT 2>&1 >/dev/null | tail -1)
 find_rss=$( { /usr/bin/time -f %M find "$tree" -type f \( -name '*.txt' -o -name '*.TXT' \) -printf '%h/%f\t%s\t%T@\n' >/dev/null; } 2>&1 | tail -1)
@@ -67,7 +70,9 @@ import statistics, sys
 work, probe_rss, find_rss, matching, probe_stats, find_stats = sys.argv[1:]
 p = statistics.median(float(x) for x in open(f"{work}/probe.times"))
 f = statistics.median(float(x) for x in open(f"{work}/find.times"))
+w = statistics.median(float(x) for x in open(f"{work}/walk.times")) / 1000
 print(f"scan: probe {p * 1000:.0f} ms, find {f * 1000:.0f} ms, ratio {p / f:.2f} (goal <= 1.2)")
+print(f"scan, the walk alone (the probe's own clock, without its start): {w * 1000:.0f} ms, ratio to find {w / f:.2f}")
 print(f"scan peak RSS: probe {probe_rss} KiB, find {find_rss} KiB")
 m = int(matching)
 print(f"stat-family calls per matching file ({m} files): probe {int(probe_stats) / m:.2f}, find {int(find_stats) / m:.2f}")

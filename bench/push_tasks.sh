@@ -44,9 +44,9 @@ done
 topic="agents/bench-agent/tasks"
 
 # session VARIANT RUN: one publishing session seen by the agent and by mosquitto_sub; the agent's
-# database lies on the disk ("disk") or in memory ("tmpfs", /dev/shm), where a commit costs no
-# flush to the device: the schedule is stored before it may fire, so on the disk every task waits
-# for one.
+# database lies on the disk ("disk") or in memory ("tmpfs", /dev/shm). The schedule is stored
+# before it may fire; in write-ahead-log mode a commit is not flushed to the device (only the
+# checkpoints are), so on the disk a task waits for a write into the page cache, not for a flush.
 session() {
   local out=$work/$1-$2 data
   mkdir -p "$out"

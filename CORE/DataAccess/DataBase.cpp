@@ -2,6 +2,7 @@
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
+#include "Base/Common/DataAccess/SqliteConnectionSettings.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/DataAccess/Private/SentenceBuilders.h"
@@ -64,6 +65,7 @@ bool DataBase::Open() {
     KLOG_DBG("Setting database timeout " + _path + " result = " + std::to_string(timeout) + " : " +
              Wrapper_sqlite3_errstr(timeout));
     ExecuteSentence("PRAGMA foreign_keys = ON;", {});
+    Common::SqliteConnectionSettings::ApplyForJournalMode(_connection);
     return timeout == SQLITE_OK;
 }
 
@@ -486,7 +488,9 @@ bool DataBase::ChangeJournalMode() {
         if (!row.empty() && mode.empty()) mode = row[0].value_or("");
         return true;
     });
-    return mode == "wal";
+    if (mode != "wal") return false;
+    Common::SqliteConnectionSettings::ApplyForJournalMode(_connection);
+    return true;
 }
 
 bool DataBase::CheckIntegrity() {

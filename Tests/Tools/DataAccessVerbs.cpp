@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace Korvel::Probe {
 
@@ -60,6 +61,39 @@ int DbInit(const Arguments& arguments) {
     return wal ? 0 : 1;
 }
 
+// db-write PATH COUNT: the service's opening order (both layers, write-ahead log), then numbers 1 to
+// COUNT committed one per transaction, the odd ones by the core layer into CRASH_CORE and the even
+// ones by the shared layer into CRASH_SHARED; prints "committed N" after each commit. For crash
+// tests that kill it part-way.
+int DbWrite(const Arguments& arguments) {
+    if (arguments.size() != 2) return UsageError("db-write PATH COUNT");
+    const std::string& path = arguments[0];
+    const unsigned long count = std::stoul(arguments[1]);
+    auto core = std::make_unique<Korvel::CORE::DataBase>(path);
+    if (!core->Open()) return 1;
+    DataBase::OpenDataBase(path);
+    if (!DataBase::IsInitialized() || !core->ChangeJournalMode() || !DataBase::ChangeJournalMode()) return 1;
+    {
+        DataBase unit;
+        unit.ExecuteSentence("CREATE TABLE IF NOT EXISTS CRASH_CORE (n INTEGER NOT NULL)");
+        unit.ExecuteSentence("CREATE TABLE IF NOT EXISTS CRASH_SHARED (n INTEGER NOT NULL)");
+        unit.Commit();
+    }
+    for (unsigned long n = 1; n <= count; ++n) {
+        if (n % 2 == 1) {
+            if (!core->Set("CRASH_CORE", {{"n", std::uint64_t{n}}}, std::nullopt, nullptr)) return 1;
+        } else {
+            DataBase unit;
+            unit.ExecuteSentence("INSERT INTO CRASH_SHARED (n) VALUES ({1})", {static_cast<std::uint64_t>(n)});
+            unit.Commit();
+        }
+        std::cout << "committed " << n << std::endl;
+    }
+    DataBase::Close();
+    core.reset();
+    return 0;
+}
+
 // agentdata PATH TABLE set NAME VALUE | get NAME | delete NAME
 int AgentDataVerb(const Arguments& arguments) {
     const char* usage = "agentdata PATH TABLE set NAME VALUE | get NAME | delete NAME";
@@ -93,6 +127,7 @@ int AgentDataVerb(const Arguments& arguments) {
 void RegisterDataAccessVerbs(VerbTable& verbs) {
     verbs["db-init"] = DbInit;
     verbs["agentdata"] = AgentDataVerb;
+    verbs["db-write"] = DbWrite;
 }
 
 }  // namespace Korvel::Probe

@@ -3,8 +3,9 @@
 set -euo pipefail
 probe=$1
 . "$(dirname "$0")/probe_test_lib.sh"
-hold_pid=
+hold_pid= writer_pid=
 probe_on_exit '[ -z "$hold_pid" ] || kill "$hold_pid" 2>/dev/null'
+probe_on_exit '[ -z "$writer_pid" ] || kill -9 "$writer_pid" 2>/dev/null'
 
 data="$service/data"
 db="$data/Agent.9.25.1.0.sqlite3"
@@ -47,6 +48,24 @@ done
 "$probe" agentdata "$db" DATA delete k
 status=0; "$probe" agentdata "$db" DATA get k >/dev/null || status=$?
 [ $status -eq 3 ] || fail "deleted name still read (status $status)"
+
+# A writer killed with SIGKILL part-way: every number it reported committed, by either layer, is
+# in the file afterwards, and the file is sound.
+crash="$root/crash.sqlite3"
+"$probe" db-write "$crash" 100000 > "$root/writer.out" &
+writer_pid=$!
+for _ in $(seq 1 300); do grep -q '^committed 400$' "$root/writer.out" 2>/dev/null && break; sleep 0.05; done
+kill -9 "$writer_pid"
+wait "$writer_pid" 2>/dev/null || true
+writer_pid=
+last=$(sed -n 's/^committed \([0-9]*\)$/\1/p' "$root/writer.out" | tail -1)
+[ "${last:-0}" -ge 400 ] || fail "the writer reported ${last:-no} commit before the kill"
+[ "$last" -lt 100000 ] || fail "the writer ended before the kill"
+[ "$(sqlite3 "$crash" 'pragma integrity_check')" = "ok" ] || fail "file unsound after the kill"
+core_rows=$(sqlite3 "$crash" "SELECT count(DISTINCT n) FROM CRASH_CORE WHERE n <= $last AND n % 2 = 1")
+shared_rows=$(sqlite3 "$crash" "SELECT count(DISTINCT n) FROM CRASH_SHARED WHERE n <= $last AND n % 2 = 0")
+[ "$core_rows" -eq $(( (last + 1) / 2 )) ] || fail "core layer kept $core_rows of $(( (last + 1) / 2 )) commits"
+[ "$shared_rows" -eq $(( last / 2 )) ] || fail "shared layer kept $shared_rows of $(( last / 2 )) commits"
 
 [ "$("$probe" exec 'exit 3')" = "768" ] || fail "exec 'exit 3' does not print 768"
 [ "$("$probe" exec 'true')" = "0" ] || fail "exec true"

@@ -2,6 +2,7 @@
 
 #include "Base/Common/DataAccess/SentencePlaceholders.h"
 #include "Base/Common/DataAccess/SociSqliteSession.h"
+#include "Base/Common/DataAccess/SqliteConnectionSettings.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
@@ -319,10 +320,12 @@ bool DataBase::IsInitialized() {
     return g_isInitialized;
 }
 
+// Also the settings of the file's journal mode (SqliteConnectionSettings).
 void DataBase::EnableForeignKeys() {
     for (std::size_t i = 0; i < POOL_SIZE; ++i) {
         sqlite3* db = SociSqliteSession::Native(GetPool().at(i));
         FirstText(db, "PRAGMA foreign_keys = ON");
+        SqliteConnectionSettings::ApplyForJournalMode(db);
     }
 }
 
@@ -370,6 +373,7 @@ bool DataBase::ChangeJournalMode() {
         for (std::size_t i = 0; i < POOL_SIZE; ++i) {
             sqlite3* db = SociSqliteSession::Native(GetPool().at(i));
             wal = wal && FirstText(db, "pragma journal_mode=WAL") == std::optional<std::string>("wal");
+            if (wal) SqliteConnectionSettings::ApplyForJournalMode(db);
         }
         return wal;
     } catch (const std::exception& error) {
