@@ -11,9 +11,8 @@ set -euo pipefail
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_init "$1"
 peers_start_mosquitto
-sed "s/@MQTT_PORT@/$MQTT_PORT/" "$E2E_SCENARIOS/bad_peers.json" > "$PEERS_FOLDER/bad_peers.json"
-peers_start_stand_in "$PEERS_FOLDER/bad_peers.json" --log-answers
-e2e_config "http://127.0.0.1:$STAND_IN_PORT/conserver"
+peers_start_stand_in "$E2E_SCENARIOS/bad_peers.json" --log-answers --set MQTT_PORT="$MQTT_PORT"
+e2e_config "http://127.0.0.1:$STAND_IN_PORT/node"
 guid=4d5e6f7a-8b9c-4dae-8f01-23456789abcd
 status_route='"actionCode":"2"'
 

@@ -17,7 +17,7 @@ harness_run 150 '. "$E2E_LIB"; e2e_run_until_registered /register' || e2e_fail "
 config=$H_BIN/agent.config
 [ "$(head -c 5 "$config")" != "<?xml" ] || e2e_fail "agent.config is still XML"
 [ "$(stat -c %a "$config")" = 600 ] || e2e_fail "agent.config has mode $(stat -c %a "$config")"
-e2e_decrypt_config "$config" > "$H_ROOT/decrypted.xml" || e2e_fail "openssl cannot decrypt agent.config"
+harness_decrypt_padded "$config" > "$H_ROOT/decrypted.xml" || e2e_fail "openssl cannot decrypt agent.config"
 grep -q '<profile id="42"/>' "$H_ROOT/decrypted.xml" || e2e_fail "the decrypted file lacks the profile: $(cat "$H_ROOT/decrypted.xml")"
 grep -qF "<url>$url</url>" "$H_ROOT/decrypted.xml" || e2e_fail "the decrypted file lacks the node"
 cmp -s "$config" "$config.bak" || e2e_fail "the backup differs from agent.config"

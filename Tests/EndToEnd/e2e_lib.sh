@@ -4,8 +4,6 @@
 #   e2e_fail TEXT...               prints the text, the tails of the service log and the stand-in's
 #                                  log, and ends the step with status 1
 #   e2e_config URL... [-- PROFILE] a plain "agent.config" beside the program naming the nodes in order
-#   e2e_kdf                        the agent cipher's key and IV from the test material (96 hex digits)
-#   e2e_decrypt_config FILE        the XML of an encrypted "agent.config"
 #   e2e_db SQL                     one query on the service database (sqlite3)
 #   e2e_phase NAME                 moves the stand-in to a phase of its scenario
 #   e2e_log QUESTION ARGS...       stand_in_log.py on the stand-in's request log
@@ -51,18 +49,6 @@ e2e_config() {
   printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
     "<Configuration><communication port=\"9026\" registerPeriod=\"60\"><serverAddress>$urls</serverAddress></communication><profile id=\"$profile\"/></Configuration>" \
     > "$H_BIN/agent.config"
-}
-
-e2e_kdf() {
-  local material=$KORVEL_CIPHER_MATERIAL
-  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
-    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
-}
-
-e2e_decrypt_config() {
-  local kdf
-  kdf=$(e2e_kdf)
-  openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
 }
 
 e2e_db() { sqlite3 -cmd ".timeout 5000" "$H_SERVICE/data/Agent.9.25.1.0.sqlite3" "$1"; }

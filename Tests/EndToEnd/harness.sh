@@ -5,6 +5,7 @@
 #                                                    plug-ins (file names or paths) into $H_BIN
 #   harness_config [FILE]                            the fixture "agent.config" (or FILE) beside it
 #   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace; its status
+#   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV; an encrypted agent.config's text
 # Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
 # program gets the signals a test sends it):
 #   agent_start ARGS...        starts the program in the working folder $H_WORK (behind the command
@@ -70,6 +71,21 @@ harness_config() {
 <Configuration><communication port="9026" registerPeriod="60"><serverAddress><url>http://127.0.0.1:9/conserver</url></serverAddress></communication><profile id="42"/></Configuration>
 XML
   fi
+}
+
+# The agent cipher's key and IV (64 and 32 hexadecimal digits, as one text) derived with openssl from
+# the installed test material.
+harness_cipher_kdf() {
+  local material=$KORVEL_CIPHER_MATERIAL
+  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
+    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
+}
+
+# The plain text of a file the agent encrypted with zero padding ("agent.config").
+harness_decrypt_padded() {
+  local kdf
+  kdf=$(harness_cipher_kdf)
+  openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
 }
 
 harness_run() {

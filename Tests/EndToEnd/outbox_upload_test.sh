@@ -25,7 +25,7 @@ harness_run 150 '. "$E2E_LIB"; agent_start service-nosvc; e2e_wait_outbox_empty 
   e2e_fail "the run failed"
 
 [ "$(e2e_log uploads | awk -v s="$sum" '$2 == s { print $1 }')" = 1 ] || e2e_fail "the stand-in did not get $queued once ($sum)"
-kdf=$(e2e_kdf)
+kdf=$(harness_cipher_kdf)
 openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$H_ROOT/payload.bin" -out "$H_ROOT/payload.zip" ||
   e2e_fail "openssl cannot decrypt the payload"
 unzip -p "$H_ROOT/payload.zip" > "$H_ROOT/unzipped" || e2e_fail "the payload does not unzip"

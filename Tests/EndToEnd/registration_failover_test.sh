@@ -21,13 +21,14 @@ order=$(jq -r 'select(.event == null) | .method + " " + (.target | split("?")[0]
         sed -n '/register$\|\/[tT]est$/p' | head -3 | tr '\n' ';')
 [ "$order" = "POST /n1/conserver/CommunicationNodeV2/register;GET /n1/conserver/CommunicationNodeV2/test;POST /n2/conserver/CommunicationNodeV2/register;" ] ||
   e2e_fail "requests in this order: $order"
-jq -e 'select(.event == null and (.target | endswith("/n2/conserver/CommunicationNodeV2/register"))) | .body | fromjson
+# (jq -e would answer for the last line of the log, which the select drops.)
+jq 'select(.event == null and (.target | endswith("/n2/conserver/CommunicationNodeV2/register"))) | .body | fromjson
        | has("firstInventory")' "$STAND_IN_LOG" | head -1 | grep -qx true ||
   e2e_fail "the second node's registration lacks the first inventory"
 [ "$(e2e_db "select value from CONFIGURATION_MANAGER where name='NOTIFICATION_SERVER_VALUE'")" = "http://127.0.0.1:9/notifications" ] ||
   e2e_fail "no notification server URL in the database"
 [ "$(e2e_db "select count(*) from CONFIGURATION_MANAGER where name='NOTIFICATION_SERVER_STATUS'")" = 1 ] ||
   e2e_fail "no notification server status in the database"
-first=$(e2e_decrypt_config "$H_BIN/agent.config" | grep -o '<url>[^<]*</url>' | head -1)
+first=$(harness_decrypt_padded "$H_BIN/agent.config" | grep -o '<url>[^<]*</url>' | head -1)
 [ "$first" = "<url>$n2</url>" ] || e2e_fail "agent.config names $first first"
 echo "registration with failover: $order the second node named first"

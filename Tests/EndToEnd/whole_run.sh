@@ -133,17 +133,3 @@ for line in open(sys.argv[1]):
         print(r["method"], r["target"])' "$STAND_IN_LOG"
 }
 
-# The agent cipher's key and IV (64 and 32 hexadecimal digits, as one text) derived with openssl from
-# the installed test material.
-wr_kdf() {
-  local material=$KORVEL_CIPHER_MATERIAL
-  openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
-    -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
-}
-
-# The plain text of an agent-encrypted file (agent.config: zero-padded, no PKCS padding).
-wr_decrypt_padded() {
-  local kdf
-  kdf=$(wr_kdf)
-  openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
-}

@@ -70,17 +70,20 @@ if [ "$E2E_MQTT" = 1 ]; then
   upload=$(echo "$order" | grep "^upload " | head -1)
   payload=$(echo "$upload" | cut -d' ' -f2)
   if [ -n "$payload" ] && [ -f "$payload" ]; then
-    kdf=$(wr_kdf)
+    kdf=$(harness_cipher_kdf)
     if openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$payload" -out "$H_ROOT/document.zip"; then
       entries=$(unzip -Z1 "$H_ROOT/document.zip" 2> /dev/null)
       [ "$(echo "$entries" | wc -l)" = 1 ] || fail "the document zip holds: $entries"
       unzip -p "$H_ROOT/document.zip" > "$H_ROOT/document.json"
       /usr/bin/python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$H_ROOT/document.json" ||
         fail "the document is not JSON"
-      for file in list.txt meeting.txt; do
-        grep -qF "$file" "$H_ROOT/document.json" || fail "the document does not list $file"
-      done
-      grep -qF "image.png" "$H_ROOT/document.json" && fail "the document lists a file that is no .txt"
+      # Each entry names its folder, and the file by name and upper-case extension.
+      listed=$(/usr/bin/python3 -c 'import json, sys
+for folder in json.load(open(sys.argv[1]))["paths"]:
+    for f in folder["files"]:
+        print("%s/%s.%s" % (folder["pathName"], f["filename"], f["extension"].lower()))' "$H_ROOT/document.json" | sort)
+      want=$(printf '%s\n' "$H_ROOT/Users/tester/Documents/list.txt" "$H_ROOT/Users/tester/Documents/notes/meeting.txt" | sort)
+      [ "$listed" = "$want" ] || fail "the document lists [$listed], the fixture's .txt files are [$want]"
     else
       fail "openssl cannot decrypt the uploaded document"
     fi
@@ -101,7 +104,7 @@ config=$H_BIN/agent.config
 head -c 5 "$config" | grep -q "<" && fail "agent.config is still plain XML"
 [ "$(mode_of "$config")" = 600 ] || fail "agent.config mode $(mode_of "$config")"
 [ -f "$config.bak" ] || fail "no backup beside agent.config"
-decrypted=$(wr_decrypt_padded "$config")
+decrypted=$(harness_decrypt_padded "$config")
 first_url=$(echo "$decrypted" | grep -o "<url>[^<]*</url>" | head -1)
 [ "$first_url" = "<url>$WR_NODE2</url>" ] || fail "agent.config names first: $first_url"
 [ "$(wr_sql "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")" = "$(md5sum "$config" | cut -c1-32)" ] ||
