@@ -87,7 +87,9 @@ wait "$run" || { cat "$H_ROOT/run.out"; e2e_fail "the run failed"; }
 
 # A clear error line for each bad answer; the service went on.
 while IFS='|' read -r answer line; do
-  grep -a " ERR " "$H_LOG" | grep -qF -- "$line" || e2e_fail "no error line for the $answer answer ($line)"
+  # (A long run may have rotated the log: its older parts are "$H_LOG".0, .1, ...)
+  cat "$H_LOG".[0-9]* "$H_LOG" 2> /dev/null | grep -a " ERR " | grep -qF -- "$line" ||
+    e2e_fail "no error line for the $answer answer ($line)"
 done <<'LINES'
 garbage JSON|Unable to ProcessMessage. Error:
 HTTP 500|HTTP Result for ProcessMessage: 500

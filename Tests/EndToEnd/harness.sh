@@ -4,7 +4,8 @@
 #   harness_init BIN_FOLDER [PROGRAM [PLUG-IN...]]    copy of the program, the shared library and the
 #                                                    plug-ins (file names or paths) into $H_BIN
 #   harness_config [FILE]                            the fixture "agent.config" (or FILE) beside it
-#   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace; its status
+#   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace (with a tmpfs
+#                                                    of its own on /dev/shm); its status
 #   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV; an encrypted agent.config's text
 # Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
 # program gets the signals a test sends it):
@@ -91,7 +92,11 @@ harness_decrypt_padded() {
 harness_run() {
   local seconds=$1 script=$2
   local file=$H_ROOT/harness-step-$RANDOM.sh
-  { printf '. %q\n' "$harness_here/harness.sh"; printf '%s\n' "$script"; } > "$file"
+  # The namespace also gets a /dev/shm of its own, so the program's fixed IPC queue names meet no
+  # other test's.
+  { printf '. %q\n' "$harness_here/harness.sh"
+    printf 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm || echo "no /dev/shm of its own" >&2\n'
+    printf '%s\n' "$script"; } > "$file"
   timeout --kill-after=5 "$seconds" unshare --pid --fork --mount-proc bash "$file"
 }
 
