@@ -23,7 +23,7 @@ order=$(jq -r 'select(.event == null) | .method + " " + (.target | split("?")[0]
   e2e_fail "requests in this order: $order"
 # (jq -e would answer for the last line of the log, which the select drops.)
 jq 'select(.event == null and (.target | endswith("/n2/conserver/CommunicationNodeV2/register"))) | .body | fromjson
-       | has("firstInventory")' "$STAND_IN_LOG" | head -1 | grep -qx true ||
+       | has("firstInventory")' "$STAND_IN_LOG" | sed -n 1p | grep -x true > /dev/null ||
   e2e_fail "the second node's registration lacks the first inventory"
 [ "$(e2e_db "select value from CONFIGURATION_MANAGER where name='NOTIFICATION_SERVER_VALUE'")" = "http://127.0.0.1:9/notifications" ] ||
   e2e_fail "no notification server URL in the database"

@@ -103,7 +103,7 @@ whole_run_publish_pending_tasks() {
 
 # True once mosquitto's log shows the agent (client id: the GUID) subscribed to the enrollment's topic.
 wr_subscribed() {
-  grep -a -A3 "Received SUBSCRIBE from $WR_GUID" "$MQTT_LOG" 2> /dev/null | grep -qF "$WR_TOPIC"
+  grep -a -A3 "Received SUBSCRIBE from $WR_GUID" "$MQTT_LOG" 2> /dev/null | grep -F "$WR_TOPIC" > /dev/null
 }
 
 whole_run_publish_when_registered() {

@@ -41,7 +41,7 @@ fi
 # MQTT it ends with the stored schedules loaded and the core's pending tasks asked for.
 deadline=$((SECONDS + 150))
 if [ "$E2E_MQTT" = 1 ]; then
-  until /usr/bin/python3 "$here/whole_run_check.py" milestones "$H_ROOT" | grep -q "outbox and OUTPUT_MQ empty"; do
+  until /usr/bin/python3 "$here/whole_run_check.py" milestones "$H_ROOT" | grep "outbox and OUTPUT_MQ empty" > /dev/null; do
     [ $SECONDS -ge $deadline ] && { fail "the main road did not end within 150 s"; break; }
     sleep 0.2
   done
@@ -116,7 +116,7 @@ for file in guid:$WR_GUID token:$WR_TOKEN; do
   [ "$(cat "$WR_DATA/$name" 2> /dev/null)" = "$value" ] || fail "$name holds $(cat "$WR_DATA/$name" 2> /dev/null)"
   [ "$(tr -cd '\n' < "$WR_DATA/$name" | wc -c)" = 0 ] || fail "$name holds a line feed"
 done
-cat "$H_LOG".[0-9]* "$H_LOG" 2> /dev/null | grep -aqF "$WR_TOKEN" && fail "the log holds the token"
+cat "$H_LOG".[0-9]* "$H_LOG" 2> /dev/null | grep -aF "$WR_TOKEN" > /dev/null && fail "the log holds the token"
 plan=$(wr_sql "select name from DATA where name like 'Agent_ACTIONCODE_%' order by name" | tr '\n' ' ')
 [ "$(echo "$plan" | wc -w)" = 12 ] || fail "the plan's keys: $plan"
 [ "$(wr_sql "select value from DATA where name='OPERATING_SYSTEM_TYPE'")" = Workstation ] || fail "OPERATING_SYSTEM_TYPE"
@@ -139,7 +139,7 @@ log_lines=$(wc -l < "$H_LOG")
 whole_run_start 120 || fail "the service did not start again"
 deadline=$((SECONDS + 90))
 until [ "$(grep -c '"POST", "target": "/node2/CommunicationNodeV2/register"' "$STAND_IN_LOG")" -gt "$registers_before" ] &&
-      tail -n +"$((log_lines + 1))" "$H_LOG" | grep -aq "LoadSchedulesInScheduler"; do
+      tail -n +"$((log_lines + 1))" "$H_LOG" | grep -a "LoadSchedulesInScheduler" > /dev/null; do
   [ $SECONDS -ge $deadline ] && { fail "no register and no schedules loaded within 90 s of the restart"; break; }
   sleep 0.2
 done
@@ -157,7 +157,7 @@ for name, got, want in wrong:
     print("FAIL: the register after the restart carries %s %r, not %r" % (name, got, want))
 sys.exit(1 if wrong else 0)
 PY
-echo "$restart_log" | grep -aq "About to save smbios dump into data base, this should be only one time" &&
+echo "$restart_log" | grep -a "About to save smbios dump into data base, this should be only one time" > /dev/null &&
   fail "the restart saved the SMBIOS dump again"
 loaded=$(echo "$restart_log" | grep -ao "schedules count=[0-9]*" | head -1)
 [ -n "$loaded" ] && [ "${loaded#*=}" -gt 0 ] || fail "the restart loaded no stored schedules ($loaded)"
