@@ -87,8 +87,7 @@ wait "$run" || { cat "$H_ROOT/run.out"; e2e_fail "the run failed"; }
 
 # A clear error line for each bad answer; the service went on.
 while IFS='|' read -r answer line; do
-  # (A long run may have rotated the log: its older parts are "$H_LOG".0, .1, ...)
-  cat "$H_LOG".[0-9]* "$H_LOG" 2> /dev/null | grep -a " ERR " | grep -F -- "$line" > /dev/null ||
+  agent_log_all | grep -a " ERR " | grep -F -- "$line" > /dev/null ||
     e2e_fail "no error line for the $answer answer ($line)"
 done <<'LINES'
 garbage JSON|Unable to ProcessMessage. Error:
@@ -108,6 +107,6 @@ done < "$H_ROOT/queued-after-bad"
 [ "$(e2e_db "select count(*) from OUTPUT_MQ")" = 0 ] || e2e_fail "OUTPUT_MQ is not empty"
 if [ "$E2E_MQTT" = 1 ]; then
   grep -q "New client connected from 127.0.0.1.* as $guid" "$MQTT_LOG" || e2e_fail "the service did not connect again"
-  grep -a " ERR \| WRN " "$H_LOG" | grep -i "mqtt" > /dev/null || e2e_fail "no log line about the lost broker"
+  agent_log_all | grep -a " ERR \| WRN " | grep -i "mqtt" > /dev/null || e2e_fail "no log line about the lost broker"
 fi
 echo "bad peers: $(wc -l < "$H_ROOT/posts") task statuses, each accepted once after garbage, 500 and a cut body (MQTT part: $E2E_MQTT)"

@@ -7,6 +7,7 @@
 #   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace (with a tmpfs
 #                                                    of its own on /dev/shm); its status
 #   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV; an encrypted agent.config's text
+#   agent_log_all                                    the service log with its rotated parts
 # Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
 # program gets the signals a test sends it):
 #   agent_start ARGS...        starts the program in the working folder $H_WORK (behind the command
@@ -87,6 +88,16 @@ harness_decrypt_padded() {
   local kdf
   kdf=$(harness_cipher_kdf)
   openssl enc -d -aes-256-cbc -nopad -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$1" | tr -d '\0'
+}
+
+# The service log with its rotated older parts ("$H_LOG".0, .1, ...); never fails.
+agent_log_all() {
+  local part
+  for part in "$H_LOG".[0-9]*; do
+    [ -f "$part" ] && cat "$part"
+  done
+  [ -f "$H_LOG" ] && cat "$H_LOG"
+  return 0
 }
 
 harness_run() {

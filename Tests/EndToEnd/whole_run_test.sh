@@ -116,7 +116,7 @@ for file in guid:$WR_GUID token:$WR_TOKEN; do
   [ "$(cat "$WR_DATA/$name" 2> /dev/null)" = "$value" ] || fail "$name holds $(cat "$WR_DATA/$name" 2> /dev/null)"
   [ "$(tr -cd '\n' < "$WR_DATA/$name" | wc -c)" = 0 ] || fail "$name holds a line feed"
 done
-cat "$H_LOG".[0-9]* "$H_LOG" 2> /dev/null | grep -aF "$WR_TOKEN" > /dev/null && fail "the log holds the token"
+agent_log_all | grep -aF "$WR_TOKEN" > /dev/null && fail "the log holds the token"
 plan=$(wr_sql "select name from DATA where name like 'Agent_ACTIONCODE_%' order by name" | tr '\n' ' ')
 [ "$(echo "$plan" | wc -w)" = 12 ] || fail "the plan's keys: $plan"
 [ "$(wr_sql "select value from DATA where name='OPERATING_SYSTEM_TYPE'")" = Workstation ] || fail "OPERATING_SYSTEM_TYPE"
