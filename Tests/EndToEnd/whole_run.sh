@@ -61,10 +61,9 @@ XML
 whole_run_start() {
   local bound=${1:-600}
   rm -f "$H_ROOT/wr-stop" "$H_ROOT/wr-kill" "$H_ROOT/wr-started"
-  # The service runs in the namespace until the stop or kill file appears (or the bound passes), with
-  # a /dev/shm of its own, so its fixed IPC queue names meet no other run.
+  # The service runs in the namespace (with its own /dev/shm, as every harness step) until the stop
+  # or kill file appears (or the bound passes).
   harness_run "$((bound + 40))" '
-mount -t tmpfs -o mode=1777 tmpfs /dev/shm || echo "no tmpfs of its own on /dev/shm"
 agent_start service-nosvc
 echo "$AGENT_PID" > "$H_ROOT/wr-started"
 tenths=0
