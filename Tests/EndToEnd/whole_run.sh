@@ -15,8 +15,9 @@
 #   whole_run_publish_when_registered      the same, a few seconds after the registration, once the agent
 #                                          subscribed (published anyway when it did not within 60 s)
 #   wr_sql QUERY                           sqlite3 on the service database
-# Paths: $WR_NODE1, $WR_NODE2 (node URLs), $WR_DB, $WR_DATA, $WR_OUT, $WR_FILES (the ".txt" files),
-# $WR_GUID, $WR_TOKEN (what the stand-in issues), $WR_TOPIC (the enrollment answer's topic).
+# Paths: $WR_NODE1, $WR_NODE2 (node URLs), $WR_REST_PORT (the agent's "/task" port), $WR_DB, $WR_DATA,
+# $WR_OUT, $WR_FILES (the ".txt" files), $WR_GUID, $WR_TOKEN (what the stand-in issues), $WR_TOPIC
+# (the enrollment answer's topic).
 whole_run_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WR_SCENARIO_DEFAULT=$whole_run_here/../Peers/scenarios/whole_run.json
 WR_GUID=5b0d7c1e-2f4a-4e6b-8c3d-9a1f0e2d4c6b
@@ -44,18 +45,24 @@ whole_run_init() {
   printf 'not a text file\n' > "$WR_FILES/notes/image.png"
   peers_init "$H_ROOT/peers"
   peers_start_mosquitto || return 1
+  # The agent's remote-administration endpoint listens on every interface, on the port of the
+  # configuration and then of the profile: a free port of its own keeps two runs (and any other
+  # program) apart. Five digits: the scenario's profile size counts them.
+  WR_REST_PORT=$(peers_free_port)
+  until [ ${#WR_REST_PORT} = 5 ]; do WR_REST_PORT=$(peers_free_port); done
   # WR_STAND_IN_ARGS: more arguments of the stand-in (--set NAME=VALUE of a scenario), split on blanks.
   # shellcheck disable=SC2086
-  peers_start_stand_in "$scenario" --set "MQTT_PORT=$MQTT_PORT" --save-uploads "$H_ROOT/peers/uploads" \
+  peers_start_stand_in "$scenario" --set "MQTT_PORT=$MQTT_PORT" --set "REST_PORT=$WR_REST_PORT" \
+    --save-uploads "$H_ROOT/peers/uploads" \
     ${WR_STAND_IN_ARGS:-} || return 1
   WR_NODE1=http://127.0.0.1:$STAND_IN_PORT/conserver1
   WR_NODE2=http://127.0.0.1:$STAND_IN_PORT/node2
   cat > "$H_BIN/agent.config" <<XML
 <?xml version="1.0" encoding="utf-8"?>
-<Configuration><communication port="9026" registerPeriod="60"><serverAddress><url>$WR_NODE1</url><url>$WR_NODE2</url></serverAddress></communication><profile id="7"/></Configuration>
+<Configuration><communication port="$WR_REST_PORT" registerPeriod="60"><serverAddress><url>$WR_NODE1</url><url>$WR_NODE2</url></serverAddress></communication><profile id="7"/></Configuration>
 XML
   cp "$H_BIN/agent.config" "$H_ROOT/agent.config.plain"
-  export WR_DB WR_DATA WR_OUT WR_FILES WR_NODE1 WR_NODE2
+  export WR_DB WR_DATA WR_OUT WR_FILES WR_NODE1 WR_NODE2 WR_REST_PORT
 }
 
 whole_run_start() {

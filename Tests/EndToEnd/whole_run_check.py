@@ -5,7 +5,8 @@
                                                     happen, until killed or the last one is reached)
     whole_run_check.py posts ROOT                   the task statuses posted to "/processMessage", one
                                                     line each: "<index> <applicationCode> <actionCode> <id> <status>"
-    whole_run_check.py uploads ROOT                 the uploads, one line each: "<index> <file name> <payload size> <sha256>"
+    whole_run_check.py uploads ROOT                 the uploads, one line each: "<index> <file name> <payload size>
+                                                    <sha256> <payload file>" (the file "-" when the stand-in kept none)
     whole_run_check.py order ROOT HWHASH ADAPTERS PUBLISHED MQTT
                                                     checks that each request of the run came after the one it
                                                     depends on (PUBLISHED: the time of the mosquitto_pub; MQTT 0
@@ -69,7 +70,7 @@ def status_posts(root):
         body, message = decoded_message(entry)
         if not isinstance(message, dict) or ("status" not in message and "taskStatus" not in message):
             continue
-        task = message.get("id", message.get("taskId", ""))
+        task = message.get("id", message.get("taskId", message.get("taskid", "")))
         status = message.get("status", message.get("taskStatus"))
         posts.append((entry["index"], str(body.get("applicationCode")), str(body.get("actionCode")), str(task),
                       str(status)))
@@ -85,7 +86,8 @@ def uploads(root):
                 name = json.loads(entry.get("parameters") or "{}").get("name", "")
             except ValueError:
                 name = entry.get("parameters") or ""
-            found.append((entry["index"], name, entry.get("payloadLength", 0), entry["payloadSha256"]))
+            found.append((entry["index"], name, entry.get("payloadLength", 0), entry["payloadSha256"],
+                          entry.get("payloadFile", "-")))
     return found
 
 
