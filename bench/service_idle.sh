@@ -67,16 +67,23 @@ status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 measure() {  # NAME PID: samples for $seconds, prints one line
   local name=$1 p=$2 before after threads busiest
   before=$(cpu_ticks "$p")
-  thread_ticks "$p" > "$H_ROOT/threads.before"
+  thread_ticks "$p" > "$H_ROOT/threads.$p.before"
   sleep "$seconds"
   after=$(cpu_ticks "$p")
-  thread_ticks "$p" > "$H_ROOT/threads.after"
+  thread_ticks "$p" > "$H_ROOT/threads.$p.after"
   threads=$(ls "/proc/$p/task" | wc -l)
-  busiest=$(join <(sort "$H_ROOT/threads.before") <(sort "$H_ROOT/threads.after") |
+  busiest=$(join <(sort "$H_ROOT/threads.$p.before") <(sort "$H_ROOT/threads.$p.after") |
             awk -v c="$clock" -v s="$seconds" '{d = ($3 - $2) / c / s * 100; if (d > m) m = d} END {printf "%.2f", m}')
-  printf '%-22s RSS %6d kB  HWM %6d kB  CPU %6.2f %% of a core  threads %3d  busiest thread %5s %%\n' "$name" \
+  # One write for both lines: the two measurements end at the same moment.
+  local lines
+  lines=$(printf '%-22s RSS %6d kB  HWM %6d kB  CPU %6.2f %% of a core  threads %3d  busiest thread %5s %%\n' "$name" \
     "$(status_kb "$p" VmRSS)" "$(status_kb "$p" VmHWM)" \
     "$(echo "$before $after $clock $seconds" | awk '{print ($2 - $1) / $3 / $4 * 100}')" "$threads" "$busiest"
+  # Where the resident memory is: the process's own (heap, stacks) and the mapped files (code of the
+  # program and its libraries, shared with any other process that maps them).
+  printf '%-22s     anonymous %6d kB, files %6d kB, shared memory %6d kB\n' "" "$(status_kb "$p" RssAnon)" \
+    "$(status_kb "$p" RssFile)" "$(status_kb "$p" RssShmem)")
+  echo "$lines"
 }
 echo "== idle for $seconds s (goals for the service: RSS <= 30720 kB, CPU <= 1 %, no thread above 1 %)"
 measure Korvel.Agent.NuclixService "$pid" &
