@@ -27,6 +27,35 @@ TEST(LogSanitizer, MasksEveryKeyValueInText) {
     for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::Sanitize(in), out) << in;
 }
 
+TEST(LogSanitizer, MasksEveryProxyPasswordOfAConfigurationText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(<proxy proxyPassword="s3cret" user="u"/>)", R"(<proxy proxyPassword="****" user="u"/>)"},
+        {"<proxy proxyPassword \t=\n \"s\"/>", "<proxy proxyPassword \t=\n \"****\"/>"},
+        {"<proxyPassword>s3cret</proxyPassword>", "<proxyPassword>****</proxyPassword>"},
+        {"<proxyPassword></proxyPassword>", "<proxyPassword>****</proxyPassword>"},
+        {R"(<a proxyPassword="1"/><proxyPassword>2</proxyPassword><b proxyPassword="3"/>)",
+         R"(<a proxyPassword="****"/><proxyPassword>****</proxyPassword><b proxyPassword="****"/>)"},
+        // Not a password value: left as it is.
+        {R"(<proxy proxyPassword="unterminated/>)", R"(<proxy proxyPassword="unterminated/>)"},
+        {"<proxyPassword>a<b/></proxyPassword>", "<proxyPassword>a<b/></proxyPassword>"},
+        {"proxyPassword", "proxyPassword"},
+        {"<proxyUser>u</proxyUser>", "<proxyUser>u</proxyUser>"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::MaskProxyPassword(in), out) << in;
+
+    // A long value is masked like a short one (a recursive matcher ran out of stack on these).
+    const std::string longValue(4 << 20, 'x');
+    EXPECT_EQ(LogSanitizer::MaskProxyPassword("<proxyPassword>" + longValue + "</proxyPassword>"),
+              "<proxyPassword>****</proxyPassword>");
+    EXPECT_EQ(LogSanitizer::MaskProxyPassword(R"(<p proxyPassword=")" + longValue + R"("/>)"),
+              R"(<p proxyPassword="****"/>)");
+    const std::string plain = "<Configuration>" + longValue + "</Configuration>";
+    EXPECT_EQ(LogSanitizer::MaskProxyPassword(plain), plain);
+    const std::string unterminated = R"(<p proxyPassword=")" + longValue;
+    EXPECT_EQ(LogSanitizer::MaskProxyPassword(unterminated), unterminated);
+}
+
 TEST(LogSanitizer, MasksJsonValues) {
     Korvel::Testing::TestRoot root;
     const json input = {

@@ -13,10 +13,14 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {
 }
 
 std::optional<LogLine> ParseLogLine(const std::string& text) {
-    static const std::regex format(
-        R"(^\[(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}) (AM|PM)\] (FAT|ERR|WRN|INF|DBG|VER|DET|SYS)  (TH: *\S+ *) (\S+@\d+) (.*)$)");
+    // Only the head is matched as a pattern: the engine recurses once per character it repeats, and a
+    // message of some ten thousand characters would run it out of stack.
+    static const std::regex head(
+        R"(\[(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}:\d{2}) (AM|PM)\] (FAT|ERR|WRN|INF|DBG|VER|DET|SYS)  (TH: *\S+ *) (\S+@\d+) )");
     std::smatch match;
-    if (!std::regex_match(text, match, format)) return std::nullopt;
+    if (!std::regex_search(text, match, head, std::regex_constants::match_continuous)) return std::nullopt;
+    const std::string message = match.suffix();
+    if (message.find_first_of("\r\n") != std::string::npos) return std::nullopt;
     LogLine line;
     line.text = text;
     line.date = match[1];
@@ -25,7 +29,7 @@ std::optional<LogLine> ParseLogLine(const std::string& text) {
     line.level = match[4];
     line.thread = match[5];
     line.function = match[6];
-    line.message = match[7];
+    line.message = message;
     return line;
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace Korvel::Common {
 
@@ -21,9 +23,52 @@ bool HoldsJsonText(const std::string& text) {
 
 std::string LogSanitizer::Sanitize(const std::string& text) { return MaskConnectionString(text); }
 
+namespace {
+
+constexpr std::string_view PROXY_PASSWORD = "proxyPassword";
+constexpr std::string_view PROXY_PASSWORD_CLOSE = "</proxyPassword>";
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The masked span [begin, end) of the password whose name starts at `name`, when one is there:
+// the element `<proxyPassword>...</proxyPassword>` (no '<' inside) or the attribute
+// `proxyPassword = "..."`.
+std::optional<std::pair<std::size_t, std::size_t>> PasswordSpan(const std::string& xml, std::size_t name) {
+    const std::size_t after = name + PROXY_PASSWORD.size();
+    if (name > 0 && xml[name - 1] == '<' && after < xml.size() && xml[after] == '>') {
+        const std::size_t end = xml.find('<', after + 1);
+        if (end != std::string::npos && xml.compare(end, PROXY_PASSWORD_CLOSE.size(), PROXY_PASSWORD_CLOSE) == 0)
+            return std::pair{after + 1, end};
+    }
+    std::size_t at = after;
+    while (at < xml.size() && IsXmlBlank(xml[at])) ++at;
+    if (at >= xml.size() || xml[at] != '=') return std::nullopt;
+    ++at;
+    while (at < xml.size() && IsXmlBlank(xml[at])) ++at;
+    if (at >= xml.size() || xml[at] != '"') return std::nullopt;
+    const std::size_t end = xml.find('"', at + 1);
+    if (end == std::string::npos) return std::nullopt;
+    return std::pair{at + 1, end};
+}
+
+}  // namespace
+
+// One pass over the text (a pattern engine would recurse once per character of a long value).
 std::string LogSanitizer::MaskProxyPassword(const std::string& xml) {
-    static const std::regex password(R"((proxyPassword\s*=\s*")[^"]*(")|(<proxyPassword>)[^<]*(</proxyPassword>))");
-    return std::regex_replace(xml, password, std::string("$1$3") + MASK + "$2$4");
+    std::string masked;
+    masked.reserve(xml.size());
+    std::size_t copied = 0;
+    std::size_t name = xml.find(PROXY_PASSWORD);
+    while (name != std::string::npos) {
+        if (const auto span = PasswordSpan(xml, name)) {
+            masked.append(xml, copied, span->first - copied).append(MASK);
+            copied = span->second;
+            name = xml.find(PROXY_PASSWORD, span->second);
+        } else {
+            name = xml.find(PROXY_PASSWORD, name + 1);
+        }
+    }
+    return masked.append(xml, copied, std::string::npos);
 }
 
 std::string LogSanitizer::MaskConnectionString(const std::string& text) {
