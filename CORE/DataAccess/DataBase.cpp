@@ -6,6 +6,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/DataAccess/Private/SentenceBuilders.h"
+#include "CORE/DataAccess/Private/StatementCache.h"
 
 #include <sqlite3.h>
 
@@ -36,9 +37,57 @@ std::optional<std::int64_t> ParseSigned(const std::string& text) {
     return value;
 }
 
+// Nothing but white space from `begin` to `end`.
+bool IsBlank(const char* begin, const char* end) {
+    return std::all_of(begin, end, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Binds the values to the parameters 1..n of a statement; SQLITE_OK or the first failure.
+int BindValues(sqlite3_stmt* statement, const std::vector<IDataBase::DbValue>& values) {
+    int rc = SQLITE_OK;
+    for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i) {
+        const int index = static_cast<int>(i + 1);
+        const auto& value = values[i];
+        if (const auto* number = std::get_if<std::uint64_t>(&value))
+            rc = sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*number));
+        else if (const auto* text = std::get_if<std::string>(&value))
+            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else if (std::holds_alternative<IDataBase::DbNull_t>(value))
+            rc = sqlite3_bind_null(statement, index);
+        else
+            rc = SQLITE_MISMATCH;
+    }
+    return rc;
+}
+
+// Steps a statement to its end, each row to the handler (if any) as texts; the last step's code.
+// `stopped` when the handler asked to stop.
+int StepRows(sqlite3_stmt* statement, const DataBase::RowHandler& handler, bool& stopped) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!handler) continue;
+        // Read per row: a statement prepared again after a change of the schema may have other columns.
+        const int columns = sqlite3_column_count(statement);
+        std::vector<std::optional<std::string>> row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            if (text == nullptr)
+                row.emplace_back(std::nullopt);
+            else
+                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+        }
+        if (!handler(row)) {
+            stopped = true;
+            return rc;
+        }
+    }
+    return rc;
+}
+
 }  // namespace
 
-DataBase::DataBase(std::string path) : _path(std::move(path)) {}
+DataBase::DataBase(std::string path) : _path(std::move(path)), _statements(std::make_unique<StatementCache>()) {}
 
 DataBase::~DataBase() {
     KLOG_ENTER();
@@ -72,6 +121,7 @@ bool DataBase::Open() {
 bool DataBase::Close() {
     bool closed = false;
     if (_connection != nullptr) {
+        _statements->Clear();  // a connection with statements left answers "busy"
         const int rc = sqlite3_close(_connection);
         if (rc == SQLITE_OK) {
             _connection = nullptr;
@@ -93,16 +143,24 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
     };
     if (_connection == nullptr) return fail(SQLITE_MISUSE);
 
+    // A text of one statement keeps its prepared statement for the next run of the same text.
+    const bool reusable = !severalStatements && StatementCache::Reusable(sentence);
     const char* next = sentence.c_str();
     const char* const end = next + sentence.size();
     bool first = true;
     while (next < end) {
-        sqlite3_stmt* statement = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(_connection, next, static_cast<int>(end - next), &statement, &tail);
-        if (rc != SQLITE_OK) return fail(rc);
-        next = tail;
-        if (statement == nullptr) break;  // only blanks or comments left
+        sqlite3_stmt* statement = first && reusable ? _statements->Take(sentence) : nullptr;
+        bool keep = statement != nullptr;  // only whole texts of one statement are ever kept
+        if (keep) {
+            next = end;
+        } else {
+            const char* tail = nullptr;
+            const int rc = sqlite3_prepare_v2(_connection, next, static_cast<int>(end - next), &statement, &tail);
+            if (rc != SQLITE_OK) return fail(rc);
+            if (statement == nullptr) break;  // only blanks or comments left
+            keep = first && reusable && IsBlank(tail, end);
+            next = keep ? end : tail;
+        }
         if (!first && !severalStatements) {
             sqlite3_finalize(statement);
             KLOG_ERR("Error more than one statement in sentence = " + sentence);
@@ -115,49 +173,25 @@ bool DataBase::ExecuteSentence(const std::string& sentence, const std::vector<Db
                          " values for the parameters in sentence = " + sentence);
                 return false;
             }
-            for (std::size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i) {
-                const int index = static_cast<int>(i + 1);
-                const auto& value = values[i];
-                if (const auto* number = std::get_if<std::uint64_t>(&value))
-                    rc = sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*number));
-                else if (const auto* text = std::get_if<std::string>(&value))
-                    rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                                           SQLITE_TRANSIENT);
-                else if (std::holds_alternative<DbNull_t>(value))
-                    rc = sqlite3_bind_null(statement, index);
-                else
-                    rc = SQLITE_MISMATCH;
-            }
-            if (rc != SQLITE_OK) {
+            if (const int rc = BindValues(statement, values); rc != SQLITE_OK) {
                 sqlite3_finalize(statement);
                 return fail(rc);
             }
         }
         first = false;
-        const int columns = sqlite3_column_count(statement);
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            if (!handler) continue;
-            std::vector<std::optional<std::string>> row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int column = 0; column < columns; ++column) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                if (text == nullptr)
-                    row.emplace_back(std::nullopt);
-                else
-                    row.emplace_back(
-                        std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
-            }
-            if (!handler(row)) {
-                sqlite3_finalize(statement);
-                return fail(SQLITE_ABORT);
-            }
-        }
-        if (rc != SQLITE_DONE) {
+        bool stopped = false;
+        const int rc = StepRows(statement, handler, stopped);
+        if (!stopped && rc != SQLITE_DONE) {
             fail(rc);
-            sqlite3_finalize(statement);
+            sqlite3_finalize(statement);  // a failed statement is never kept
             return false;
         }
-        sqlite3_finalize(statement);
+        // One its reader stopped early is kept too: it is reset first.
+        if (keep)
+            _statements->Keep(sentence, statement);
+        else
+            sqlite3_finalize(statement);
+        if (stopped) return fail(SQLITE_ABORT);
     }
     if (first) {
         KLOG_ERR("Error empty sentence");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct sqlite3;
 namespace Korvel::CORE {
 
 struct Sentence;
+class StatementCache;
 
 /// The service's IDataBase over the agent database file, on a SQLite connection of its own. Each
 /// operation holds the statement lock and a unit of work of the shared library, so that both layers
@@ -114,6 +116,8 @@ private:
 
     sqlite3* _connection = nullptr;
     std::string _path;
+    /// Prepared statements of `_connection` kept for reuse; emptied before it closes.
+    std::unique_ptr<StatementCache> _statements;
     std::mutex _columnCacheMutex;
     std::mutex _statementMutex;
     std::map<std::string, std::vector<ColumnDefinition>> _columnCache;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -219,6 +220,123 @@ TEST_F(CoreDataBaseTest, ResetDeletesTheFileAndItsCompanions) {
     std::filesystem::remove(file());
     EXPECT_FALSE(db().ResetDbFile());
     EXPECT_EQ(LogCount("DataBase File not found "), 1u);
+}
+
+// Prepared statements are kept for the next run of the same text; these runs go through them.
+TEST_F(CoreDataBaseTest, SentencesRunAgainGiveTheSameResults) {
+    Sqlite3(file(), "CREATE TABLE P (id INTEGER PRIMARY KEY); CREATE TABLE C (id INTEGER PRIMARY KEY, p INTEGER "
+                    "REFERENCES P(id))");
+    const DB::DbCondition byA{"name", DB::DbCondition::Equal, std::string("a")};
+    const DB::DbCondition byNone{"name", DB::DbCondition::Equal, std::string("none")};
+    const auto value = [&](const DB::DbCondition& condition) -> std::optional<DB::DbValue> {
+        const auto result = db().Get("DATA", condition, std::nullopt, 0);
+        if (result == nullptr || result->rows.size() != 1) return std::nullopt;
+        return result->rows[0][2];
+    };
+    const auto child = [&] { return db().Set("C", {{"p", std::uint64_t{42}}}, std::nullopt, nullptr); };
+    const auto transaction = [&] {
+        std::vector<DB::TransactionItem> items;
+        items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(
+                                       DB::DbValueMap{{"name", std::string("t")}, {"value", std::string("9")}}));
+        items.emplace_back("DATA", std::make_unique<DB::DbValueMap>(
+                                       DB::DbValueMap{{"name", std::string("t")}, {"value", std::string("9")}}));
+        return db().Set(items);
+    };
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+    } steps[] = {
+        {"insert", [&] { return db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}},
+                                         std::nullopt, nullptr); }},
+        {"select with a row", [&] { return value(byA) == DB::DbValue(std::string("1")); }},
+        {"select without rows", [&] { return !value(byNone) && db().Get("DATA", byNone, std::nullopt, 0) == nullptr; }},
+        {"update", [&] { return db().Set("DATA", {{"value", std::string("2")}}, byA, nullptr); }},
+        {"select the update", [&] { return value(byA) == DB::DbValue(std::string("2")); }},
+        {"a failing constraint", [&] { return !child(); }},
+        {"the parent", [&] { return db().Set("P", {{"id", std::uint64_t{42}}}, std::nullopt, nullptr); }},
+        {"the failed text succeeding", [&] { return child(); }},
+        {"a transaction reusing its row", [&] { return transaction(); }},
+        {"count", [&] { return db().Count("DATA", std::nullopt, std::nullopt, 0) == 2; }},
+        {"delete", [&] { return db().Delete("C", std::nullopt) && db().Delete("P", std::nullopt) &&
+                                db().Delete("DATA", std::nullopt); }},
+        {"count nothing", [&] { return db().Count("DATA", std::nullopt, std::nullopt, 0) == 0; }},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& step : steps) EXPECT_TRUE(step.run()) << step.step << ", round " << round;
+    EXPECT_EQ(LogCount("FOREIGN KEY constraint failed"), 3u);
+    EXPECT_EQ(Sqlite3(file(), "SELECT count(*) FROM DATA"), "0");
+    EXPECT_TRUE(db().Close()) << "every kept statement is finalized before the connection closes";
+}
+
+TEST_F(CoreDataBaseTest, KeptStatementsFollowATableDroppedAndCreatedAgain) {
+    const DB::DbCondition byName{"name", DB::DbCondition::Equal, std::string("z")};
+    ASSERT_TRUE(db().Set("DATA", {{"name", std::string("z")}, {"value", std::string("old")}}, std::nullopt, nullptr));
+    ASSERT_NE(db().Get("DATA", byName, std::nullopt, 0), nullptr);
+    ASSERT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 1u);
+
+    // Another connection drops the table and creates it again with the columns in another order.
+    Sqlite3(file(), "DROP TABLE DATA; CREATE TABLE DATA (value TEXT NOT NULL, name TEXT NOT NULL UNIQUE, "
+                    "id INTEGER PRIMARY KEY); INSERT INTO DATA (name, value) VALUES ('y', 'new')");
+    EXPECT_EQ(db().Get("DATA", byName, std::nullopt, 0), nullptr);
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 1u);
+    ASSERT_TRUE(db().Set("DATA", {{"name", std::string("z")}, {"value", std::string("again")}}, std::nullopt, nullptr));
+    EXPECT_EQ(Sqlite3(file(), "SELECT value FROM DATA WHERE name = 'z'"), "again");
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 2u);
+
+    EXPECT_TRUE(db().TruncateTable("DATA"));
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 0u);
+    ASSERT_TRUE(db().Set("DATA", {{"name", std::string("z")}, {"value", std::string("after")}}, std::nullopt, nullptr));
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 1u);
+    EXPECT_TRUE(db().TruncateTable("DATA"));
+    EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 0u);
+}
+
+TEST_F(CoreDataBaseTest, CloseOpenAndResetWithKeptStatements) {
+    const DB::DbCondition byName{"name", DB::DbCondition::Equal, std::string("a")};
+    const auto roundTrip = [&](const std::string& text) {
+        return db().Set("DATA", {{"name", std::string("a")}, {"value", text}}, std::nullopt, nullptr) &&
+               db().Get("DATA", byName, std::nullopt, 0) != nullptr &&
+               db().Count("DATA", std::nullopt, std::nullopt, 0) == 1;
+    };
+    ASSERT_TRUE(roundTrip("1"));
+    ASSERT_TRUE(db().Close());
+    ASSERT_TRUE(db().Open());
+    EXPECT_TRUE(roundTrip("2"));
+    EXPECT_EQ(Sqlite3(file(), "SELECT value FROM DATA"), "2");
+
+    ASSERT_TRUE(db().ResetDbFile());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    Korvel::Common::V2::DataBase::OpenDataBase(file().string());
+    ASSERT_TRUE(db().Open());
+    DB::TableDefinition data("DATA");
+    data.columns = {
+        {"id", DB::DbType::Integer, false}, {"name", DB::DbType::Text, false}, {"value", DB::DbType::Text, false}};
+    data.constraints = {{"id", DB::ConstraintType::PrimaryKey, "", {"id"}, {}}};
+    ASSERT_TRUE(db().CreateTable(data));
+    EXPECT_TRUE(roundTrip("3"));
+    EXPECT_EQ(Sqlite3(file(), "SELECT value FROM DATA"), "3");
+    EXPECT_EQ(LogCount("Failed to close database"), 0u);
+}
+
+TEST_F(CoreDataBaseTest, ConcurrentCallersGetTheirOwnResults) {
+    ASSERT_TRUE(db().ChangeJournalMode());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const std::string name = std::to_string(t) + "-" + std::to_string(i);
+                if (!db().Set("DATA", {{"name", name}, {"value", name}}, std::nullopt, nullptr)) ++wrong;
+                const auto found =
+                    db().Get("DATA", DB::DbCondition{"name", DB::DbCondition::Equal, name}, std::nullopt, 0);
+                if (found == nullptr || found->rows.size() != 1 || found->rows[0][2] != DB::DbValue(name)) ++wrong;
+                if (db().Count("DATA", std::nullopt, std::nullopt, 0) < static_cast<std::uint64_t>(i + 1)) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Sqlite3(file(), "SELECT count(DISTINCT value) FROM DATA"), "100");
 }
 
 }  // namespace
