@@ -16,15 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/harness.sh"
 . "$here/peers.sh"
 . "$here/whole_run.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-finish() {
-  if [ $failures -gt 0 ]; then
-    echo "--- the stand-in's requests"; wr_requests | tail -40
-    echo "--- the agent's log (errors)"; agent_log_all | grep -a " ERR " | tail -20
-  fi
-  whole_run_cleanup
-}
 # Waits until the command succeeds (run anew each time), at most SECONDS.
 wait_until() {
   local bound=$1 deadline
@@ -49,15 +40,15 @@ logs_statuses() {
 upload_named() { /usr/bin/python3 "$here/whole_run_check.py" uploads "$H_ROOT" | awk '$2 ~ /^R1_[0-9]+\.zipcore/'; }
 
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
-trap finish EXIT
+trap wr_finish EXIT
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
-wait_until 120 test -s "$WR_DATA/guid.bin" || { fail "the agent did not register within 120 s"; exit 1; }
+wait_until 120 test -s "$WR_DATA/guid.bin" || { wr_fail "the agent did not register within 120 s"; exit 1; }
 guid=$(cat "$WR_DATA/guid.bin")
-[ "$guid" = "$WR_GUID" ] || fail "data/guid.bin holds \"$guid\", the stand-in issued $WR_GUID"
+[ "$guid" = "$WR_GUID" ] || wr_fail "data/guid.bin holds \"$guid\", the stand-in issued $WR_GUID"
 
 # The messaging channel: the GUID is the client id, subscribed to the enrollment answer's topic.
-wait_until 60 wr_subscribed || fail "mosquitto shows no subscription of $guid to $WR_TOPIC"
-grep -aq "New client connected from 127.0.0.1:[0-9]* as $guid" "$MQTT_LOG" || fail "mosquitto shows no client $guid"
+wait_until 60 wr_subscribed || wr_fail "mosquitto shows no subscription of $guid to $WR_TOPIC"
+grep -aq "New client connected from 127.0.0.1:[0-9]* as $guid" "$MQTT_LOG" || wr_fail "mosquitto shows no client $guid"
 
 # Remote administration over "/task". The secret parameter is never logged; it is looked for in the
 # collected logs below.
@@ -65,18 +56,18 @@ rest_secret=rest-secret-$RANDOM$RANDOM
 printf '{"id":5,"data":{"actionCode":504,"applicationCode":0,"parameters":{"Password":"%s"},"schedule":{"delay":0}}}' \
   "$(printf %s "$rest_secret" | base64)" > "$H_ROOT/task.json"
 # Without the header: 401 and an empty body (asked until the listener is up).
-wait_until 30 grep -aq "The REST service will be started" "$H_LOG" || fail "the REST service did not start"
+wait_until 30 grep -aq "The REST service will be started" "$H_LOG" || wr_fail "the REST service did not start"
 listening() { [ "$(post_task)" != 000 ]; }
 wait_until 30 listening
 code=$(post_task)
-[ "$code" = 401 ] || fail "/task without the header answered $code"
-[ -s "$H_ROOT/answer" ] && fail "/task without the header answered a body: $(head -c 200 "$H_ROOT/answer")"
+[ "$code" = 401 ] || wr_fail "/task without the header answered $code"
+[ -s "$H_ROOT/answer" ] && wr_fail "/task without the header answered a body: $(head -c 200 "$H_ROOT/answer")"
 before=$(registrations)
 code=$(post_task -H "Authorization: Bearer $guid")
 if [ "$code" != 200 ]; then
-  fail "/task with the Bearer GUID answered $code: $(head -c 300 "$H_ROOT/answer")"
+  wr_fail "/task with the Bearer GUID answered $code: $(head -c 300 "$H_ROOT/answer")"
 else
-  /usr/bin/python3 - "$H_ROOT/answer" "$guid" <<'PY' || failures=$((failures + 1))
+  /usr/bin/python3 - "$H_ROOT/answer" "$guid" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
 import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 answer = json.loads(text)
@@ -87,42 +78,42 @@ if wrong or not text.endswith("\n") or text.count("\n") != 1:
     sys.exit(1)
 PY
   registered_again() { [ "$(registrations)" -gt "$before" ]; }
-  wait_until 60 registered_again || fail "no registration after the 504 task"
+  wait_until 60 registered_again || wr_fail "no registration after the 504 task"
 fi
 
 # The agent's logs collected by a core task pushed over MQTT.
 printf '{"type":32027,"value":0,"status":0,"id":91,"data":{"actionCode":32032,"applicationCode":0,"taskName":"Logs","parameters":{"RequestId":"%s","Action":"%s"},"schedule":{"delay":0}}}' \
   "$(printf R1 | base64)" "$(printf LogsRequest | base64)" > "$H_ROOT/logs-task.json"
-mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -f "$H_ROOT/logs-task.json" || fail "mosquitto_pub failed"
+mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -f "$H_ROOT/logs-task.json" || wr_fail "mosquitto_pub failed"
 uploaded() { [ -n "$(upload_named)" ]; }
-wait_until 90 uploaded || fail "no upload R1_<size>.zipcore within 90 s"
+wait_until 90 uploaded || wr_fail "no upload R1_<size>.zipcore within 90 s"
 statuses_posted() { [ "$(logs_statuses)" = "7 2" ]; }
-wait_until 60 statuses_posted || fail "task 91's statuses: [$(logs_statuses)], not [7 2]"
+wait_until 60 statuses_posted || wr_fail "task 91's statuses: [$(logs_statuses)], not [7 2]"
 whole_run_stop
 
 payload=$(upload_named | head -1 | awk '{ print $5 }')
 name=$(upload_named | head -1 | awk '{ print $2 }')
 if [ -f "$payload" ]; then
-  [ "${name%%.zipcore*}" = "R1_$(stat -c %s "$payload")" ] || fail "the upload $name holds $(stat -c %s "$payload") bytes"
+  [ "${name%%.zipcore*}" = "R1_$(stat -c %s "$payload")" ] || wr_fail "the upload $name holds $(stat -c %s "$payload") bytes"
   kdf=$(harness_cipher_kdf)
   if openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$payload" -out "$H_ROOT/logs.zip"; then
     mkdir -p "$H_ROOT/logs"
     if unzip -q "$H_ROOT/logs.zip" -d "$H_ROOT/logs"; then
       grep -rqa "REST application -> Code = 0, actionCode = 504, taskId = 5" "$H_ROOT/logs" ||
-        fail "the collected logs lack the REST line of task 5"
+        wr_fail "the collected logs lack the REST line of task 5"
       for secret in "$rest_secret" "$WR_TOKEN"; do
         found=$(grep -rla -F "$secret" "$H_ROOT/logs")
-        [ -z "$found" ] || fail "the collected logs hold the secret $secret: $found"
+        [ -z "$found" ] || wr_fail "the collected logs hold the secret $secret: $found"
       done
     else
-      fail "the upload does not unzip"
+      wr_fail "the upload does not unzip"
     fi
   else
-    fail "openssl cannot decrypt the upload"
+    wr_fail "openssl cannot decrypt the upload"
   fi
 else
-  fail "the stand-in kept no payload of the upload"
+  wr_fail "the stand-in kept no payload of the upload"
 fi
 
-echo "administration and messaging: $failures failure(s)"
-[ $failures = 0 ]
+echo "administration and messaging: $WR_FAILURES failure(s)"
+[ $WR_FAILURES = 0 ]

@@ -12,29 +12,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/harness.sh"
 . "$here/peers.sh"
 . "$here/whole_run.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-finish() {
-  [ $failures -gt 0 ] && { echo "--- the stand-in's requests"; wr_requests | tail -40; grep -a " ERR " "$H_LOG" | tail -20; }
-  whole_run_cleanup
-}
 
 installer=$here/../Peers/scenarios/files/fixture_installer.sh
 WR_STAND_IN_ARGS="--set INSTALLER_SHA256=$(sha256sum "$installer" | cut -c1-64)"
 whole_run_init "$bin" "$here/../Peers/scenarios/profile_update.json" || { echo "FAIL: the peers did not start"; exit 1; }
-trap finish EXIT
+trap wr_finish EXIT
 whole_run_start 180 || { echo "FAIL: the service did not start"; exit 1; }
 done_posts() { /usr/bin/python3 "$here/whole_run_check.py" posts "$H_ROOT" | awk '$3 == 2 && $4 == 42 && $5 == 2' | wc -l; }
 deadline=$((SECONDS + 120))
 until [ -s "$H_ROOT/installer.arguments" ] && [ "$(done_posts)" -ge 2 ]; do
-  [ $SECONDS -ge $deadline ] && { fail "no installer run and two results for task 42 within 120 s"; break; }
+  [ $SECONDS -ge $deadline ] && { wr_fail "no installer run and two results for task 42 within 120 s"; break; }
   sleep 0.2
 done
 sleep 1
 whole_run_stop
 
 requests=$(wr_requests)
-/usr/bin/python3 - "$requests" <<'PY' || failures=$((failures + 1))
+/usr/bin/python3 - "$requests" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
 import sys
 lines = sys.argv[1].splitlines()
 steps = [("HEAD", "/node2/CommunicationNodeV2/AgentProfile/7"), ("GET", "/node2/CommunicationNodeV2/AgentProfile/7"),
@@ -49,17 +43,17 @@ for method, path in steps:
     at = found[0]
 PY
 plan=$(wr_sql "select count(*) from DATA where name like 'Agent_ACTIONCODE_%'")
-[ "$plan" = 12 ] || fail "DATA holds $plan keys of the plan"
+[ "$plan" = 12 ] || wr_fail "DATA holds $plan keys of the plan"
 copy=$(base64 -d "$H_BIN/agent_config.bin" 2> /dev/null)
-echo "$copy" | grep -q '"profile":"7"' || fail "agent_config.bin: $copy"
-echo "$copy" | grep -q "proxyPassword" && fail "agent_config.bin holds a proxy password"
+echo "$copy" | grep -q '"profile":"7"' || wr_fail "agent_config.bin: $copy"
+echo "$copy" | grep -q "proxyPassword" && wr_fail "agent_config.bin holds a proxy password"
 # The installer gets "--", the address of a configured node and the profile id, one argument each.
 mapfile -t arguments < "$H_ROOT/installer.arguments" 2> /dev/null
 if [ ${#arguments[@]} != 3 ] || [ "${arguments[0]}" != -- ] || [ "${arguments[2]}" != AGENT_PROFILE_ID=7 ] ||
    { [ "${arguments[1]}" != "AGENT_SERVER_ADDRESS=$WR_NODE1" ] && [ "${arguments[1]}" != "AGENT_SERVER_ADDRESS=$WR_NODE2" ]; }; then
-  fail "the installer's arguments: ${arguments[*]:-none}"
+  wr_fail "the installer's arguments: ${arguments[*]:-none}"
 fi
-[ "$(done_posts)" = 2 ] || fail "task 42 results: $(/usr/bin/python3 "$here/whole_run_check.py" posts "$H_ROOT")"
+[ "$(done_posts)" = 2 ] || wr_fail "task 42 results: $(/usr/bin/python3 "$here/whole_run_check.py" posts "$H_ROOT")"
 
-echo "profile, plan and self-update: $failures failure(s)"
-[ $failures = 0 ]
+echo "profile, plan and self-update: $WR_FAILURES failure(s)"
+[ $WR_FAILURES = 0 ]

@@ -15,6 +15,8 @@
 #   whole_run_publish_when_registered      the same, a few seconds after the registration, once the agent
 #                                          subscribed (published anyway when it did not within 60 s)
 #   wr_sql QUERY                           sqlite3 on the service database
+#   wr_fail TEXT / wr_finish               a failed check of a step (counted in $WR_FAILURES); the
+#                                          steps' EXIT trap
 # Paths: $WR_NODE1, $WR_NODE2 (node URLs), $WR_REST_PORT (the agent's "/task" port), $WR_DB, $WR_DATA,
 # $WR_OUT, $WR_FILES (the ".txt" files), $WR_GUID, $WR_TOKEN (what the stand-in issues), $WR_TOPIC
 # (the enrollment answer's topic).
@@ -126,6 +128,19 @@ whole_run_publish_when_registered() {
   sleep 3
   wr_subscribed || echo "   (the agent is not subscribed over MQTT: published anyway)"
   whole_run_publish_pending_tasks
+}
+
+# The suite's steps on the whole run: wr_fail prints and counts a failed check; wr_finish (their
+# EXIT trap) shows the stand-in's last requests and the service's errors when a check failed, then
+# ends the run.
+WR_FAILURES=0
+wr_fail() { echo "FAIL: $*"; WR_FAILURES=$((WR_FAILURES + 1)); }
+wr_finish() {
+  if [ "$WR_FAILURES" -gt 0 ]; then
+    echo "--- the stand-in's requests"; wr_requests | tail -40
+    echo "--- the agent's log (errors)"; agent_log_all | grep -a " ERR " | tail -20
+  fi
+  whole_run_cleanup
 }
 
 wr_sql() { sqlite3 -cmd ".timeout 5000" "$WR_DB" "$1"; }

@@ -13,28 +13,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/peers.sh"
 . "$here/whole_run.sh"
 E2E_MQTT=${E2E_MQTT:-1}
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 skipped() { echo "left out (E2E_MQTT=0): $*"; }
-check() { local what=$1; shift; "$@" || fail "$what"; }
+check() { local what=$1; shift; "$@" || wr_fail "$what"; }
 mode_of() { stat -c %a "$1" 2> /dev/null; }
-finish() {
-  if [ $failures -gt 0 ]; then
-    echo "--- the stand-in's requests"; wr_requests | tail -40
-    echo "--- the agent's log (errors)"; grep -a " ERR " "$H_LOG" | tail -20
-  fi
-  whole_run_cleanup
-}
 
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
-trap finish EXIT
+trap wr_finish EXIT
 plain_md5=$(md5sum "$H_ROOT/agent.config.plain" | cut -c1-32)
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
 published=$(date +%s.%N)
 if whole_run_publish_when_registered; then
   published=$(date +%s.%N)
 else
-  fail "the agent did not register"
+  wr_fail "the agent did not register"
 fi
 
 # The run's main road ends with the harvest's result posted and the queue and outbox empty; without
@@ -42,13 +33,13 @@ fi
 deadline=$((SECONDS + 150))
 if [ "$E2E_MQTT" = 1 ]; then
   until /usr/bin/python3 "$here/whole_run_check.py" milestones "$H_ROOT" | grep "outbox and OUTPUT_MQ empty" > /dev/null; do
-    [ $SECONDS -ge $deadline ] && { fail "the main road did not end within 150 s"; break; }
+    [ $SECONDS -ge $deadline ] && { wr_fail "the main road did not end within 150 s"; break; }
     sleep 0.2
   done
 else
   until grep -aq "LoadSchedulesInScheduler" "$H_LOG" 2> /dev/null &&
         grep -q '"actionCode\\":\\"1\\",\\"applicationCode\\":\\"0\\"' "$STAND_IN_LOG"; do
-    [ $SECONDS -ge $deadline ] && { fail "no start sequence end and core pending-task query within 150 s"; break; }
+    [ $SECONDS -ge $deadline ] && { wr_fail "no start sequence end and core pending-task query within 150 s"; break; }
     sleep 0.2
   done
   sleep 3
@@ -63,7 +54,7 @@ adapters=$(ls /sys/class/net | grep -cvx lo)
 order=$(/usr/bin/python3 "$here/whole_run_check.py" order "$H_ROOT" "$hwhash" "$adapters" "$published" "$E2E_MQTT")
 status=$?
 echo "$order" | grep "^FAIL" | sed 's/^FAIL: /FAIL: request log: /'
-[ $status = 0 ] || failures=$((failures + 1))
+[ $status = 0 ] || WR_FAILURES=$((WR_FAILURES + 1))
 if [ "$E2E_MQTT" = 1 ]; then
   # The file-list document: decrypts with the test material, unzips to one JSON entry that lists
   # the fixture's ".txt" files (and no other file of the root).
@@ -73,27 +64,27 @@ if [ "$E2E_MQTT" = 1 ]; then
     kdf=$(harness_cipher_kdf)
     if openssl enc -d -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" -in "$payload" -out "$H_ROOT/document.zip"; then
       entries=$(unzip -Z1 "$H_ROOT/document.zip" 2> /dev/null)
-      [ "$(echo "$entries" | wc -l)" = 1 ] || fail "the document zip holds: $entries"
+      [ "$(echo "$entries" | wc -l)" = 1 ] || wr_fail "the document zip holds: $entries"
       unzip -p "$H_ROOT/document.zip" > "$H_ROOT/document.json"
       /usr/bin/python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$H_ROOT/document.json" ||
-        fail "the document is not JSON"
+        wr_fail "the document is not JSON"
       # Each entry names its folder, and the file by name and upper-case extension.
       listed=$(/usr/bin/python3 -c 'import json, sys
 for folder in json.load(open(sys.argv[1]))["paths"]:
     for f in folder["files"]:
         print("%s/%s.%s" % (folder["pathName"], f["filename"], f["extension"].lower()))' "$H_ROOT/document.json" | sort)
       want=$(printf '%s\n' "$H_ROOT/Users/tester/Documents/list.txt" "$H_ROOT/Users/tester/Documents/notes/meeting.txt" | sort)
-      [ "$listed" = "$want" ] || fail "the document lists [$listed], the fixture's .txt files are [$want]"
+      [ "$listed" = "$want" ] || wr_fail "the document lists [$listed], the fixture's .txt files are [$want]"
     else
-      fail "openssl cannot decrypt the uploaded document"
+      wr_fail "openssl cannot decrypt the uploaded document"
     fi
   else
-    fail "no payload of the document upload was kept"
+    wr_fail "no payload of the document upload was kept"
   fi
   # mosquitto's log: the GUID as client id, subscribed to the enrollment answer's topic.
   grep -aq "New client connected from 127.0.0.1:[0-9]* as $WR_GUID" "$MQTT_LOG" ||
-    fail "mosquitto shows no client $WR_GUID"
-  wr_subscribed || fail "mosquitto shows no subscription of $WR_GUID to $WR_TOPIC"
+    wr_fail "mosquitto shows no client $WR_GUID"
+  wr_subscribed || wr_fail "mosquitto shows no subscription of $WR_GUID to $WR_TOPIC"
 else
   skipped "enrollment request; pending-task request after the notification; task 77 statuses 7 then 2;" \
           "the document upload (name, openssl, unzip, the .txt files); mosquitto's client and subscription"
@@ -101,52 +92,52 @@ fi
 
 # The end state.
 config=$H_BIN/agent.config
-head -c 5 "$config" | grep -q "<" && fail "agent.config is still plain XML"
-[ "$(mode_of "$config")" = 600 ] || fail "agent.config mode $(mode_of "$config")"
-[ -f "$config.bak" ] || fail "no backup beside agent.config"
+head -c 5 "$config" | grep -q "<" && wr_fail "agent.config is still plain XML"
+[ "$(mode_of "$config")" = 600 ] || wr_fail "agent.config mode $(mode_of "$config")"
+[ -f "$config.bak" ] || wr_fail "no backup beside agent.config"
 decrypted=$(harness_decrypt_padded "$config")
 first_url=$(echo "$decrypted" | grep -o "<url>[^<]*</url>" | head -1)
-[ "$first_url" = "<url>$WR_NODE2</url>" ] || fail "agent.config names first: $first_url"
+[ "$first_url" = "<url>$WR_NODE2</url>" ] || wr_fail "agent.config names first: $first_url"
 [ "$(wr_sql "select value from CONFIGURATION_MANAGER where name='FILE_CONFIGURATION_HASH'")" = "$(md5sum "$config" | cut -c1-32)" ] ||
-  fail "the stored hash is not the md5sum of agent.config"
-[ "$plain_md5" != "$(md5sum "$config" | cut -c1-32)" ] || fail "agent.config did not change"
+  wr_fail "the stored hash is not the md5sum of agent.config"
+[ "$plain_md5" != "$(md5sum "$config" | cut -c1-32)" ] || wr_fail "agent.config did not change"
 for file in guid:$WR_GUID token:$WR_TOKEN; do
   name=${file%%:*}.bin value=${file#*:}
-  [ "$(mode_of "$WR_DATA/$name")" = 600 ] || fail "$name mode $(mode_of "$WR_DATA/$name")"
-  [ "$(cat "$WR_DATA/$name" 2> /dev/null)" = "$value" ] || fail "$name holds $(cat "$WR_DATA/$name" 2> /dev/null)"
-  [ "$(tr -cd '\n' < "$WR_DATA/$name" | wc -c)" = 0 ] || fail "$name holds a line feed"
+  [ "$(mode_of "$WR_DATA/$name")" = 600 ] || wr_fail "$name mode $(mode_of "$WR_DATA/$name")"
+  [ "$(cat "$WR_DATA/$name" 2> /dev/null)" = "$value" ] || wr_fail "$name holds $(cat "$WR_DATA/$name" 2> /dev/null)"
+  [ "$(tr -cd '\n' < "$WR_DATA/$name" | wc -c)" = 0 ] || wr_fail "$name holds a line feed"
 done
-agent_log_all | grep -aF "$WR_TOKEN" > /dev/null && fail "the log holds the token"
+agent_log_all | grep -aF "$WR_TOKEN" > /dev/null && wr_fail "the log holds the token"
 plan=$(wr_sql "select name from DATA where name like 'Agent_ACTIONCODE_%' order by name" | tr '\n' ' ')
-[ "$(echo "$plan" | wc -w)" = 12 ] || fail "the plan's keys: $plan"
-[ "$(wr_sql "select value from DATA where name='OPERATING_SYSTEM_TYPE'")" = Workstation ] || fail "OPERATING_SYSTEM_TYPE"
-[ "$(wr_sql "select count(*) from OUTPUT_MQ")" = 0 ] || fail "OUTPUT_MQ holds $(wr_sql "select count(*) from OUTPUT_MQ") rows"
-[ -z "$(ls -A "$WR_OUT" 2> /dev/null)" ] || fail "the out folder holds: $(ls -A "$WR_OUT")"
+[ "$(echo "$plan" | wc -w)" = 12 ] || wr_fail "the plan's keys: $plan"
+[ "$(wr_sql "select value from DATA where name='OPERATING_SYSTEM_TYPE'")" = Workstation ] || wr_fail "OPERATING_SYSTEM_TYPE"
+[ "$(wr_sql "select count(*) from OUTPUT_MQ")" = 0 ] || wr_fail "OUTPUT_MQ holds $(wr_sql "select count(*) from OUTPUT_MQ") rows"
+[ -z "$(ls -A "$WR_OUT" 2> /dev/null)" ] || wr_fail "the out folder holds: $(ls -A "$WR_OUT")"
 if [ "$E2E_MQTT" = 1 ]; then
   [ "$(wr_sql "select id_state_harverting from FILREX2_CURRENT_STATUS where id=1")" = 2 ] ||
-    fail "the harvest state is not 2 (DONE)"
+    wr_fail "the harvest state is not 2 (DONE)"
   [ -n "$(wr_sql "select value from TABULO_DATA where name='filrex_last_inventory'")" ] ||
-    fail "filrex_last_inventory is not set"
+    wr_fail "filrex_last_inventory is not set"
 else
   skipped "harvest state 2 in FILREX2_CURRENT_STATUS; filrex_last_inventory in TABULO_DATA"
 fi
-[ "$(wr_sql 'pragma integrity_check')" = ok ] || fail "integrity_check"
+[ "$(wr_sql 'pragma integrity_check')" = ok ] || wr_fail "integrity_check"
 
 # Restart: the same identity and one schedule row per planned code.
 rows_before=$(wr_sql "select count(*) from ACTION_SYSTEM_SCHEDULES")
 registers_before=$(grep -c '"POST", "target": "/node2/CommunicationNodeV2/register"' "$STAND_IN_LOG")
 log_lines=$(wc -l < "$H_LOG")
-whole_run_start 120 || fail "the service did not start again"
+whole_run_start 120 || wr_fail "the service did not start again"
 deadline=$((SECONDS + 90))
 until [ "$(grep -c '"POST", "target": "/node2/CommunicationNodeV2/register"' "$STAND_IN_LOG")" -gt "$registers_before" ] &&
       tail -n +"$((log_lines + 1))" "$H_LOG" | grep -a "LoadSchedulesInScheduler" > /dev/null; do
-  [ $SECONDS -ge $deadline ] && { fail "no register and no schedules loaded within 90 s of the restart"; break; }
+  [ $SECONDS -ge $deadline ] && { wr_fail "no register and no schedules loaded within 90 s of the restart"; break; }
   sleep 0.2
 done
 sleep 2
 whole_run_stop
 restart_log=$(tail -n +"$((log_lines + 1))" "$H_LOG")
-/usr/bin/python3 - "$STAND_IN_LOG" "$registers_before" "$hwhash" "$WR_GUID" "$WR_TOKEN" <<'PY' || failures=$((failures + 1))
+/usr/bin/python3 - "$STAND_IN_LOG" "$registers_before" "$hwhash" "$WR_GUID" "$WR_TOKEN" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
 import json, sys
 log, before, hwhash, guid, token = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 registers = [json.loads(line) for line in open(log) if '"target": "/node2/CommunicationNodeV2/register"' in line]
@@ -158,14 +149,14 @@ for name, got, want in wrong:
 sys.exit(1 if wrong else 0)
 PY
 echo "$restart_log" | grep -a "About to save smbios dump into data base, this should be only one time" > /dev/null &&
-  fail "the restart saved the SMBIOS dump again"
+  wr_fail "the restart saved the SMBIOS dump again"
 loaded=$(echo "$restart_log" | grep -ao "schedules count=[0-9]*" | head -1)
-[ -n "$loaded" ] && [ "${loaded#*=}" -gt 0 ] || fail "the restart loaded no stored schedules ($loaded)"
+[ -n "$loaded" ] && [ "${loaded#*=}" -gt 0 ] || wr_fail "the restart loaded no stored schedules ($loaded)"
 rows_after=$(wr_sql "select count(*) from ACTION_SYSTEM_SCHEDULES")
 codes=$(wr_sql "select count(distinct action_code) from ACTION_SYSTEM_SCHEDULES")
 [ "$rows_after" = "$codes" ] && [ "$rows_after" = "$rows_before" ] ||
-  fail "schedule rows: $rows_before before, $rows_after after the restart, $codes codes"
-[ "$(wr_sql 'pragma integrity_check')" = ok ] || fail "integrity_check after the restart"
+  wr_fail "schedule rows: $rows_before before, $rows_after after the restart, $codes codes"
+[ "$(wr_sql 'pragma integrity_check')" = ok ] || wr_fail "integrity_check after the restart"
 
-echo "whole run: $failures failure(s)"
-[ $failures = 0 ]
+echo "whole run: $WR_FAILURES failure(s)"
+[ $WR_FAILURES = 0 ]
