@@ -3,7 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+phase_start=$SECONDS
+# One line per phase with its wall time, so a slow machine shows where the time goes.
+phase_done() { echo "run-tests: $1 took $((SECONDS - phase_start)) s"; phase_start=$SECONDS; }
+
 bash scripts/install-deps.sh
+phase_done "installing the packages"
 build=${KORVEL_BUILD_DIR:-build}
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
@@ -14,6 +19,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DEBUG_INFO=OFF -DKORVEL_BUILD_TESTS=ON \
       -DKORVEL_WERROR=ON
 cmake --build "$build" --parallel "$jobs"
+phase_done "the build"
 
 # The tests must never create the agent's real folders nor write into them: a marker made before
 # any program of the build runs, and every entry newer than it afterwards, catch both.
@@ -31,9 +37,11 @@ if [ "$fuzz_seconds" != 0 ]; then
   # Under a root of its own, like every test.
   KORVEL_FUZZ_BUILD_DIR=$build bash Tests/Support/isolated_test.sh bash "$PWD/fuzz/run-fuzzers.sh" "$fuzz_seconds" ||
     fuzz_status=$?
+  phase_done "the fuzz smoke run"
 fi
 
 status=0
+# ctest prints its own wall time ("Total Test time"); its summary stays the last lines of the output.
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=$?
 for folder in "${real_folders[@]}"; do
   [ -e "$folder" ] || continue
