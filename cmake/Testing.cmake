@@ -41,8 +41,9 @@ function(korvel_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KORVEL_TEST_LAUNCHER}")
   # gtest_discover_tests flattens list values of PROPERTIES, so the labels and properties are set
-  # by an include file that ctest reads after the discovered tests.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS)
+  # by an include file that ctest reads after the discovered tests. A parameterised test is named by
+  # its name generator alone (NO_PRETTY_VALUES: the printed parameter stays out of the ctest name).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_LIST ${name}_TESTS)
   korvel_test_labels(labels "${ARG_SLOW}" ${ARG_LABELS})
   set(extra "")
   foreach(value IN LISTS ARG_PROPERTIES)

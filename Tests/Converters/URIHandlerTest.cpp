@@ -1,7 +1,8 @@
-#include "Base/Common/Util/URIHandler.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/URIHandler.h"
 
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestCaseName.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ struct UriCase {
 };
 
 const UriCase kCases[] = {
-    {"https://10.0.0.5:8443/CommunicationNodeV2/test", "https", "", "10.0.0.5", "8443", "/CommunicationNodeV2/test",
-     "", "", true, true, 8443, true},
+    {"https://10.0.0.5:8443/CommunicationNodeV2/test", "https", "", "10.0.0.5", "8443", "/CommunicationNodeV2/test", "",
+     "", true, true, 8443, true},
     {"https://10.0.0.5", "https", "", "10.0.0.5", "", "", "", "", false, true, 443, true},
     {"http://10.0.0.5/", "http", "", "10.0.0.5", "", "/", "", "", false, true, 80, false},
     {"http://10.0.0.5:443/x", "http", "", "10.0.0.5", "443", "/x", "", "", true, true, 443, true},
@@ -66,7 +67,8 @@ TEST_P(URIHandlerTable, SplitsAndChoosesPort) {
     EXPECT_EQ(uri.IsSSL(), c.ssl);
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, URIHandlerTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Urls, URIHandlerTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return Korvel::Testing::TestCaseName(info.index, info.param.url); });
 
 TEST(URIHandler, LogsEmptyAndInvalid) {
     Korvel::Testing::TestRoot root;
@@ -91,7 +93,8 @@ TEST(URIHandler, RemoveBracketsFromIPv6Host) {
 
 TEST(URIHandler, HostChecks) {
     for (const char* good : {"db8", "0", "ffff", "7fffffff"}) EXPECT_TRUE(URIHandler::IsValidHexet(good)) << good;
-    for (const char* bad : {"0db8", "DB8", "", "80000000", "xyz", "-1"}) EXPECT_FALSE(URIHandler::IsValidHexet(bad)) << bad;
+    for (const char* bad : {"0db8", "DB8", "", "80000000", "xyz", "-1"})
+        EXPECT_FALSE(URIHandler::IsValidHexet(bad)) << bad;
     EXPECT_TRUE(URIHandler::ValidIPv6("::1"));
     EXPECT_FALSE(URIHandler::ValidIPv6("::"));
     EXPECT_FALSE(URIHandler::ValidIPv6("fe80:1:"));

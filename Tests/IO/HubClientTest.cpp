@@ -1,19 +1,23 @@
+#include "Base/Common/IO/Hub/HubLogText.h"
 #include "Base/Common/IO/Hub/HubRecords.h"
 #include "Base/Common/IO/Hub/WebSocketManager.h"
 #include "Tests/IO/HubPeer.h"
 #include "Tests/IO/IoTestHelpers.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
-#include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 using Korvel::Common::IO::ChunkInfo;
 using Korvel::Common::IO::ConnectionInfo;
+using Korvel::Common::IO::HubLogText;
 using Korvel::Common::IO::RequestInfo;
 using Korvel::Common::IO::ResponseInfo;
 using Korvel::Common::IO::SuscribeInfo;
@@ -28,7 +32,8 @@ using nlohmann::json;
 namespace {
 
 constexpr auto kHubIoTimeout = std::chrono::milliseconds(1500);
-const std::string kSubscribed = R"({"invocationId":"0","result":null,"type":3})" "\x1e";
+const std::string kSubscribed = R"({"invocationId":"0","result":null,"type":3})"
+                                "\x1e";
 
 class HubClientTest : public ::testing::Test {
 protected:
@@ -42,7 +47,6 @@ protected:
 };
 
 std::vector<json> Script(std::vector<json> steps) { return steps; }
-
 
 TEST(HubClientTable, UpgradesOnThePathOfTheUrlFollowedByTheHubAndSendsTheHandshakeFirst) {
     const struct {
@@ -82,7 +86,9 @@ TEST(HubClientTable, HandshakeAnswersDecideTheConnection) {
     } cases[] = {
         {"{}\x1e", "server", true, "WebSocket service conected"},
         {"[]\x1e", "server", true, "WebSocket service conected"},
-        {R"({"error":"x"})" "\x1e", "server", false, "Unable to send message error "},
+        {R"({"error":"x"})"
+         "\x1e",
+         "server", false, "Unable to send message error "},
         {"{}\x1e", "wronghost", false, "Could not connect error: "},
         {"{}\x1e", "selfsigned", false, "Could not connect error: "},
     };
@@ -117,16 +123,22 @@ TEST(HubClientTable, SubscriptionSendsTheInvocationAndReadsItsCompletion) {
         std::string line;
     } cases[] = {
         {kSubscribed, true, ""},
-        {R"({"error":"boom","invocationId":"0","type":3})" "\x1e", false, "Error: boom"},
-        {R"({"invocationId":"0","type":3})" "\x1e", false, ""},
-        {R"({"type":6})" "\x1e", false, ""},
+        {R"({"error":"boom","invocationId":"0","type":3})"
+         "\x1e",
+         false, "Error: boom"},
+        {R"({"invocationId":"0","type":3})"
+         "\x1e",
+         false, ""},
+        {R"({"type":6})"
+         "\x1e",
+         false, ""},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.answer);
         TestRoot caseRoot;
         LogAtLevel("7");
-        HubPeer peer(json::array({Script({HubPeer::Recv(), HubPeer::Send("{}\x1e"), HubPeer::Recv(),
-                                          HubPeer::Send(item.answer)})}),
+        HubPeer peer(json::array({Script(
+                         {HubPeer::Recv(), HubPeer::Send("{}\x1e"), HubPeer::Recv(), HubPeer::Send(item.answer)})}),
                      caseRoot.Root() / "hub.jsonl");
         const std::string url = peer.Url();
         WebSocketManager manager(url, kHubIoTimeout);
@@ -161,10 +173,18 @@ TEST(HubClientTable, ReceiveCutsMessagesAtTheSeparatorAndKeepsTheRest) {
         std::vector<std::vector<json>> received;
         std::size_t parseErrors;
     } cases[] = {
-        {"split", {"{\"a\":1}\x1e{\"b\":2}\x1e{\"c\":", "3}\x1e"}, {{json{{"a", 1}}, json{{"b", 2}}}, {json{{"c", 3}}}}, 0},
+        {"split",
+         {"{\"a\":1}\x1e{\"b\":2}\x1e{\"c\":", "3}\x1e"},
+         {{json{{"a", 1}}, json{{"b", 2}}}, {json{{"c", 3}}}},
+         0},
         {"separators only", {"\x1e\x1e\x1e"}, {{}}, 0},
         {"bad json dropped", {"{bad\x1e{\"type\":1}\x1e"}, {{json{{"type", 1}}}}, 1},
-        {"three whole", {"1\x1e" "2\x1e" "3\x1e"}, {{1, 2, 3}}, 0},
+        {"three whole",
+         {"1\x1e"
+          "2\x1e"
+          "3\x1e"},
+         {{1, 2, 3}},
+         0},
         {"piece by piece", {"[1,", "2]", "\x1e"}, {{}, {}, {json::array({1, 2})}}, 0},
     };
     for (const auto& item : cases) {
@@ -277,6 +297,106 @@ TEST_F(HubClientTest, CancelFromAnotherThreadEndsABlockedReadAndEveryLaterCall) 
     EXPECT_FALSE(manager.Connect());
 }
 
+// A resolver that never answers: the watchdog ends the connection attempt in its time.
+TEST_F(HubClientTest, ANameResolutionThatNeverAnswersIsEndedByTheWatchdog) {
+    std::promise<void> release;
+    std::atomic<int> asked{0};
+    WebSocketManager::Resolver never = [gate = release.get_future().share(), &asked](const std::string& host,
+                                                                                     const std::string& port) {
+        ++asked;
+        EXPECT_EQ(host + ":" + port, "localhost:8443");
+        gate.wait();
+        return std::vector<std::string>{"127.0.0.1"};
+    };
+    const std::string url = "https://localhost:8443/hub";
+    WebSocketManager manager(url, kHubIoTimeout, WebSocketManager::PING_INTERVAL, never);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(manager.Connect());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHubIoTimeout + std::chrono::seconds(1));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(CountLog(root, "Connection will be closed by timeout"), 1u);
+    EXPECT_EQ(CountLog(root, "Could not connect error: "), 1u);
+    release.set_value();  // the abandoned lookup ends; its answer is dropped
+}
+
+TEST(HubLogTextTable, MessagesAreLoggedWithoutSecretsOrTheAgentGuid) {
+    const std::string guid = "5b0d7c1e-9a3f-4c2e-8d1b-2f6e7a9c0d4e";
+    const json task{
+        {"id", 5},
+        {"data",
+         {{"actionCode", 504}, {"parameters", {{"Password", "pw-1"}, {"apiToken", "tk-1"}, {"user", "alice"}}}}}};
+    const json answerPart{{"isError", false},
+                          {"messageError", ""},
+                          {"partition", "eyJndWlkIjoiNWIwZDdjMWUifQ=="},
+                          {"partitionInfo", {{"actionId", "7"}}}};
+    auto request = [&](const json& data) {
+        return json{
+            {"arguments", json::array({{{"data", data},
+                                        {"messageType", 2},
+                                        {"source", {{"identifier", "web-console-1"}, {"name", "c"}, {"tenant", "0"}}},
+                                        {"target", {{"identifier", guid}, {"name", "mac"}, {"tenant", "0"}}}}})},
+            {"target", "OnMessage"},
+            {"type", 1}};
+    };
+    const json masked = json{{"identifier", "5b0d7c1e-****"}, {"name", "mac"}, {"tenant", "0"}};
+    const json source = json{{"identifier", "web-cons-****"}, {"name", "c"}, {"tenant", "0"}};
+    auto logged = [&](const json& data) {
+        return json{
+            {"arguments", json::array({{{"data", data}, {"messageType", 2}, {"source", source}, {"target", masked}}})},
+            {"target", "OnMessage"},
+            {"type", 1}};
+    };
+    json deep = json::array();
+    for (std::size_t i = 0; i < HubLogText::MAX_NESTING + 1; ++i) deep = json::array({deep});
+    const struct {
+        std::string name;
+        json message;
+        json expected;  ///< the logged text parsed; null: a plain text
+        std::string text;
+    } cases[] = {
+        {"subscription",
+         {{"arguments", json::array({{{"identifier", guid}, {"name", "hash"}, {"tenant", "0"}}})},
+          {"invocationId", "0"},
+          {"target", "SuscribeAgent"},
+          {"type", 1}},
+         {{"arguments", json::array({{{"identifier", "5b0d7c1e-****"}, {"name", "hash"}, {"tenant", "0"}}})},
+          {"invocationId", "0"},
+          {"target", "SuscribeAgent"},
+          {"type", 1}},
+         ""},
+        {"task", request(task.dump()),
+         logged(json{{"id", 5},
+                     {"data",
+                      {{"actionCode", 504},
+                       {"parameters", {{"Password", "??????"}, {"apiToken", "??????"}, {"user", "alice"}}}}}}
+                    .dump()),
+         ""},
+        {"answer part", request(answerPart.dump()),
+         logged(json{{"isError", false},
+                     {"messageError", ""},
+                     {"partition", "(28 characters)"},
+                     {"partitionInfo", {{"actionId", "7"}}}}
+                    .dump()),
+         ""},
+        {"data that is not JSON", request("{\"password\": pw-2"), logged("(17 characters)"), ""},
+        {"data that is an object", request(json{{"token", "tk-2"}}), logged("(16 characters)"), ""},
+        {"handshake", {{"protocol", "json"}, {"version", 1}}, {{"protocol", "json"}, {"version", 1}}, ""},
+        {"too deep", deep, nullptr, "(a message nested too deeply)"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto text = HubLogText::Describe(item.message);
+        if (item.expected.is_null()) {
+            EXPECT_EQ(text, item.text);
+        } else {
+            EXPECT_EQ(json::parse(text), item.expected) << text;
+        }
+        for (const char* secret : {"pw-1", "pw-2", "tk-1", "tk-2", "9a3f-4c2e", "eyJ"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(HubLogText::MaskIdentity("short"), "****");
+}
+
 TEST(HubRecordsTest, ConnectionAndRequestRecordsReadWhatIsPresent) {
     const auto source = ConnectionInfo::Deserialize(json{{"identifier", "i"}, {"tenant", "t"}});
     EXPECT_EQ(source.identifier, "i");
@@ -303,11 +423,11 @@ TEST(HubRecordsTest, ConnectionAndRequestRecordsReadWhatIsPresent) {
 }
 
 TEST(HubRecordsTest, ErrorAnswerCarriesTheRequestBackWithTheTooLongMessage) {
-    RequestInfo request = RequestInfo::DeserializeRequest(
-        json{{"data", "task"},
-             {"source", {{"identifier", "s"}, {"name", "sn"}, {"tenant", "0"}}},
-             {"target", {{"identifier", "t"}, {"name", "tn"}, {"tenant", "1"}}},
-             {"messageType", 31}});
+    RequestInfo request =
+        RequestInfo::DeserializeRequest(json{{"data", "task"},
+                                             {"source", {{"identifier", "s"}, {"name", "sn"}, {"tenant", "0"}}},
+                                             {"target", {{"identifier", "t"}, {"name", "tn"}, {"tenant", "1"}}},
+                                             {"messageType", 31}});
     ChunkInfo chunk;
     chunk.partitionId = 1;
     chunk.partitionTotal = 1;
@@ -315,9 +435,8 @@ TEST(HubRecordsTest, ErrorAnswerCarriesTheRequestBackWithTheTooLongMessage) {
     chunk.actionId = "77";
     std::string partition;
     const auto message = ResponseInfo::WriteResponseJson(partition, request, chunk, true);
-    EXPECT_EQ(request.data,
-              R"({"isError":true,"messageError":"The answer to the task is too long","partition":"",)"
-              R"("partitionInfo":{"actionCode":31,"actionId":"77","partitionId":1,"partitionTotal":1}})");
+    EXPECT_EQ(request.data, R"({"isError":true,"messageError":"The answer to the task is too long","partition":"",)"
+                            R"("partitionInfo":{"actionCode":31,"actionId":"77","partitionId":1,"partitionTotal":1}})");
     EXPECT_EQ(message.dump(), R"({"arguments":[{"data":)" + json(request.data).dump() +
                                   R"(,"messageType":31,"source":{"identifier":"s","name":"sn","tenant":"0"},)"
                                   R"("target":{"identifier":"t","name":"tn","tenant":"1"}}],)"

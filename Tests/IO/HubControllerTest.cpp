@@ -4,13 +4,15 @@
 #include "Tests/IO/HubPeer.h"
 #include "Tests/IO/IoTestHelpers.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@
 using Korvel::Common::IO::IServerMessageProcessor;
 using Korvel::Common::IO::MessageController;
 using Korvel::Common::IO::RequestInfo;
+using Korvel::Common::IO::WebSocketManager;
 using Korvel::Testing::CountLog;
 using Korvel::Testing::HubPeer;
 using Korvel::Testing::LogAtLevel;
@@ -60,7 +63,6 @@ MessageController::Timing FastTiming() {
     timing.ioTimeout = std::chrono::milliseconds(1500);
     return timing;
 }
-
 
 const std::string kHandshake = std::string(R"({"protocol":"json","version":1})") + "\x1e";
 const std::string kSubscription =
@@ -111,7 +113,8 @@ TEST_F(HubControllerTest, UnreachableHubIsRetriedOncePerDelayAndStopEndsIt) {
 
 TEST_F(HubControllerTest, SubscriptionWithoutResultIsRetried) {
     auto peer = Peer(json::array({json::array({HubPeer::Recv(), HubPeer::Send("{}\x1e"), HubPeer::Recv(),
-                                               HubPeer::Send(R"({"type":3})" "\x1e")}),
+                                               HubPeer::Send(R"({"type":3})"
+                                                             "\x1e")}),
                                   HubPeer::WelcomeThen({})}));
     const std::string url = peer.Url("/hub");
     MessageController controller(url, "H", "G", Silent(), FastTiming());
@@ -136,7 +139,8 @@ TEST_F(HubControllerTest, ASilentHubIsAReceptionErrorAndANewConnection) {
 }
 
 TEST_F(HubControllerTest, NoHubPingForTheKeepAliveLimitForcesAReconnection) {
-    auto peer = Peer(json::array({HubPeer::WelcomeThen({{{"repeat", 400}, {"every", 0.05}, {"send", "{\"type\":2}\x1e"}}})}));
+    auto peer =
+        Peer(json::array({HubPeer::WelcomeThen({{{"repeat", 400}, {"every", 0.05}, {"send", "{\"type\":2}\x1e"}}})}));
     const std::string url = peer.Url();
     MessageController controller(url, "H", "G", Silent(), FastTiming());
     controller.Start();
@@ -150,7 +154,8 @@ TEST_F(HubControllerTest, NoHubPingForTheKeepAliveLimitForcesAReconnection) {
 }
 
 TEST_F(HubControllerTest, HubPingsKeepTheConnectionPastTheLimit) {
-    auto peer = Peer(json::array({HubPeer::WelcomeThen({{{"repeat", 400}, {"every", 0.05}, {"send", "{\"type\":6}\x1e"}}})}));
+    auto peer =
+        Peer(json::array({HubPeer::WelcomeThen({{{"repeat", 400}, {"every", 0.05}, {"send", "{\"type\":6}\x1e"}}})}));
     const std::string url = peer.Url();
     auto processor = Silent();
     MessageController controller(url, "H", "G", processor, FastTiming());
@@ -192,8 +197,9 @@ TEST_F(HubControllerTest, TwoAnswersGoOutInOrderFollowedByAPing) {
 }
 
 TEST_F(HubControllerTest, AnAnswerThatCannotBeSentIsTheFirstFrameAfterTheNextSubscription) {
-    auto peer = Peer(json::array({HubPeer::WelcomeThen({HubPeer::Send("{\"type\":1}\x1e"), {{"sleep", 0.3}}, {{"reset", true}}}),
-                                  HubPeer::WelcomeThen({{{"sleep", 30}}})}));
+    auto peer = Peer(
+        json::array({HubPeer::WelcomeThen({HubPeer::Send("{\"type\":1}\x1e"), {{"sleep", 0.3}}, {{"reset", true}}}),
+                     HubPeer::WelcomeThen({{{"sleep", 30}}})}));
     const std::string url = peer.Url();
     // The answer is handed over only once the hub has reset the connection, so its write fails.
     auto processor = std::make_shared<ScriptedProcessor>([&peer](const json&) {
@@ -210,8 +216,8 @@ TEST_F(HubControllerTest, AnAnswerThatCannotBeSentIsTheFirstFrameAfterTheNextSub
 }
 
 TEST_F(HubControllerTest, HubErrorsAreLoggedAndAThrowingProcessorDoesNotStopTheLoop) {
-    auto peer = Peer(json::array({HubPeer::WelcomeThen({HubPeer::Send("{\"type\":7}\x1e{\"n\":1}\x1e"),
-                                               HubPeer::Send("{\"n\":2}\x1e"), {{"sleep", 30}}})}));
+    auto peer = Peer(json::array({HubPeer::WelcomeThen(
+        {HubPeer::Send("{\"type\":7}\x1e{\"n\":1}\x1e"), HubPeer::Send("{\"n\":2}\x1e"), {{"sleep", 30}}})}));
     const std::string url = peer.Url();
     auto processor = std::make_shared<ScriptedProcessor>([](const json& message) -> std::vector<json> {
         if (message["n"] == 1) throw std::runtime_error("boom");
@@ -224,6 +230,96 @@ TEST_F(HubControllerTest, HubErrorsAreLoggedAndAThrowingProcessorDoesNotStopTheL
     EXPECT_EQ(CountLog(root, "ProcessTask error: boom"), 1u);
     EXPECT_EQ(processor->Seen(), (std::vector<json>{json{{"n", 1}}, json{{"n", 2}}}));
     controller.Stop();
+}
+
+// Stop while the loop waits for hub messages: the hub gets a close frame with the normal code; one
+// that never answers it holds Stop no longer than the I/O watchdog.
+TEST_F(HubControllerTest, StopSendsTheHubACloseFrame) {
+    const struct {
+        std::string name;
+        bool answered;
+    } cases[] = {{"answered", true}, {"never answered", false}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::vector<json> more;
+        if (!item.answered) more.push_back({{"noCloseAnswer", true}});
+        more.push_back({{"sleep", 60}});
+        auto peer = Peer(json::array({HubPeer::WelcomeThen(more)}));
+        const auto before = CountLog(root, "Connected and subscribed, starting message loop");
+        MessageController::Timing timing = FastTiming();  // a 1.5 s I/O watchdog
+        MessageController controller(peer.Url(), "H", "G", Silent(), timing);
+        controller.Start();
+        ASSERT_TRUE(
+            WaitFor([&] { return CountLog(root, "Connected and subscribed, starting message loop") > before; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        controller.Stop();
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (item.answered) {
+            EXPECT_LT(took, std::chrono::milliseconds(1500));
+            ASSERT_TRUE(WaitFor([&] { return !peer.Events("ended", 0).empty(); }));
+            const auto ended = peer.Events("ended", 0).front();
+            EXPECT_TRUE(ended["agentClosed"].get<bool>());
+            EXPECT_EQ(ended["code"], 1000);
+            EXPECT_EQ(CountLog(root, "WebSocket disconnected successfully"), 1u);
+        } else {
+            EXPECT_LT(took, timing.ioTimeout + std::chrono::milliseconds(1500));
+            EXPECT_EQ(CountLog(root, "Close timeout, closing socket"), 1u);
+        }
+    }
+}
+
+// A name resolution that never answers: neither Stop nor the watchdog waits for it.
+TEST_F(HubControllerTest, ANameResolutionThatNeverAnswersDoesNotHoldStop) {
+    std::promise<void> release;
+    std::atomic<int> asked{0};
+    WebSocketManager::Resolver never = [gate = release.get_future().share(), &asked](const std::string&,
+                                                                                     const std::string&) {
+        ++asked;
+        gate.wait();
+        return std::vector<std::string>{"127.0.0.1"};
+    };
+    MessageController::Timing timing = FastTiming();
+    timing.reconnectionDelay = std::chrono::milliseconds(30000);
+    timing.ioTimeout = std::chrono::milliseconds(30000);
+    MessageController controller("https://localhost:8443/hub", "H", "G", Silent(), timing, never);
+    controller.Start();
+    ASSERT_TRUE(WaitFor([&] { return asked.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    controller.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(CountLog(root, "MessageController stopped"), 1u);
+    release.set_value();
+}
+
+// At the most detailed level the hub texts in the log carry neither the task's secrets nor the
+// agent GUID, sent or received.
+TEST_F(HubControllerTest, TheLogShowsNoTaskSecretNorTheAgentGuid) {
+    LogAtLevel("8");
+    const std::string guid = "5b0d7c1e-9a3f-4c2e-8d1b-2f6e7a9c0d4e";
+    const json task{{"data", {{"parameters", {{"password", "hunter2-pw"}, {"accessToken", "tok-3xq"}}}}}};
+    const json request{
+        {"arguments", json::array({{{"data", task.dump()},
+                                    {"messageType", 2},
+                                    {"source", {{"identifier", "console"}, {"name", "c"}, {"tenant", "0"}}},
+                                    {"target", {{"identifier", guid}, {"name", "H"}, {"tenant", "0"}}}}})},
+        {"target", "OnMessage"},
+        {"type", 1}};
+    auto peer = Peer(json::array({HubPeer::WelcomeThen({HubPeer::Send(request.dump() + "\x1e"), {{"sleep", 30}}})}));
+    // The answer echoes the request whole and names the agent, as a task's answer does.
+    auto processor = std::make_shared<ScriptedProcessor>([&guid](const json& message) {
+        return std::vector<json>{json{{"guid", guid}, {"echo", message}}};
+    });
+    MessageController controller(peer.Url(), "H", guid, processor, FastTiming());
+    controller.Start();
+    ASSERT_TRUE(WaitFor([&] { return peer.Frames(0).size() >= 3; }));
+    controller.Stop();
+    ASSERT_NE(peer.Frames(0)[1].find(guid), std::string::npos);  // the hub itself gets the GUID
+    for (const std::string& secret : {guid, std::string("hunter2-pw"), std::string("tok-3xq")})
+        EXPECT_EQ(CountLog(root, secret), 0u) << secret;
+    EXPECT_GE(CountLog(root, "Sending message: "), 3u);
+    EXPECT_GE(CountLog(root, "5b0d7c1e-****"), 3u);  // the subscription, the request, the answer
 }
 
 TEST_F(HubControllerTest, StopReturnsPromptlyWhereverTheLoopWaits) {

@@ -1,3 +1,4 @@
+#include "Base/Common/Configurations/HelvioChannelCertificate.h"
 #include "Base/Common/Configurations/HelvioChannelKey.h"
 #include "Base/Common/Configurations/HelvioConfigurationClient.h"
 #include "Base/Common/Configurations/HelvioConfigurationServer.h"
@@ -6,19 +7,21 @@
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/property_tree/json_parser.hpp>
-#include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using Korvel::Common::AgentConfigurationInfo;
@@ -27,9 +30,11 @@ using Korvel::Common::ModuleDependencies;
 using Korvel::Common::Configurations::ConfigurationMessage;
 using Korvel::Common::Configurations::ConfigurationResponse;
 using Korvel::Common::Configurations::GatewayExchangeSession;
+using Korvel::Common::Configurations::HelvioChannelCertificate;
 using Korvel::Common::Configurations::HelvioChannelKey;
 using Korvel::Common::Configurations::HelvioConfigurationClient;
 using Korvel::Common::Configurations::HelvioConfigurationServer;
+using Korvel::Common::IO::HTTP::HttpServerController;
 using Korvel::Testing::CountLog;
 using Korvel::Testing::LogAtLevel;
 using Korvel::Testing::RunProgram;
@@ -49,7 +54,8 @@ pt::ptree Tree(const std::string& json) {
     return tree;
 }
 
-const char* kSection = R"({"showIcon":"true","proxyIPAddress":"10.0.0.1","proxyPort":"8080","proxyPassword":"pw","portKontrel":"5000"})";
+const char* kSection =
+    R"({"showIcon":"true","proxyIPAddress":"10.0.0.1","proxyPort":"8080","proxyPassword":"pw","portKontrel":"5000"})";
 
 // Listening sockets of the test's own on loopback ports of the channel's range.
 struct HeldPorts {
@@ -85,12 +91,24 @@ protected:
         setenv(HelvioChannelKey::PATH_SETTING, file.c_str(), 1);
     }
 
-    // POSTs a body with curl, pinning the server's certificate; gives status and body.
+    // POSTs a body with curl, pinning the channel server's certificate; gives status and body.
     std::pair<int, std::string> Curl(std::uint32_t port, const std::string& body,
                                      const std::vector<std::string>& headers) {
-        std::vector<std::string> argv = {"/usr/bin/curl", "-s", "--noproxy", "*", "--cacert",
-                                         (root.Bin() / "cert.pem").string(), "-o", (root.Root() / "body").string(),
-                                         "-w", "%{http_code}", "-X", "POST", "--data-binary", body};
+        const auto certificate = HelvioChannelCertificate::Files(static_cast<std::uint16_t>(port)).certificate;
+        std::vector<std::string> argv = {"/usr/bin/curl",
+                                         "-s",
+                                         "--noproxy",
+                                         "*",
+                                         "--cacert",
+                                         certificate.string(),
+                                         "-o",
+                                         (root.Root() / "body").string(),
+                                         "-w",
+                                         "%{http_code}",
+                                         "-X",
+                                         "POST",
+                                         "--data-binary",
+                                         body};
         for (const auto& header : headers) argv.insert(argv.end(), {"-H", header});
         argv.push_back("https://127.0.0.1:" + std::to_string(port) + "/configuration");
         std::string output;
@@ -192,8 +210,8 @@ TEST_F(LoopbackChannelTest, AnUnusableKeySettingRefusesEverything) {
         SCOPED_TRACE(item.name);
         WriteKey(item.value, item.mode);
         EXPECT_FALSE(HelvioChannelKey::Load().has_value());
-        const auto [status, answer] = Curl(server.GetHTTPPort(), R"({"id":5,"code":3101})",
-                                           {"Authorization: " + kChannelKey});
+        const auto [status, answer] =
+            Curl(server.GetHTTPPort(), R"({"id":5,"code":3101})", {"Authorization: " + kChannelKey});
         EXPECT_EQ(status, 403);
     }
 }
@@ -248,10 +266,8 @@ TEST(LoopbackChannelRecords, MissingKeysReadTheirDefaults) {
         std::int64_t code;
         bool valid;
     } cases[] = {
-        {R"({"id":1,"code":3101})", 1, 3101, true},
-        {R"({"id":"2","code":"3101"})", 2, 3101, true},
-        {R"({"code":3101})", 0, 3101, false},
-        {R"({"id":3})", 3, -1, false},
+        {R"({"id":1,"code":3101})", 1, 3101, true}, {R"({"id":"2","code":"3101"})", 2, 3101, true},
+        {R"({"code":3101})", 0, 3101, false},       {R"({"id":3})", 3, -1, false},
         {R"({"id":"x","code":"y"})", 0, -1, false},
     };
     for (const auto& item : cases) {
@@ -281,12 +297,10 @@ TEST(LoopbackChannelRecords, MissingKeysReadTheirDefaults) {
 std::shared_ptr<ModuleDependencies> DependenciesWithSection() {
     AgentConfigurationInfo configuration;
     configuration.helvio = HelvioConfigurationInfo(Tree(kSection));
-    return std::make_shared<ModuleDependencies>(std::weak_ptr<Korvel::Common::IActionSystem>(), configuration,
-                                                std::weak_ptr<Korvel::Common::IDataBase>(),
-                                                std::weak_ptr<Korvel::Common::ICommunicationSystem>(),
-                                                std::weak_ptr<Korvel::Common::IModule>(),
-                                                std::weak_ptr<Korvel::Common::IIdentificationSystem>(),
-                                                Korvel::Common::CodeModes{});
+    return std::make_shared<ModuleDependencies>(
+        std::weak_ptr<Korvel::Common::IActionSystem>(), configuration, std::weak_ptr<Korvel::Common::IDataBase>(),
+        std::weak_ptr<Korvel::Common::ICommunicationSystem>(), std::weak_ptr<Korvel::Common::IModule>(),
+        std::weak_ptr<Korvel::Common::IIdentificationSystem>(), Korvel::Common::CodeModes{});
 }
 
 TEST_F(LoopbackChannelTest, TheSenderNumbersItsMessagesAndDeliversThem) {
@@ -300,7 +314,7 @@ TEST_F(LoopbackChannelTest, TheSenderNumbersItsMessagesAndDeliversThem) {
     });
     HelvioConfigurationClient client;
     client.KeepDependencies(DependenciesWithSection());
-    client.KeepDependencies(nullptr);  // the first dependencies stay
+    client.KeepDependencies(nullptr);     // the first dependencies stay
     client.UpdateHelvioConfigurations();  // before StartClient: nothing is queued
     client.StartClient(static_cast<std::uint16_t>(server.GetHTTPPort()));
     client.UpdateHelvioConfigurations();
@@ -320,7 +334,10 @@ TEST_F(LoopbackChannelTest, TheSenderNumbersItsMessagesAndDeliversThem) {
 
 TEST_F(LoopbackChannelTest, ARefusedMessageIsLoggedAndNotSentAgain) {
     // A serving side that refuses everything (it writes the certificate the sender pins).
-    Korvel::Common::IO::HTTP::HttpServerController refusing(0, true, true);
+    HttpServerController refusing(HelvioConfigurationServer::FIRST_PORT, true, true, 1, 2,
+                                  HttpServerController::DEFAULT_CONNECTION_DEADLINE,
+                                  HttpServerController::DEFAULT_KEY_PASSWORD,
+                                  HelvioChannelCertificate::Files(HelvioConfigurationServer::FIRST_PORT));
     std::atomic<int> calls{0};
     refusing.RegisterHandler(boost::beast::http::verb::post, "/configuration",
                              [&](const auto&, auto& response, const auto&) {
@@ -338,6 +355,57 @@ TEST_F(LoopbackChannelTest, ARefusedMessageIsLoggedAndNotSentAgain) {
     EXPECT_EQ(CountLog(root, "Configuration message refused with status"), 1u);
     EXPECT_EQ(calls.load(), 1);
     refusing.Stop();
+}
+
+// The channel's trust is its own: another secure server of the folder (the "/task" endpoint's kind)
+// rewrites key.pem and cert.pem beside the executable, and the running channel is not affected.
+TEST_F(LoopbackChannelTest, AnotherSecureServerOfTheFolderDoesNotBreakTheChannel) {
+    HelvioConfigurationServer server;
+    ASSERT_NE(server.GetHTTPPort(), 0u);
+    const auto port = static_cast<std::uint16_t>(server.GetHTTPPort());
+    std::atomic<int> received{0};  // written on a server thread
+    server.RegisterCallback(3101, [&](const ConfigurationMessage&) { ++received; });
+    HelvioConfigurationClient client({std::chrono::milliseconds(50), std::chrono::milliseconds(120000)});
+    client.StartClient(port);
+    ConfigurationMessage message;
+    message.code = 3101;
+    client.SendMessageAsync(message);
+    ASSERT_TRUE(WaitFor([&] { return received.load() == 1; }));
+
+    HttpServerController other(0, true, true);
+    ASSERT_TRUE(std::filesystem::exists(root.Bin() / "cert.pem"));
+    client.SendMessageAsync(message);
+    ASSERT_TRUE(WaitFor([&] { return received.load() == 2; }));
+    EXPECT_EQ(CountLog(root, "Error sending message"), 0u);
+
+    // Beside the key setting; the private key for its owner only.
+    const auto files = HelvioChannelCertificate::Files(port);
+    EXPECT_EQ(files.certificate.parent_path(), HelvioChannelKey::File().parent_path());
+    EXPECT_EQ(files.key.filename(), "helvio-channel-" + std::to_string(port) + "-key.pem");
+    struct stat key {};
+    ASSERT_EQ(::stat(files.key.c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 07777, 0600u);
+    EXPECT_TRUE(HelvioChannelCertificate::IsTrustworthy(files.certificate));
+}
+
+TEST_F(LoopbackChannelTest, ACertificateOthersMayWriteIsNotTrusted) {
+    HelvioConfigurationServer server;
+    ASSERT_NE(server.GetHTTPPort(), 0u);
+    const auto port = static_cast<std::uint16_t>(server.GetHTTPPort());
+    const auto certificate = HelvioChannelCertificate::Files(port).certificate;
+    std::atomic<int> received{0};  // written on a server thread
+    server.RegisterCallback(3101, [&](const ConfigurationMessage&) { ++received; });
+    ::chmod(certificate.c_str(), 0666);
+    HelvioConfigurationClient client({std::chrono::milliseconds(50), std::chrono::milliseconds(120000)});
+    client.StartClient(port);
+    ConfigurationMessage message;
+    message.code = 3101;
+    client.SendMessageAsync(message);
+    ASSERT_TRUE(WaitFor(
+        [&] { return CountLog(root, "Error sending message: no usable configuration channel certificate") >= 2; }));
+    EXPECT_EQ(received.load(), 0);
+    ::chmod(certificate.c_str(), 0644);
+    ASSERT_TRUE(WaitFor([&] { return received.load() == 1; }));
 }
 
 TEST_F(LoopbackChannelTest, AnUndeliverableMessageIsRetriedThenDroppedAtItsDeadline) {

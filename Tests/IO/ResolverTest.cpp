@@ -1,10 +1,11 @@
 #include "Base/Common/IO/Sockets/TcpResolver.h"
 #include "Tests/IO/IoTestHelpers.h"
+#include "Tests/Support/TestCaseName.h"
 
 #include <utility>
 
-#include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
+#include <boost/system/system_error.hpp>
 
 using namespace std::chrono_literals;
 using namespace Korvel::Common;
@@ -64,15 +65,15 @@ TEST_P(ResolveText, SplitsSchemeHostAndPortThenResolves) {
     EXPECT_TRUE(endpoint.address.address().is_loopback());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ResolveText,
-    ::testing::Values(ResolveCase{"https://localhost", "localhost", "https", 443},
-                      ResolveCase{"http://localhost:8081", "localhost", "8081", 8081},
-                      ResolveCase{"localhost:8080", "localhost", "8080", 8080},
-                      ResolveCase{"localhost:8080/x", "localhost", "8080/x", -1},
-                      ResolveCase{"localhost", "localhost", "", 0},
-                      // A textual IPv6 address is split at its first colon.
-                      ResolveCase{"::1", "", ":1", -1}));
+INSTANTIATE_TEST_SUITE_P(Texts, ResolveText,
+                         ::testing::Values(ResolveCase{"https://localhost", "localhost", "https", 443},
+                                           ResolveCase{"http://localhost:8081", "localhost", "8081", 8081},
+                                           ResolveCase{"localhost:8080", "localhost", "8080", 8080},
+                                           ResolveCase{"localhost:8080/x", "localhost", "8080/x", -1},
+                                           ResolveCase{"localhost", "localhost", "", 0},
+                                           // A textual IPv6 address is split at its first colon.
+                                           ResolveCase{"::1", "", ":1", -1}),
+                         [](const auto& info) { return TestCaseName(info.index, info.param.text); });
 
 TEST(ResolverCache, ASecondLookupSharesTheListUntilItExpires) {
     TestRoot root;

@@ -1,6 +1,7 @@
 #include "Base/Common/Mac/AgentPlatformSupport.h"
 #include "Base/Common/Util/Logger.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestCaseName.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ TEST_P(PlatformCheckTest, ComparesTheSwVersVersionWithTheMinimum) {
     EXPECT_EQ(FindLogLines(log, "Detected platform: macOS").size(), 1u);
     EXPECT_EQ(FindLogLines(log, "Detected version: " + GetParam().detected).size(), 1u);
     EXPECT_EQ(FindLogLines(log, "Minimum supported macOS version: 10.12").size(), 1u);
-    const auto verdict = FindLogLines(log, GetParam().supported ? "platform is supported" : "platform is not supported");
+    const auto verdict =
+        FindLogLines(log, GetParam().supported ? "platform is supported" : "platform is not supported");
     ASSERT_EQ(verdict.size(), 1u);
     EXPECT_EQ(verdict[0].level, GetParam().supported ? "INF" : "WRN");
 }
@@ -42,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, PlatformCheckTest,
                          testing::Values(PlatformCase{"10.12", true, "10.12"}, PlatformCase{"10.12.0", true, "10.12.0"},
                                          PlatformCase{"10.11.6", false, "10.11.6"},
                                          PlatformCase{"13.4.1", true, "13.4.1"},
-                                         PlatformCase{"empty", true, "unknown"}));
+                                         PlatformCase{"empty", true, "unknown"}),
+                         [](const auto& info) {
+                             return Korvel::Testing::TestCaseName(info.index, info.param.fixture);
+                         });
 
 TEST(AgentPlatformSupport, VersionTexts) {
     EXPECT_EQ(AgentPlatformSupport::ExtractNumericVersion("ProductVersion: 14.2.1"), "14.2.1");

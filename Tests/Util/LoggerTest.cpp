@@ -2,6 +2,7 @@
 #include "Base/Common/Util/ProgramExit.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/TestCaseName.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gmock/gmock.h>
@@ -91,12 +92,14 @@ TEST_P(LevelFileTest, AppliesOrReportsTheLevelText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LevelFileTest,
-    testing::Values(LevelFileCase{" 6 \n", 6, ""}, LevelFileCase{"8", 8, ""}, LevelFileCase{"0\n", 0, ""},
-                    LevelFileCase{"9", 4, "Log level value out of range: 9"},
-                    LevelFileCase{"-1", 4, "Log level value out of range: -1"},
-                    LevelFileCase{"6x", 4, "Invalid log level value: 6x. Error: ExtraCharacters. Using default level: (4)"},
-                    LevelFileCase{"abc\n", 4, "Invalid log level value: abc. Error: InvalidFormat. Using default level: (4)"},
-                    LevelFileCase{"", 4, "Invalid log level value: . Error: InvalidFormat. Using default level: (4)"}));
+    testing::Values(
+        LevelFileCase{" 6 \n", 6, ""}, LevelFileCase{"8", 8, ""}, LevelFileCase{"0\n", 0, ""},
+        LevelFileCase{"9", 4, "Log level value out of range: 9"},
+        LevelFileCase{"-1", 4, "Log level value out of range: -1"},
+        LevelFileCase{"6x", 4, "Invalid log level value: 6x. Error: ExtraCharacters. Using default level: (4)"},
+        LevelFileCase{"abc\n", 4, "Invalid log level value: abc. Error: InvalidFormat. Using default level: (4)"},
+        LevelFileCase{"", 4, "Invalid log level value: . Error: InvalidFormat. Using default level: (4)"}),
+    [](const auto& info) { return Korvel::Testing::TestCaseName(info.index, info.param.content); });
 
 TEST_F(LoggerTest, DebugLevelPadsTo150AndDetailLevelAddsTheSourceFirst) {
     SetLevelFile("5");
@@ -264,8 +267,9 @@ TEST_F(LoggerTest, InformationBlockDumpsTheConfigurationFile) {
 }
 
 TEST_F(LoggerTest, InformationBlockMasksTheProxyPasswordAndLeavesAnEncryptedFileOut) {
-    WriteFile(root.Bin() / "agent.config",
-              "<Configuration><proxy proxyPassword=\"s3cret\"/><proxyPassword>s3cret</proxyPassword></Configuration>\n");
+    WriteFile(
+        root.Bin() / "agent.config",
+        "<Configuration><proxy proxyPassword=\"s3cret\"/><proxyPassword>s3cret</proxyPassword></Configuration>\n");
     std::string info = logger->GetLogInfo();
     EXPECT_THAT(info, HasSubstr("<proxy proxyPassword=\"****\"/><proxyPassword>****</proxyPassword>"));
     EXPECT_THAT(info, Not(HasSubstr("s3cret")));

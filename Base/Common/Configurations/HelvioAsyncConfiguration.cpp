@@ -2,13 +2,13 @@
 
 #include "Base/Common/Configurations/HelvioAsyncConfiguration.h"
 
+#include "Base/Common/Configurations/HelvioChannelCertificate.h"
 #include "Base/Common/Configurations/HelvioChannelKey.h"
 #include "Base/Common/Entities/Configuration/AgentConfigurationInfo.h"
 #include "Base/Common/IO/HTTP/HttpClient.h"
 #include "Base/Common/IO/HTTP/HttpSerializer.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/Paths.h"
 
 #include <boost/format.hpp>
 
@@ -26,11 +26,13 @@ constexpr const char* CHANNEL_PATH = "/configuration";
 template <typename Message, typename Response>
 struct HelvioAsyncConfiguration<Message, Response>::Client {
     explicit Client(std::uint16_t port)
-        : connection(CHANNEL_HOST, port, IO::HTTP::HttpClient<true>::DEFAULT_CALL_LIMIT,
-               (Paths::ExecutablePath() / "cert.pem").string()) {}
+        : trusted(HelvioChannelCertificate::Files(port).certificate),
+          connection(CHANNEL_HOST, port, IO::HTTP::HttpClient<true>::DEFAULT_CALL_LIMIT, trusted.string()) {}
 
-    /// One exchange; throws when it fails or when there is no usable channel key.
+    /// One exchange; throws when it fails or when there is no usable channel key or certificate.
     void Send(const Message& message) {
+        if (!HelvioChannelCertificate::IsTrustworthy(trusted))
+            throw std::runtime_error("no usable configuration channel certificate " + trusted.string());
         auto key = HelvioChannelKey::Load();
         if (!key) throw std::runtime_error("no usable configuration channel key");
         namespace http = boost::beast::http;
@@ -45,6 +47,7 @@ struct HelvioAsyncConfiguration<Message, Response>::Client {
                      response.body());
     }
 
+    const std::filesystem::path trusted;
     IO::HTTP::HttpClient<true> connection;
 };
 

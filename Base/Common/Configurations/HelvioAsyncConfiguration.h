@@ -13,8 +13,8 @@ namespace Korvel::Common::Configurations {
 
 /// The sending side of the loopback configuration channel: numbers each message, queues it, and a
 /// worker of its own posts the queue to "/configuration" on 127.0.0.1 over HTTPS, retrying each
-/// message until its deadline. The server's certificate file beside the executable is the only
-/// trust anchor, read again at every send.
+/// message until its deadline. The channel server's own certificate file for the port (see
+/// HelvioChannelCertificate) is the only trust anchor, read again at every send.
 template <typename Message, typename Response>
 class HelvioAsyncConfiguration {
 public:

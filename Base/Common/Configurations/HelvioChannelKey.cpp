@@ -5,28 +5,23 @@
 
 #include <openssl/crypto.h>
 
-#include <cctype>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
+#include <cerrno>
 
 namespace Korvel::Common::Configurations {
 
-namespace {
-
-std::filesystem::path KeyFile() {
+std::filesystem::path HelvioChannelKey::File() {
 #ifdef KORVEL_TEST_HOOKS
-    if (const auto setting = Platform::EnvironmentVariable(HelvioChannelKey::PATH_SETTING); setting && !setting->empty())
-        return *setting;
+    if (const auto setting = Platform::EnvironmentVariable(PATH_SETTING); setting && !setting->empty()) return *setting;
 #endif
     return Platform::SystemPath("/etc/Korvel/helvio-channel.key");
 }
 
-}  // namespace
-
 std::optional<std::string> HelvioChannelKey::Load() {
-    const auto file = KeyFile();
+    const auto file = File();
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
     struct stat status {};
@@ -44,8 +39,7 @@ std::optional<std::string> HelvioChannelKey::Load() {
     }
     ::close(descriptor);
     bool usable = length == LENGTH;
-    for (std::size_t i = 0; usable && i < LENGTH; ++i)
-        usable = std::isprint(static_cast<unsigned char>(value[i])) != 0;
+    for (std::size_t i = 0; usable && i < LENGTH; ++i) usable = std::isprint(static_cast<unsigned char>(value[i])) != 0;
     if (!usable) {
         OPENSSL_cleanse(value.data(), value.size());
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ public:
     static constexpr const char* PATH_SETTING = "KORVEL_HELVIO_CHANNEL_KEY";
     static constexpr std::size_t LENGTH = 33;
 
+    /// The setting file's path.
+    static std::filesystem::path File();
     /// The value, read again at every call; none when the file is missing or unusable.
     static std::optional<std::string> Load();
     /// `presented` equals the usable value (length first, then a constant-time comparison).

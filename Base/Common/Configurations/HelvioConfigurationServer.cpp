@@ -2,6 +2,7 @@
 
 #include "Base/Common/Configurations/HelvioConfigurationServer.h"
 
+#include "Base/Common/Configurations/HelvioChannelCertificate.h"
 #include "Base/Common/Configurations/HelvioChannelKey.h"
 #include "Base/Common/Entities/Configuration/AgentConfigurationInfo.h"
 #include "Base/Common/IO/HTTP/HttpSerializer.h"
@@ -21,8 +22,11 @@ std::shared_ptr<HelvioConfigurationServer> HelvioConfigurationServer::GetInstanc
 HelvioConfigurationServer::HelvioConfigurationServer() {
     for (std::uint32_t port = FIRST_PORT; port <= LAST_PORT; ++port) {
         try {
-            _server = std::make_unique<IO::HTTP::HttpServerController>(static_cast<std::uint16_t>(port),
-                                                                       HELVIO_COMMUNICATION_SECURE, true, 1, 2);
+            const auto channelPort = static_cast<std::uint16_t>(port);
+            _server = std::make_unique<IO::HTTP::HttpServerController>(
+                channelPort, HELVIO_COMMUNICATION_SECURE, true, 1, 2,
+                IO::HTTP::HttpServerController::DEFAULT_CONNECTION_DEADLINE,
+                IO::HTTP::HttpServerController::DEFAULT_KEY_PASSWORD, HelvioChannelCertificate::Files(channelPort));
             _port = port;
             break;
         } catch (const std::exception& error) {

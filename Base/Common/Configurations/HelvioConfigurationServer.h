@@ -16,8 +16,9 @@ class HttpServerController;
 namespace Korvel::Common::Configurations {
 
 /// The serving side of the loopback configuration channel: a TLS server on the first free port of
-/// 9531-9580 on 127.0.0.1 that answers only requests carrying the channel key, keeps the last
-/// remote-support section received and calls the callback registered for each message's code.
+/// 9531-9580 on 127.0.0.1, with a key and certificate of its own (HelvioChannelCertificate), that
+/// answers only requests carrying the channel key, keeps the last remote-support section received
+/// and calls the callback registered for each message's code.
 class HelvioConfigurationServer : public HelvioAsyncConfiguration<ConfigurationResponse, ConfigurationMessage> {
 public:
     static constexpr std::uint16_t FIRST_PORT = 9531;

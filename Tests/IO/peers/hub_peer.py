@@ -14,7 +14,8 @@ Scenario (JSON, --scenario): {"connections": [[step, ...], ...]}. Steps, in orde
   {"reset": true}             abort with a TCP reset, end of the connection
 A script that runs out holds the connection open (bounded by --lifetime) until the agent leaves.
 The peer never pings. Log (--log): one JSON line per event with "time" and "conn": "path" (the
-request target), "frame" (text), "ping" (payload hex), "closed", "reset".
+request target), "frame" (text), "ping" (payload hex), "closed", "reset", and "ended" once a connection the
+agent left is gone, with "code" (the close code received, 1006 for none) and "agentClosed" (a close frame came).
 """
 import argparse
 import asyncio
@@ -130,6 +131,9 @@ def main():
                     await frames.put(text)
             except websockets.ConnectionClosed:
                 pass
+            await ws.wait_closed()
+            # The agent's close frame, when it sent one: its code (1006 when the link just dropped).
+            peer.log(ws.conn, "ended", code=ws.close_code, agentClosed=ws.close_rcvd is not None)
 
         task = asyncio.ensure_future(reader())
         try:

@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -44,10 +44,10 @@ struct HttpServerController::Impl {
     std::chrono::milliseconds deadline{};
     std::string keyPassword;
 
-    void LoadServerCertificate() {
+    void LoadServerCertificate(const std::optional<ServerCertificateFiles>& files) {
         const auto folder = Paths::ExecutablePath();
-        const auto keyPath = folder / PRIVATE_SSL_FILE;
-        const auto certificatePath = folder / CERTIFICATE_SSL_FILE;
+        const auto keyPath = files ? files->key : folder / PRIVATE_SSL_FILE;
+        const auto certificatePath = files ? files->certificate : folder / CERTIFICATE_SSL_FILE;
         std::error_code ignored;
         std::filesystem::remove(keyPath, ignored);
         std::filesystem::remove(certificatePath, ignored);
@@ -74,8 +74,10 @@ struct HttpServerController::Impl {
     void Accept() {
         auto onAccept = [this](boost::system::error_code error, asio::ip::tcp::socket socket) {
             if (!error) {
-                if (secure) Tracked(new HttpConnection(std::move(socket), routes, tls, deadline))->Start();
-                else Tracked(new HttpConnection(std::move(socket), routes, deadline))->Start();
+                if (secure)
+                    Tracked(new HttpConnection(std::move(socket), routes, tls, deadline))->Start();
+                else
+                    Tracked(new HttpConnection(std::move(socket), routes, deadline))->Start();
             }
             // A closed listener ends the loop.
             if (acceptor.is_open()) Accept();
@@ -86,7 +88,8 @@ struct HttpServerController::Impl {
 
 HttpServerController::HttpServerController(std::uint16_t port, bool secure, bool localOnly,
                                            std::uint8_t concurrencyHint, std::uint8_t threadCount,
-                                           std::chrono::milliseconds connectionDeadline, std::string keyPassword)
+                                           std::chrono::milliseconds connectionDeadline, std::string keyPassword,
+                                           std::optional<ServerCertificateFiles> certificateFiles)
     : _impl(std::make_unique<Impl>(concurrencyHint)) {
     _impl->secure = secure;
     _impl->threadCount = threadCount;
@@ -103,7 +106,7 @@ HttpServerController::HttpServerController(std::uint16_t port, bool secure, bool
         // TLS 1.2 and later only; none of the library's legacy workarounds.
         _impl->tls.set_options(asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
         SSL_CTX_set_cipher_list(_impl->tls.native_handle(), TLS_CIPHER_LIST);
-        _impl->LoadServerCertificate();
+        _impl->LoadServerCertificate(certificateFiles);
     }
 }
 
@@ -122,8 +125,7 @@ void HttpServerController::RegisterHandler(boost::beast::http::verb verb, const 
 
 void HttpServerController::RunAsync() {
     _impl->Accept();
-    for (std::uint8_t i = 0; i < _impl->threadCount; ++i)
-        _impl->threads.emplace_back([this] { _impl->context.run(); });
+    for (std::uint8_t i = 0; i < _impl->threadCount; ++i) _impl->threads.emplace_back([this] { _impl->context.run(); });
 }
 
 void HttpServerController::Stop() {

@@ -5,12 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Korvel::Common::IO::HTTP {
 
 /// Embedded HTTP/1.1 server: one request per connection, handlers chosen by method and path pattern,
-/// optionally TLS with a key and certificate made anew beside the executable.
+/// optionally TLS with a key and certificate made anew at every construction.
 class HttpServerController {
 public:
     /// Longest life of a connection.
@@ -21,11 +22,13 @@ public:
     static constexpr const char* DEFAULT_KEY_PASSWORD = "Tmwk7bXsdhaGQ2uY";
 
     /// Binds and listens at once (127.0.0.1 when localOnly, else every address); throws on failure.
-    /// `keyPassword` is what the TLS password callback returns.
+    /// `keyPassword` is what the TLS password callback returns. A secure server makes its key and
+    /// certificate anew in `certificateFiles`, by default "key.pem" and "cert.pem" beside the executable.
     HttpServerController(std::uint16_t port, bool secure, bool localOnly = false, std::uint8_t concurrencyHint = 1,
                          std::uint8_t threadCount = 2,
                          std::chrono::milliseconds connectionDeadline = DEFAULT_CONNECTION_DEADLINE,
-                         std::string keyPassword = DEFAULT_KEY_PASSWORD);
+                         std::string keyPassword = DEFAULT_KEY_PASSWORD,
+                         std::optional<ServerCertificateFiles> certificateFiles = std::nullopt);
     /// Stops the server.
     ~HttpServerController();
     HttpServerController(const HttpServerController&) = delete;

@@ -5,6 +5,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,5 +23,11 @@ using PathArgument = std::variant<std::int64_t, double, std::string>;
 using RouteHandler = std::function<void(const HttpRequest&, HttpResponse&, const std::vector<PathArgument>&)>;
 /// Per method, pattern text (byte order) to handler.
 using RouteTable = std::map<boost::beast::http::verb, std::map<std::string, RouteHandler>>;
+
+/// Where a secure server writes its key (mode 0600) and certificate anew, and loads them from.
+struct ServerCertificateFiles {
+    std::filesystem::path key;
+    std::filesystem::path certificate;
+};
 
 }  // namespace Korvel::Common::IO::HTTP

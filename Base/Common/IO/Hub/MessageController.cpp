@@ -1,5 +1,6 @@
 #include "Base/Common/IO/Hub/MessageController.h"
 
+#include "Base/Common/IO/Hub/HubLogText.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
@@ -8,17 +9,18 @@
 
 namespace Korvel::Common::IO {
 
-MessageController::MessageController(const std::string& url, const std::string& hardwareHash,
-                                     const std::string& guid, std::shared_ptr<IServerMessageProcessor> processor)
+MessageController::MessageController(const std::string& url, const std::string& hardwareHash, const std::string& guid,
+                                     std::shared_ptr<IServerMessageProcessor> processor)
     : MessageController(url, hardwareHash, guid, std::move(processor), Timing()) {}
 
-MessageController::MessageController(const std::string& url, const std::string& hardwareHash,
-                                     const std::string& guid, std::shared_ptr<IServerMessageProcessor> processor,
-                                     Timing timing)
+MessageController::MessageController(const std::string& url, const std::string& hardwareHash, const std::string& guid,
+                                     std::shared_ptr<IServerMessageProcessor> processor, Timing timing,
+                                     WebSocketManager::Resolver resolver)
     : _url(url),
       _hardwareHash(hardwareHash),
       _guid(guid),
       _timing(timing),
+      _resolver(std::move(resolver)),
       _processor(std::move(processor)),
       _lastAlive(Platform::Clock().Now()) {}
 
@@ -45,7 +47,8 @@ void MessageController::Stop() {
     _running.store(false);
     {
         std::lock_guard lock(_managerMutex);
-        if (_manager) _manager->CancelIO();
+        // The hub hears a close frame; a step without a WebSocket up yet is cut off.
+        if (_manager) _manager->BeginClose();
     }
     _worker.Stop();
     std::unique_ptr<WebSocketManager> manager;
@@ -100,7 +103,7 @@ void MessageController::Reconnect() {
     KLOG_WRN(boost::format("Trying to establish a connection to %1%/agenthub") % _url);
     try {
         if (!_manager) {
-            auto manager = std::make_unique<WebSocketManager>(_url, _timing.ioTimeout, _timing.pingInterval);
+            auto manager = std::make_unique<WebSocketManager>(_url, _timing.ioTimeout, _timing.pingInterval, _resolver);
             std::lock_guard lock(_managerMutex);
             _manager = std::move(manager);
         }
@@ -158,8 +161,7 @@ void MessageController::ProcessMessages() {
             if (type != message.end() && *type == 6) {
                 _lastAlive = Platform::Clock().Now();
             } else if (type != message.end() && *type == 7) {
-                KLOG_ERR(boost::format("Error message recieved: %1%") %
-                         message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                KLOG_ERR(boost::format("Error message recieved: %1%") % HubLogText::Describe(message));
             } else {
                 try {
                     ProcessResponseTask(message);

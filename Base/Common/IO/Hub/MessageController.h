@@ -34,8 +34,10 @@ public:
     /// The default timing.
     MessageController(const std::string& url, const std::string& hardwareHash, const std::string& guid,
                       std::shared_ptr<IServerMessageProcessor> processor);
+    /// `resolver` names the hub's host (empty: the system's resolution).
     MessageController(const std::string& url, const std::string& hardwareHash, const std::string& guid,
-                      std::shared_ptr<IServerMessageProcessor> processor, Timing timing);
+                      std::shared_ptr<IServerMessageProcessor> processor, Timing timing,
+                      WebSocketManager::Resolver resolver = {});
     /// Stops the worker before the hub client goes.
     ~MessageController();
     MessageController(const MessageController&) = delete;
@@ -43,7 +45,8 @@ public:
 
     /// Starts the loop; a stopped controller is not started again.
     void Start();
-    /// Ends the loop, unblocking a pending connection or read; from any thread but the worker.
+    /// Ends the loop, unblocking a pending connection or read: an open link is closed with a close
+    /// frame (bounded by the I/O watchdog), any other step is cut off; from any thread but the worker.
     void Stop();
     bool IsWebSocketConnected() const;
 
@@ -60,6 +63,7 @@ private:
     const std::string _hardwareHash;
     const std::string _guid;
     const Timing _timing;
+    const WebSocketManager::Resolver _resolver;
     mutable std::mutex _managerMutex;
     std::unique_ptr<WebSocketManager> _manager;
     std::shared_ptr<IServerMessageProcessor> _processor;

@@ -2,6 +2,7 @@
 
 #include "Base/Common/IO/Hub/WebSocketManager.h"
 
+#include "Base/Common/IO/Hub/HubLogText.h"
 #include "Base/Common/IO/IOServiceTimeout.h"
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/IO/TlsClient.h"
@@ -10,6 +11,7 @@
 #include "Base/Common/Util/URIHandler.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -22,7 +24,10 @@
 #include <boost/system/system_error.hpp>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 namespace Korvel::Common::IO {
 
@@ -44,6 +49,22 @@ std::string HubTarget(const URIHandler& uri) {
     return path + WebSocketManager::HUB_SUFFIX;
 }
 
+std::vector<std::string> SystemResolve(const std::string& host, const std::string& port) {
+    asio::io_context context;
+    Tcp::resolver resolver(context);
+    std::vector<std::string> addresses;
+    for (const auto& entry : resolver.resolve(host, port)) addresses.push_back(entry.endpoint().address().to_string());
+    return addresses;
+}
+
+// A name resolution running on a thread of its own. The thread hands its result to the manager's
+// context only while nobody gave up on it; an abandoned one ends on its own, its result unused.
+struct PendingResolution {
+    std::mutex mutex;
+    bool abandoned = false;
+    asio::io_context* io = nullptr;
+};
+
 // An answer read whole: without its separator; an empty text stays empty (and fails to parse).
 nlohmann::json ParseAnswer(std::string text) {
     if (!text.empty()) text.pop_back();
@@ -56,12 +77,83 @@ nlohmann::json ParseAnswer(std::string text) {
 // shutting the socket down from another thread is only a task posted to this context: it runs on
 // the caller's thread, between the steps of the blocked operation.
 struct WebSocketManager::Impl {
+    using Completion = std::function<void(const boost::system::error_code&)>;
+
+    explicit Impl(Resolver resolve) : resolver(resolve ? std::move(resolve) : Resolver(SystemResolve)) {}
+    ~Impl() { AbandonResolution(); }
+
     asio::io_context io;
     asio::ssl::context tls{asio::ssl::context::tls_client};
-    Tcp::resolver resolver{io};
+    Resolver resolver;
     std::unique_ptr<HubStream> stream;
     boost::beast::flat_buffer readBuffer;
     std::string received;
+    // The resolution in progress, what keeps the context running meanwhile, and its completion.
+    std::shared_ptr<PendingResolution> resolution;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> resolutionWork;
+    Completion resolutionDone;
+    std::vector<Tcp::endpoint> resolved;
+    // The close handshake of the current stream: begun, and how it ended.
+    bool closeStarted = false;
+    std::optional<boost::system::error_code> closeResult;
+
+    // Starts resolving on a thread of its own; `done` runs on the context's thread.
+    void StartResolution(const std::string& host, const std::string& port, Completion done) {
+        auto pending = std::make_shared<PendingResolution>();
+        pending->io = &io;
+        resolution = pending;
+        resolutionWork.emplace(asio::make_work_guard(io));
+        resolutionDone = std::move(done);
+        resolved.clear();
+        std::thread([this, pending, resolve = resolver, host, port, numeric = std::stoi(port)] {
+            std::vector<Tcp::endpoint> endpoints;
+            boost::system::error_code error;
+            try {
+                for (const auto& address : resolve(host, port))
+                    endpoints.emplace_back(asio::ip::make_address(address), static_cast<unsigned short>(numeric));
+                if (endpoints.empty()) error = asio::error::host_not_found;
+            } catch (const boost::system::system_error& failure) {
+                error = failure.code();
+            } catch (const std::exception&) {
+                error = asio::error::host_not_found;
+            }
+            std::lock_guard lock(pending->mutex);
+            if (pending->abandoned) return;
+            // Not abandoned, so the context (and this object) still exist; the task runs only if it does.
+            asio::post(*pending->io, [this, pending, endpoints = std::move(endpoints), error]() mutable {
+                if (resolution == pending) FinishResolution(error, std::move(endpoints));
+            });
+        }).detach();
+    }
+
+    // Gives up on the resolution in progress: its completion runs now with operation_aborted.
+    void AbandonResolution() {
+        if (!resolution) return;
+        {
+            std::lock_guard lock(resolution->mutex);
+            resolution->abandoned = true;
+        }
+        FinishResolution(asio::error::operation_aborted, {});
+    }
+
+    void FinishResolution(const boost::system::error_code& error, std::vector<Tcp::endpoint> endpoints) {
+        resolution.reset();
+        resolutionWork.reset();
+        resolved = std::move(endpoints);
+        auto done = std::move(resolutionDone);
+        resolutionDone = nullptr;
+        if (done) done(error);
+    }
+
+    // Starts the close handshake of the current stream, once.
+    void StartClose(Completion done) {
+        closeStarted = true;
+        stream->async_close(websocket::close_code::normal,
+                            [this, done = std::move(done)](const boost::system::error_code& error) {
+                                closeResult = error;
+                                if (done) done(error);
+                            });
+    }
 
     template <typename Start>
     boost::system::error_code Run(const std::atomic<bool>& cancelled, Start&& start, std::size_t* bytes = nullptr) {
@@ -85,6 +177,7 @@ struct WebSocketManager::Impl {
 
     // Runs on the thread that runs the context; closing here cancels the pending operation.
     void ShutSocket(bool report) {
+        AbandonResolution();
         if (!stream) return;
         auto& socket = boost::beast::get_lowest_layer(*stream);
         if (!socket.is_open()) return;
@@ -95,25 +188,24 @@ struct WebSocketManager::Impl {
         socket.close(closed);
         if (!error) error = closed;
         if (!report) return;
-        if (error) KLOG_WRN(boost::format("CancelIO error (ignorable): %1%") % error.message());
-        else KLOG_INF("Pending I/O cancelled successfully");
+        if (error)
+            KLOG_WRN(boost::format("CancelIO error (ignorable): %1%") % error.message());
+        else
+            KLOG_INF("Pending I/O cancelled successfully");
     }
 
-    bool Open() const {
-        return stream && stream->is_open() && boost::beast::get_lowest_layer(*stream).is_open();
-    }
+    bool Open() const { return stream && stream->is_open() && boost::beast::get_lowest_layer(*stream).is_open(); }
 };
 
 class WebSocketManager::Watchdog {
 public:
     Watchdog(WebSocketManager& owner, const char* line)
-        : _timeout(owner._watchdogs, owner._ioTimeout,
-                   [&owner, line, generation = ++owner._generation] {
-                       KLOG_ERR(line);
-                       asio::post(owner._impl->io, [&owner, generation] {
-                           if (owner._generation.load() == generation) owner._impl->ShutSocket(false);
-                       });
-                   }) {}
+        : _timeout(owner._watchdogs, owner._ioTimeout, [&owner, line, generation = ++owner._generation] {
+              KLOG_ERR(line);
+              asio::post(owner._impl->io, [&owner, generation] {
+                  if (owner._generation.load() == generation) owner._impl->ShutSocket(false);
+              });
+          }) {}
     void Check() { _timeout.Check(); }
 
 private:
@@ -133,12 +225,12 @@ ConnectionInfo ConnectionInfo::Deserialize(const nlohmann::json& json) {
 }
 
 WebSocketManager::WebSocketManager(const std::string& url, std::chrono::milliseconds ioTimeout,
-                                   std::chrono::milliseconds pingInterval)
+                                   std::chrono::milliseconds pingInterval, Resolver resolver)
     : _url(url),
       _ioTimeout(ioTimeout),
       _pingInterval(pingInterval),
       _nextPing(Platform::Clock().Now()),
-      _impl(std::make_unique<Impl>()) {
+      _impl(std::make_unique<Impl>(std::move(resolver))) {
     ConfigureClientTls(_impl->tls);
     _watchdogs.Start();
 }
@@ -160,6 +252,8 @@ bool WebSocketManager::Connect() {
     KLOG_ENTER();
     Close();
     _impl->stream = std::make_unique<HubStream>(_impl->io, _impl->tls);
+    _impl->closeStarted = false;
+    _impl->closeResult.reset();
     _impl->received.clear();
     _impl->readBuffer.clear();
     try {
@@ -168,7 +262,6 @@ bool WebSocketManager::Connect() {
         std::string host = uri.GetHost();
         URIHandler::RemoveBrackets(host);
         GuardDestination(host);
-        const auto addresses = _impl->resolver.resolve(host, std::to_string(uri.GetDefaultPort()));
         auto& stream = *_impl->stream;
         // A fired watchdog is the reason of whatever failed after it.
         auto check = [&watchdog](const boost::system::error_code& error) {
@@ -176,15 +269,18 @@ bool WebSocketManager::Connect() {
             if (error) throw boost::system::system_error(error);
         };
         check(_impl->Run(_cancelled, [&](auto handler) {
+            _impl->StartResolution(host, std::to_string(uri.GetDefaultPort()), std::move(handler));
+        }));
+        const auto addresses = std::move(_impl->resolved);
+        check(_impl->Run(_cancelled, [&](auto handler) {
             asio::async_connect(boost::beast::get_lowest_layer(stream), addresses, std::move(handler));
         }));
         PrepareClientTlsSession(stream.next_layer().native_handle(), host);
         check(_impl->Run(_cancelled, [&](auto handler) {
             stream.next_layer().async_handshake(asio::ssl::stream_base::client, std::move(handler));
         }));
-        check(_impl->Run(_cancelled, [&](auto handler) {
-            stream.async_handshake(host, HubTarget(uri), std::move(handler));
-        }));
+        check(_impl->Run(_cancelled,
+                         [&](auto handler) { stream.async_handshake(host, HubTarget(uri), std::move(handler)); }));
         stream.text(true);
         UpdateOpen();
         watchdog.Check();
@@ -224,15 +320,14 @@ bool WebSocketManager::Subscribe(const std::string& identifier, const std::strin
                                     {"invocationId", "0"},
                                     {"target", SUBSCRIBE_TARGET},
                                     {"type", 1}};
-    KLOG_INF(invocation.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    KLOG_INF(HubLogText::Describe(invocation));
     if (!_impl->stream || !Send(invocation)) {
         KLOG_ERR("Failure to subscribe to the sevidor");
         return false;
     }
     Watchdog watchdog(*this, "Subscribe read timeout, closing socket to unblock I/O");
-    const auto error = _impl->Run(_cancelled, [&](auto handler) {
-        _impl->stream->async_read(_impl->readBuffer, std::move(handler));
-    });
+    const auto error =
+        _impl->Run(_cancelled, [&](auto handler) { _impl->stream->async_read(_impl->readBuffer, std::move(handler)); });
     UpdateOpen();
     watchdog.Check();
     if (error) {
@@ -257,12 +352,12 @@ bool WebSocketManager::Send(const nlohmann::json& message) {
     // controller's queue and stop reception for good.
     std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     text.push_back(RECORD_SEPARATOR);
-    KLOG_DBG(boost::format("Sending message: %1%") % text);
+    KLOG_DBG(boost::format("Sending message: %1%") % HubLogText::Describe(message));
     try {
         std::size_t written = 0;
         const auto error = _impl->Run(
-            _cancelled,
-            [&](auto handler) { _impl->stream->async_write(asio::buffer(text), std::move(handler)); }, &written);
+            _cancelled, [&](auto handler) { _impl->stream->async_write(asio::buffer(text), std::move(handler)); },
+            &written);
         UpdateOpen();
         if (error) {
             KLOG_ERR(boost::format("Lost Connection: %1%") % error.message());
@@ -312,16 +407,17 @@ std::vector<nlohmann::json> WebSocketManager::Receive() {
     boost::system::error_code error;
     {
         Watchdog watchdog(*this, "Receive timeout, closing socket to unblock I/O");
-        error = _impl->Run(_cancelled, [&](auto handler) {
-            _impl->stream->async_read(_impl->readBuffer, std::move(handler));
-        });
+        error = _impl->Run(_cancelled,
+                           [&](auto handler) { _impl->stream->async_read(_impl->readBuffer, std::move(handler)); });
         UpdateOpen();
         watchdog.Check();
     }
     if (error) {
         _impl->readBuffer.clear();
-        if (error == asio::error::operation_aborted) KLOG_WRN("Read cancelled (timeout)");
-        else KLOG_WRN(boost::format("Read failed: %1%") % error.message());
+        if (error == asio::error::operation_aborted)
+            KLOG_WRN("Read cancelled (timeout)");
+        else
+            KLOG_WRN(boost::format("Read failed: %1%") % error.message());
         return messages;
     }
     const auto data = _impl->readBuffer.cdata();
@@ -343,9 +439,9 @@ void WebSocketManager::CutHubMessages(std::string& buffer, std::vector<nlohmann:
         const std::string_view text(buffer.data() + start, end - start);
         start = end + 1;
         if (text.empty()) continue;
-        KLOG_DBG(text);
         try {
             messages.push_back(nlohmann::json::parse(text));
+            KLOG_DBG(HubLogText::Describe(messages.back()));
         } catch (const nlohmann::json::exception& parseError) {
             KLOG_WRN(boost::format("SON parse error: %1%") % parseError.what());
         }
@@ -358,6 +454,22 @@ void WebSocketManager::CancelIO() {
     asio::post(_impl->io, [impl = _impl.get()] { impl->ShutSocket(true); });
 }
 
+// The task runs on the thread that runs the context: inside the operation the worker is blocked in,
+// or, when none is, in the next one (Close's, once the owner stopped its worker).
+void WebSocketManager::BeginClose() {
+    asio::post(_impl->io, [this] {
+        if (!_impl->closeStarted) {
+            if (_impl->Open() && !_cancelled.load()) {
+                _closeWatchdog = std::make_unique<Watchdog>(*this, "Close timeout, closing socket");
+                _impl->StartClose({});
+            } else {
+                _impl->ShutSocket(true);
+            }
+        }
+        _cancelled.store(true);
+    });
+}
+
 bool WebSocketManager::Close() {
     KLOG_ENTER();
     bool result = true;
@@ -365,9 +477,12 @@ bool WebSocketManager::Close() {
     if (wasOpen && !_cancelled.load()) {
         Watchdog watchdog(*this, "Close timeout, closing socket");
         // Beast's close ends with the TLS shutdown of the stream (its teardown).
-        const auto error = _impl->Run(_cancelled, [&](auto handler) {
-            _impl->stream->async_close(websocket::close_code::normal, std::move(handler));
-        });
+        _impl->Run(_cancelled, [&](auto handler) { _impl->StartClose(std::move(handler)); });
+    }
+    // Begun here or by BeginClose.
+    const bool closed = _impl->closeResult.has_value();
+    if (closed) {
+        const auto error = *_impl->closeResult;
         if (error && error != asio::ssl::error::stream_truncated && error != asio::error::eof) {
             KLOG_ERR(boost::format("close error: %1%") % error.message());
             result = false;
@@ -384,10 +499,12 @@ bool WebSocketManager::Close() {
             }
         }
     }
-    if (wasOpen && result) KLOG_INF("WebSocket disconnected successfully");
+    if (closed && result) KLOG_INF("WebSocket disconnected successfully");
     // Tasks posted for the old stream (a late watchdog) must not reach the next one.
     ++_generation;
+    _closeWatchdog.reset();
     _impl->stream.reset();
+    _impl->closeResult.reset();
     _impl->readBuffer.clear();
     _open.store(false);
     KLOG_EXIT();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,15 @@ public:
     static constexpr char RECORD_SEPARATOR = '\x1e';
     static constexpr const char* HUB_SUFFIX = "/agenthub";
 
-    /// Keeps a reference to `url` (the creator keeps it alive); connects nothing yet.
+    /// Name resolution of the hub's host: the address texts of `host` for `port`; throws
+    /// boost::system::system_error when it fails. It may block: Connect runs it on a thread of its
+    /// own and stops waiting for it when the I/O watchdog fires or the I/O is cancelled.
+    using Resolver = std::function<std::vector<std::string>(const std::string& host, const std::string& port)>;
+
+    /// Keeps a reference to `url` (the creator keeps it alive); connects nothing yet. An empty
+    /// `resolver` is the system's.
     explicit WebSocketManager(const std::string& url, std::chrono::milliseconds ioTimeout = TIMEOUT,
-                              std::chrono::milliseconds pingInterval = PING_INTERVAL);
+                              std::chrono::milliseconds pingInterval = PING_INTERVAL, Resolver resolver = {});
     ~WebSocketManager();
     WebSocketManager(const WebSocketManager&) = delete;
     WebSocketManager& operator=(const WebSocketManager&) = delete;
@@ -75,6 +82,11 @@ public:
     bool IsConnected() const;
     /// Unblocks the pending and every later operation of this manager; callable from any thread.
     void CancelIO();
+    /// Ends the link from another thread, politely where it can: an open WebSocket gets its close
+    /// frame (code 1000) under the I/O watchdog and the pending read ends with the hub's answer; a
+    /// step with no WebSocket up yet (resolution, connection, handshakes) is cut off at once. Every
+    /// later operation fails but Close, which completes a close handshake not begun yet.
+    void BeginClose();
     /// Close handshake and TLS shutdown under the I/O watchdog, then the stream is dropped.
     bool Close();
 
@@ -98,6 +110,8 @@ private:
     std::atomic<bool> _cancelled{false};
     std::atomic<unsigned long> _generation{0};
     std::unique_ptr<Impl> _impl;
+    /// Bounds a close begun by BeginClose; used only on the thread that runs the I/O.
+    std::unique_ptr<Watchdog> _closeWatchdog;
     IOService _watchdogs;
 };
 

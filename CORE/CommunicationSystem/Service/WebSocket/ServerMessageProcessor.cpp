@@ -2,6 +2,7 @@
 
 #include "Base/Common/Entities/PropertyTreeJson.h"
 #include "Base/Common/Entities/TaskResponseInfo.h"
+#include "Base/Common/IO/Hub/HubLogText.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/MessageSerializer.h"
@@ -20,37 +21,6 @@ std::string HubCompactJson(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Whether a received value nests at most Administration::MAX_NESTING deep; looked at without
-// recursion, since copying or writing a deeper value would recurse once per level.
-bool HubNestingAllowed(const nlohmann::json& value) {
-    std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 1}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth > Administration::MAX_NESTING) return false;
-        for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
-
-// The task text with its secret parameter values masked; none when it is not a task's JSON.
-std::optional<std::string> HubMaskedTaskText(const std::string& text) {
-    if (!Administration::IsNestingAllowed(text)) return std::nullopt;
-    auto task = nlohmann::json::parse(text, nullptr, false);
-    if (task.is_discarded()) return std::nullopt;
-    if (task.is_object()) {
-        const auto data = task.find(Common::DATA_FIELD_NAME);
-        if (data != task.end() && data->is_object()) {
-            const auto parameters = data->find(Common::PARAMETERS_FIELD_NAME);
-            if (parameters != data->end() && parameters->is_object())
-                for (auto& [name, value] : parameters->items())
-                    if (Common::TaskRequest::IsSecretParameterName(name)) value = Administration::MASK;
-        }
-    }
-    return HubCompactJson(task);
-}
-
 }  // namespace
 
 ServerMessageProcessor::ServerMessageProcessor(std::weak_ptr<Common::IActionSystem> actionSystem,
@@ -61,29 +31,11 @@ ServerMessageProcessor::ServerMessageProcessor(std::weak_ptr<Common::IActionSyst
                       AdministrationChannel::Hub) {}
 
 std::string ServerMessageProcessor::DescribeForLog(const nlohmann::json& message) {
-    if (!HubNestingAllowed(message)) return "(a message nested too deeply)";
-    nlohmann::json copy = message;
-    if (copy.is_object()) {
-        const auto arguments = copy.find(ARGUMENTS);
-        if (arguments != copy.end() && arguments->is_array())
-            for (auto& argument : *arguments) {
-                if (!argument.is_object()) continue;
-                const auto data = argument.find(Common::IO::RequestInfo::DATA);
-                if (data == argument.end()) continue;
-                if (!data->is_string()) {
-                    *data = "(" + std::to_string(HubCompactJson(*data).size()) + " characters)";
-                } else if (auto masked = HubMaskedTaskText(data->get<std::string>())) {
-                    *data = *masked;
-                } else {
-                    *data = "(" + std::to_string(data->get<std::string>().size()) + " characters)";
-                }
-            }
-    }
-    return HubCompactJson(copy);
+    return Common::IO::HubLogText::Describe(message);
 }
 
 std::vector<nlohmann::json> ServerMessageProcessor::ReadMessage(nlohmann::json& message) {
-    if (!HubNestingAllowed(message)) {
+    if (!Common::IO::HubLogText::IsNestingAllowed(message, Administration::MAX_NESTING)) {
         KLOG_ERR("Message nested too deeply, not processed");
         return {};
     }
@@ -149,7 +101,7 @@ std::vector<nlohmann::json> ServerMessageProcessor::PrepareData(nlohmann::json& 
             std::string part = encoded.substr(index * PART_SIZE, PART_SIZE);
             chunk.partitionId = static_cast<std::int32_t>(index + 1);
             messages.push_back(Common::IO::ResponseInfo::WriteResponseJson(part, request, chunk, false));
-            KLOG_DBG(boost::format("Response message: %1%") % HubCompactJson(messages.back()));
+            KLOG_DBG(boost::format("Response message: %1%") % DescribeForLog(messages.back()));
         }
     }
     KLOG_INF(boost::format("Response task with %1% partitions") % parts);

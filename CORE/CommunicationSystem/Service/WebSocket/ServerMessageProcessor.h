@@ -39,8 +39,8 @@ public:
     std::vector<nlohmann::json> PrepareData(nlohmann::json& answer, Common::IO::RequestInfo& request) override;
     std::string GetActionCode(nlohmann::json& answer) override;
 
-    /// The message as compact JSON for a log line: the values of secret task parameters masked; a
-    /// task text that does not parse shows its length only.
+    /// The message as a log line shows it (Common::IO::HubLogText): secret values masked, identities
+    /// cut to their first characters, answer parts and texts that do not parse by their length only.
     static std::string DescribeForLog(const nlohmann::json& message);
 
 private:
