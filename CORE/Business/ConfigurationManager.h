@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Korvel::CORE {
 
@@ -46,8 +47,13 @@ public:
     std::optional<std::int64_t> GetStoredProfileId();
     /// Stores the notification server's status ("1"/"0") and then its URL; true when both were stored.
     bool SetNotificationServerUrl(const std::string& url, bool enabled);
-    /// Writes the URL as the first node URL of "agent.config" (the database copy is not changed).
+    /// Writes the URL as the first node URL of "agent.config", the other configured node URLs after it in
+    /// their order (the database copy is not changed).
     void UpdateConserverUrl(const std::string& url);
+    /// The node list with `url` first and every other entry of `configured` after it, once each, in its
+    /// order (entries are the same when they match in lower case without trailing slashes).
+    static std::vector<std::string> ConserverListWithFirst(const std::vector<std::string>& configured,
+                                                           const std::string& url);
     /// Stores the MD5 of "agent.config" as "FILE_CONFIGURATION_HASH" (nothing when it cannot be read).
     void UpdateAgentConfigHash();
 
