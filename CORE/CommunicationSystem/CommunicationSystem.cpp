@@ -265,11 +265,12 @@ bool CommunicationSystem::SendProcessMessage(const Common::ProcessMessageRequest
     return answered;
 }
 
-void CommunicationSystem::SendProcessMessagesInQueue() {
+bool CommunicationSystem::SendProcessMessagesInQueue() {
     RequireServiceMode();
     KLOG_DET(">>");
-    _clientManager->SendProcessMessagesInQueue();
+    const bool sent = _clientManager->SendProcessMessagesInQueue();
     KLOG_DET("<<");
+    return sent;
 }
 
 bool CommunicationSystem::RegisterAgent() {

@@ -102,7 +102,7 @@ public:
     void SendAsyncProcessMessage(Common::ProcessMessageRequest& request) override;
     bool SendProcessMessage(const Common::ProcessMessageRequest& request,
                             Common::ProcessMessageResponse& response) override;
-    void SendProcessMessagesInQueue() override;
+    bool SendProcessMessagesInQueue() override;
     /// False at once (logged) while another registration runs.
     bool RegisterAgent() override;
     void StartFileProvider() override;
