@@ -403,22 +403,28 @@ bool ConfigurationManager::Update(const std::string& text) {
     return stored;
 }
 
-void ConfigurationManager::WriteConfigurationToFile(const std::string& text) {
-    KLOG_DBG(">>");
+bool ConfigurationManager::WriteUserCopy(const std::string& text, std::string& failure) {
     try {
         // The user processes need no proxy password, and every user can read this file.
         ptree tree;
         std::istringstream in(text);
         boost::property_tree::read_json(in, tree);
         EraseMember(tree, "proxyPassword");
-        std::string failure;
-        if (!Common::WriteFileAtomically(UserCopyFile(), Base64Encode(Common::CompactJson(tree)), READABLE_BY_ALL,
-                                         &failure))
-            throw std::runtime_error(failure);
+        return Common::WriteFileAtomically(UserCopyFile(), Base64Encode(Common::CompactJson(tree)), READABLE_BY_ALL,
+                                           &failure);
     } catch (const std::exception& error) {
-        KLOG_ERR(boost::format("unable to write configuration file ex = %1%") % error.what());
+        failure = error.what();
+        return false;
     }
+}
+
+bool ConfigurationManager::WriteConfigurationToFile(const std::string& text) {
+    KLOG_DBG(">>");
+    std::string failure;
+    const bool written = WriteUserCopy(text, failure);
+    if (!written) KLOG_ERR(boost::format("unable to write configuration file ex = %1%") % failure);
     KLOG_DBG("<<");
+    return written;
 }
 
 bool ConfigurationManager::SetLastModificationDate(TimePoint when) {

@@ -71,8 +71,10 @@ public:
     Common::AgentConfigurationInfo GetCopy() const override;
 
     /// Writes "agent_config.bin", the user processes' copy, from a configuration document (JSON),
-    /// without its proxy passwords; readable by every user. A failure is logged.
-    static void WriteConfigurationToFile(const std::string& text);
+    /// without its proxy passwords; readable by every user. A failure is logged; true when written.
+    static bool WriteConfigurationToFile(const std::string& text);
+    /// As WriteConfigurationToFile, without logging: false with the reason in `failure`.
+    static bool WriteUserCopy(const std::string& text, std::string& failure);
 
 private:
     static std::filesystem::path ConfigFile();
