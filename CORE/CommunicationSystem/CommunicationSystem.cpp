@@ -20,6 +20,9 @@
 
 namespace Korvel::CORE {
 
+CommunicationComponents::CommunicationComponents(StartCompleted startCompleted)
+    : _startCompleted(startCompleted ? std::move(startCompleted) : StartCompleted([] { return false; })) {}
+
 std::shared_ptr<Common::ICommunicationIPC> CommunicationComponents::CreateIPCEndpoint(Common::CodeModes mode,
                                                                                       IPCMessageCallback onMessage,
                                                                                       IPCSessionCallback onNewSession) {
@@ -29,7 +32,8 @@ std::shared_ptr<Common::ICommunicationIPC> CommunicationComponents::CreateIPCEnd
 std::shared_ptr<IClientManager> CommunicationComponents::CreateClientManager(
     std::weak_ptr<Common::IDataBase> database, RegisterAnswerHandler onAnswer,
     std::weak_ptr<Common::IIdentificationSystem> identification) {
-    return std::make_shared<ClientManager>(std::move(database), std::move(onAnswer), std::move(identification));
+    return std::make_shared<ClientManager>(std::move(database), std::move(onAnswer), std::move(identification),
+                                           _startCompleted);
 }
 
 std::unique_ptr<FileProvider> CommunicationComponents::CreateFileProvider(FileProvider::DownloadFinished onFinished,

@@ -15,7 +15,6 @@
 #include "Base/Common/Util/URIHandler.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/CommunicationSystem/Client/HTTP/CommunicationNodeRestClient.h"
-#include "CORE/Core/CoreBase.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -54,8 +53,8 @@ std::string ExtensionOf(const boost::filesystem::path& file) {
 }  // namespace
 
 ClientManager::ClientManager(std::weak_ptr<Common::IDataBase> database, RegisterCallback callback,
-                             std::weak_ptr<Common::IIdentificationSystem> identification,
-                             StartCompleted startCompleted, std::shared_ptr<Common::CommunicationLoader> loader,
+                             std::weak_ptr<Common::IIdentificationSystem> identification, StartCompleted startCompleted,
+                             std::shared_ptr<Common::CommunicationLoader> loader,
                              std::shared_ptr<Common::TimedMutexInfo> pacing)
     : _callback(std::move(callback)),
       _queue(database),
@@ -63,7 +62,8 @@ ClientManager::ClientManager(std::weak_ptr<Common::IDataBase> database, Register
       _database(std::move(database)),
       _loader(loader ? std::move(loader) : Common::CommunicationLoader::GetInstance()),
       _pacing(pacing ? std::move(pacing) : Common::TimedMutexInfoStorage::GetHttpMutex()),
-      _startCompleted(startCompleted ? std::move(startCompleted) : StartCompleted(&CoreBase::CheckInitialized)) {
+      _startCompleted(std::move(startCompleted)) {
+    if (!_startCompleted) throw std::invalid_argument("ClientManager needs the start-completed check");
     const auto identity = _identification.lock();
     if (!identity) throw std::logic_error("IdentificationSystem reference expired");
     _hwHash = identity->GetHwHash();

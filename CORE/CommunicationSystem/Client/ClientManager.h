@@ -34,10 +34,10 @@ public:
     using StartCompleted = std::function<bool()>;
 
     /// Throws std::logic_error "IdentificationSystem reference expired" when the identification
-    /// is already gone. `loader` and `pacing` default to the process-wide ones.
+    /// is already gone, and std::invalid_argument without `startCompleted` (the service passes its
+    /// core's check). `loader` and `pacing` default to the process-wide ones.
     ClientManager(std::weak_ptr<Common::IDataBase> database, RegisterCallback callback,
-                  std::weak_ptr<Common::IIdentificationSystem> identification,
-                  StartCompleted startCompleted = nullptr,
+                  std::weak_ptr<Common::IIdentificationSystem> identification, StartCompleted startCompleted,
                   std::shared_ptr<Common::CommunicationLoader> loader = nullptr,
                   std::shared_ptr<Common::TimedMutexInfo> pacing = nullptr);
     ~ClientManager() override;
