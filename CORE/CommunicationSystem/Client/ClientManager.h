@@ -10,6 +10,7 @@
 #include "CORE/CommunicationSystem/Client/IClientManager.h"
 #include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     Common::CommunicationsInfo GetSettings() const;
 
 private:
+    /// Milliseconds of the steady clock since `start`, for the exchanges' timing lines.
+    static std::chrono::milliseconds ElapsedSince(std::chrono::steady_clock::time_point start);
+
     struct Endpoint {
         std::string url;
         std::string tenant;
