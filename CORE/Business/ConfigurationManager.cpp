@@ -15,6 +15,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -345,10 +346,40 @@ void ConfigurationManager::UpdateAgentConfigHash() {
     if (const auto hash = Md5Of(ConfigFile())) _data.SetString(FILE_CONFIGURATION_HASH, *hash);
 }
 
+std::vector<std::string> ConfigurationManager::ConserverListWithFirst(const std::vector<std::string>& configured,
+                                                                      const std::string& url) {
+    // Node addresses are compared as the node list compares them after a reconfiguration: in lower case
+    // and without trailing slashes.
+    const auto key = [](std::string text) {
+        while (!text.empty() && text.back() == '/') text.pop_back();
+        return boost::algorithm::to_lower_copy(text);
+    };
+    std::vector<std::string> list{url};
+    std::vector<std::string> seen{key(url)};
+    for (const auto& entry : configured) {
+        const auto entryKey = key(entry);
+        if (std::ranges::find(seen, entryKey) != seen.end()) continue;
+        seen.push_back(entryKey);
+        list.push_back(entry);
+    }
+    return list;
+}
+
 void ConfigurationManager::UpdateConserverUrl(const std::string& url) {
     std::lock_guard<std::recursive_mutex> files(FileLock());
     ptree tree = ExtractPtreeFromConfigFile();
-    if (!tree.empty()) tree.put("Configuration.communication.serverAddress.url", url);
+    if (!tree.empty()) {
+        // The node that answered goes first; every other configured node stays, so that a start with a
+        // new database still knows the whole list.
+        const auto addresses = tree.get_child_optional("Configuration.communication.serverAddress");
+        const auto configured = addresses ? XmlGetServerList(tree) : std::vector<std::string>{};
+        ptree rewritten;
+        if (addresses)
+            if (const auto attributes = addresses->get_child_optional("<xmlattr>"))
+                rewritten.add_child("<xmlattr>", *attributes);
+        for (const auto& entry : ConserverListWithFirst(configured, url)) rewritten.add("url", entry);
+        tree.put_child("Configuration.communication.serverAddress", rewritten);
+    }
     if (SaveConfigFile(tree)) KLOG_DBG(boost::format("Agent.config updated to address %1%") % url);
 }
 
@@ -372,22 +403,28 @@ bool ConfigurationManager::Update(const std::string& text) {
     return stored;
 }
 
-void ConfigurationManager::WriteConfigurationToFile(const std::string& text) {
-    KLOG_DBG(">>");
+bool ConfigurationManager::WriteUserCopy(const std::string& text, std::string& failure) {
     try {
         // The user processes need no proxy password, and every user can read this file.
         ptree tree;
         std::istringstream in(text);
         boost::property_tree::read_json(in, tree);
         EraseMember(tree, "proxyPassword");
-        std::string failure;
-        if (!Common::WriteFileAtomically(UserCopyFile(), Base64Encode(Common::CompactJson(tree)), READABLE_BY_ALL,
-                                         &failure))
-            throw std::runtime_error(failure);
+        return Common::WriteFileAtomically(UserCopyFile(), Base64Encode(Common::CompactJson(tree)), READABLE_BY_ALL,
+                                           &failure);
     } catch (const std::exception& error) {
-        KLOG_ERR(boost::format("unable to write configuration file ex = %1%") % error.what());
+        failure = error.what();
+        return false;
     }
+}
+
+bool ConfigurationManager::WriteConfigurationToFile(const std::string& text) {
+    KLOG_DBG(">>");
+    std::string failure;
+    const bool written = WriteUserCopy(text, failure);
+    if (!written) KLOG_ERR(boost::format("unable to write configuration file ex = %1%") % failure);
     KLOG_DBG("<<");
+    return written;
 }
 
 bool ConfigurationManager::SetLastModificationDate(TimePoint when) {

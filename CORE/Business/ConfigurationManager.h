@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Korvel::CORE {
 
@@ -46,8 +47,13 @@ public:
     std::optional<std::int64_t> GetStoredProfileId();
     /// Stores the notification server's status ("1"/"0") and then its URL; true when both were stored.
     bool SetNotificationServerUrl(const std::string& url, bool enabled);
-    /// Writes the URL as the first node URL of "agent.config" (the database copy is not changed).
+    /// Writes the URL as the first node URL of "agent.config", the other configured node URLs after it in
+    /// their order (the database copy is not changed).
     void UpdateConserverUrl(const std::string& url);
+    /// The node list with `url` first and every other entry of `configured` after it, once each, in its
+    /// order (entries are the same when they match in lower case without trailing slashes).
+    static std::vector<std::string> ConserverListWithFirst(const std::vector<std::string>& configured,
+                                                           const std::string& url);
     /// Stores the MD5 of "agent.config" as "FILE_CONFIGURATION_HASH" (nothing when it cannot be read).
     void UpdateAgentConfigHash();
 
@@ -65,8 +71,10 @@ public:
     Common::AgentConfigurationInfo GetCopy() const override;
 
     /// Writes "agent_config.bin", the user processes' copy, from a configuration document (JSON),
-    /// without its proxy passwords; readable by every user. A failure is logged.
-    static void WriteConfigurationToFile(const std::string& text);
+    /// without its proxy passwords; readable by every user. A failure is logged; true when written.
+    static bool WriteConfigurationToFile(const std::string& text);
+    /// As WriteConfigurationToFile, without logging: false with the reason in `failure`.
+    static bool WriteUserCopy(const std::string& text, std::string& failure);
 
 private:
     static std::filesystem::path ConfigFile();

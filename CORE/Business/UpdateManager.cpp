@@ -28,7 +28,6 @@ using Common::InstallStatus;
 
 namespace {
 
-constexpr const char* SHELL_PROGRAM = "sh";
 constexpr const char* NODE_PATH_MARK = "/CommunicationNode";
 
 /// The text split at "."; a trailing "." adds no empty part.
@@ -370,7 +369,8 @@ std::vector<std::string> UpdateManager::InstallerArguments() const {
 void UpdateManager::RunUpdate() {
     _status = Common::INSTALL_STARTING_INSTALLER;
     Common::Platform::CommandLine command;
-    command.program = SHELL_PROGRAM;
+    // The service runs as root with the PATH it inherited: the shell is named by its absolute path.
+    command.program = Common::Platform::ICommandRunner::SHELL_PATH;
     command.arguments = InstallerArguments();
     KLOG_DBG(boost::format("About to run %1%") % (command.program + " " + boost::algorithm::join(command.arguments, " ")));
     KLOG_INF("New agent installation started");

@@ -28,7 +28,11 @@ class ServiceHandler;
 class CommunicationComponents {
 public:
     using RegisterAnswerHandler = std::function<void(const RegisterResponse& answer)>;
+    /// Whether the service's start sequence has completed (the client manager's first-inventory rule).
+    using StartCompleted = std::function<bool()>;
 
+    /// `startCompleted` is the core's check; without one the start never counts as completed.
+    explicit CommunicationComponents(StartCompleted startCompleted = nullptr);
     virtual ~CommunicationComponents() = default;
     /// The IPC endpoint of the process: the service side in service mode, the user side otherwise.
     virtual std::shared_ptr<Common::ICommunicationIPC> CreateIPCEndpoint(Common::CodeModes mode,
@@ -50,6 +54,9 @@ public:
                                                                  AgentInstallerCallback onInstaller);
     /// The remote-administration handler (local "/task" endpoint and hub channel).
     virtual std::unique_ptr<ServiceHandler> CreateServiceHandler();
+
+private:
+    StartCompleted _startCompleted;
 };
 
 /// The one object through which the core, its action groups and the modules reach the management
@@ -102,7 +109,7 @@ public:
     void SendAsyncProcessMessage(Common::ProcessMessageRequest& request) override;
     bool SendProcessMessage(const Common::ProcessMessageRequest& request,
                             Common::ProcessMessageResponse& response) override;
-    void SendProcessMessagesInQueue() override;
+    bool SendProcessMessagesInQueue() override;
     /// False at once (logged) while another registration runs.
     bool RegisterAgent() override;
     void StartFileProvider() override;

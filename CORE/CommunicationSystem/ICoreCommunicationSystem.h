@@ -51,8 +51,9 @@ public:
     virtual void RegisterCallback(std::function<void()> callback) = 0;
     /// Called once for each user session that registered with the service's IPC endpoint.
     virtual void RegisterNewSessionCallback(std::function<void(std::uint64_t sessionId)> callback) = 0;
-    /// Sends the queued process messages ("OUTPUT_MQ"), oldest first.
-    virtual void SendProcessMessagesInQueue() = 0;
+    /// Sends the queued process messages ("OUTPUT_MQ"), oldest first; false when the queue could not be
+    /// emptied (a send or read failed, or another flush was running).
+    virtual bool SendProcessMessagesInQueue() = 0;
     /// Called when a server call is answered with HTTP status 410.
     virtual void RegisterDeprovisionNotification(std::function<void()> callback) = 0;
     /// One registration attempt on the current node; true when the server accepted the agent.

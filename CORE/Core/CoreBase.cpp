@@ -171,7 +171,10 @@ Common::ModuleAction::Function CoreBase::ActionResolver(unsigned int actionCode,
             }
             KLOG_DET(boost::format("%d actionCode not found in %s module") % actionCode % name);
         }
-    } else {
+    }
+    // Codes below 1000 are the core's; a higher code no plug-in answers may still be one of the core's
+    // common actions (a dated pushed task, a planned housekeeping action).
+    if (!function) {
         function = ResolveCoreAction(actionCode, parameters);
         if (function) KLOG_DBG(boost::format("action code %d is for CORE") % actionCode);
     }

@@ -4,9 +4,10 @@
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/Business/Module.h"
+#include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/CommunicationSystem/CommunicationSystem.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
-#include "CORE/CommunicationSystem/Client/ClientManager.h"
+#include "CORE/Core/CoreBase.h"
 #include "CORE/Core/ICoreModule.h"
 #include "CORE/IdentificationSystem/IdentificationSystem.h"
 #include "CORE/IdentificationSystem/StoredIdentity.h"
@@ -30,7 +31,9 @@ std::optional<std::int64_t> CoreFactory::GetStoredProfileId(IConfigurationManage
 std::shared_ptr<ICoreCommunicationSystem> CoreFactory::CreateCommunicationSystem(
     std::weak_ptr<Common::IDataBase> database, Common::CodeModes codeMode,
     std::weak_ptr<Common::IIdentificationSystem> identification) {
-    return std::make_shared<CommunicationSystem>(std::move(database), codeMode, std::move(identification));
+    return std::make_shared<CommunicationSystem>(
+        std::move(database), codeMode, std::move(identification),
+        std::make_shared<CommunicationComponents>(&CoreBase::CheckInitialized));
 }
 
 std::shared_ptr<ICoreModule> CoreFactory::CreateCoreModule(std::weak_ptr<Common::ModuleDependencies> dependencies,
@@ -61,7 +64,8 @@ std::shared_ptr<IClientManager> CoreFactory::CreateUploadClient(std::weak_ptr<Co
     // The client manager keeps only a weak reference to its identity: one object owns both.
     struct UploadClient {
         explicit UploadClient(std::weak_ptr<Common::IDataBase> database)
-            : identity(std::make_shared<StoredIdentity>()), manager(std::move(database), nullptr, identity) {}
+            : identity(std::make_shared<StoredIdentity>()),
+              manager(std::move(database), nullptr, identity, &CoreBase::CheckInitialized) {}
         std::shared_ptr<StoredIdentity> identity;
         ClientManager manager;
     };

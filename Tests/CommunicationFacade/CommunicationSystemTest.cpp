@@ -64,12 +64,13 @@ public:
     }
     bool SendProcessMessagesInQueue() override {
         calls.push_back("SendProcessMessagesInQueue");
-        return true;
+        return queueSent;
     }
     void SendAsyncProcessMessage(const Korvel::Common::ProcessMessageRequest& request) override {
         calls.push_back("SendAsyncProcessMessage " + std::to_string(request.actionCode));
     }
     std::function<void()> deprovisioned;
+    bool queueSent = true;
 };
 
 /// A file provider that records each operation with its arguments and answers a response.
@@ -286,7 +287,10 @@ TEST_F(CommunicationFacade, ServerOperationsReachTheClientManagerAndTheDeprovisi
 
     facade->SetFileExtensionListToUpload({".jsontabulo", ".zipcore"});
     EXPECT_EQ(manager.ExtensionLists(), (std::vector<std::vector<std::string>>{{".jsontabulo", ".zipcore"}}));
-    facade->SendProcessMessagesInQueue();
+    // The flush's result reaches the caller (the queue action logs a failure).
+    EXPECT_TRUE(facade->SendProcessMessagesInQueue());
+    manager.queueSent = false;
+    EXPECT_FALSE(facade->SendProcessMessagesInQueue());
     EXPECT_TRUE(facade->SendFilesInOutFolder());
     EXPECT_EQ(manager.UploadRuns(), 1);
 
@@ -297,9 +301,10 @@ TEST_F(CommunicationFacade, ServerOperationsReachTheClientManagerAndTheDeprovisi
     facade->RegisterCallback(std::function<void()>([&] { manager.calls.push_back("queued-message callback"); }));
     request.actionCode = 4;
     facade->SendAsyncProcessMessage(request);
-    EXPECT_EQ(manager.calls, (std::vector<std::string>{"Set 3", "SetDeprovisionedCallback",
-                                                       "SendProcessMessagesInQueue", "SendAsyncProcessMessage 2",
-                                                       "SendAsyncProcessMessage 4", "queued-message callback"}));
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"Set 3", "SetDeprovisionedCallback", "SendProcessMessagesInQueue",
+                                        "SendProcessMessagesInQueue", "SendAsyncProcessMessage 2",
+                                        "SendAsyncProcessMessage 4", "queued-message callback"}));
 }
 
 TEST_F(CommunicationFacade, RegistrationAnswersRaiseTheCoresResultAndRefreshTheChannelsFromTheSecondAcceptedOne) {

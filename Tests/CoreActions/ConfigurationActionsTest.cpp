@@ -3,6 +3,7 @@
 #include "CORE/Business/ConfigurationManager.h"
 #include "Tests/CoreActions/CoreActionsTesting.h"
 #include "Tests/CoreActions/GroupFactories.h"
+#include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/MockActionSystem.h"
 
@@ -174,6 +175,29 @@ TEST_F(ConfigurationActionsTest, OtherStatesOfTheServersFile) {
     WriteFile(userCopy, "kept");
     Update();
     EXPECT_EQ(ReadFile(userCopy), "kept");
+}
+
+TEST_F(ConfigurationActionsTest, AUserCopyThatCannotBeWrittenIsLoggedWithItsPathAndNotCalledCreated) {
+    LogAtLevel(5);
+    communication->ScriptFileStatus({RemoteFileStatus::UpToDate, RemoteFileStatus::UpToDate});
+    const auto userCopy = root.Bin() / "agent_config.bin";
+    std::filesystem::remove(userCopy);
+    std::filesystem::create_directories(userCopy / "in-the-way");  // a folder where the file must be
+    Update();
+    const auto failures = FindLogLines(root.LogFile(), "Unable to write configuration bin file ");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].level, "ERR");
+    EXPECT_NE(failures[0].message.find(userCopy.string() + " ex = "), std::string::npos) << failures[0].message;
+    EXPECT_EQ(Logged("Creating Configuration bin File"), 1u);
+    EXPECT_EQ(Logged("Configuration bin File created"), 0u);
+    EXPECT_EQ(Logged("unable to write configuration file"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(userCopy / "in-the-way"));
+
+    // Once the folder is gone the next check writes the copy.
+    std::filesystem::remove_all(userCopy);
+    Update();
+    EXPECT_TRUE(std::filesystem::is_regular_file(userCopy));
+    EXPECT_EQ(Logged("Configuration bin File created"), 1u);
 }
 
 TEST_F(ConfigurationActionsTest, AUserCopyWrittenWhenMissingHoldsNoProxyPassword) {

@@ -124,6 +124,19 @@ TEST_F(ServiceActionsExchangeTest, ASecondUploadWhileOneRunsEndsAtOnce) {
     EXPECT_EQ(Logged(" already running"), 1u);
 }
 
+TEST_F(ServiceActionsExchangeTest, AQueueFlushThatFailsIsLogged) {
+    BuildService();
+    communication->ScriptQueueFlushes({true, false});
+    ActionParameters parameters;
+    service->OnSendMessagesInQueue(parameters);
+    EXPECT_EQ(Logged("unable to send messages in queue"), 0u);
+    service->OnSendMessagesInQueue(parameters);
+    const auto lines = FindLogLines(root.LogFile(), "unable to send messages in queue");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "ERR");
+    EXPECT_EQ(communication->QueueFlushes(), 2u);
+}
+
 TEST_F(ServiceActionsExchangeTest, AFailedUploadWaitsAndPlacesOneRunJustAfterTheWait) {
     BuildService();
     RunLog uploads;

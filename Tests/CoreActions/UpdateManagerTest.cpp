@@ -50,8 +50,10 @@ protected:
         Korvel::Common::Platform::CommandResult result;
         result.status = status;
         result.timedOut = timedOut;
-        root.commandRunner->AnswerResult(
-            "sh " + path.string() + " -- AGENT_SERVER_ADDRESS=https://127.0.0.1:8443/node AGENT_PROFILE_ID=7", result);
+        root.commandRunner->AnswerResult(std::string(Korvel::Common::Platform::ICommandRunner::SHELL_PATH) + " " +
+                                             path.string() +
+                                             " -- AGENT_SERVER_ADDRESS=https://127.0.0.1:8443/node AGENT_PROFILE_ID=7",
+                                         result);
     }
     static void PrivateFolder(const fs::path& folder) {
         std::error_code error;
@@ -91,7 +93,9 @@ TEST_F(UpdateManagerTest, ANewerAgentFromTheUpdateServerIsDownloadedCheckedAndRu
     }
     const auto lines = root.commandRunner->CommandLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].program, "sh");
+    // The platform's shell by its absolute path, never one found through PATH.
+    EXPECT_EQ(lines[0].program, Korvel::Common::Platform::ICommandRunner::SHELL_PATH);
+    EXPECT_TRUE(fs::path(lines[0].program).is_absolute());
     EXPECT_EQ(lines[0].arguments,
               (std::vector<std::string>{(Folder("31") / fixture.filename()).string(), "--",
                                         "AGENT_SERVER_ADDRESS=https://127.0.0.1:8443/node", "AGENT_PROFILE_ID=7"}));

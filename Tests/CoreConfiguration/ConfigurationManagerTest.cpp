@@ -248,16 +248,62 @@ TEST_F(ConfigurationManagerTest, ActiveProductsFollowTheSections) {
     }
 }
 
-TEST_F(ConfigurationManagerTest, UpdateConserverUrlReplacesOnlyTheFirstNode) {
+TEST(ConserverListWithFirst, PutsTheAnsweringNodeFirstAndKeepsEveryOtherOnce) {
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        List configured;
+        std::string url;
+        List expected;
+    } const cases[] = {
+        {"second node answered", {"https://n1/c", "https://n2/c"}, "https://n2/c", {"https://n2/c", "https://n1/c"}},
+        {"first node answered", {"https://n1/c", "https://n2/c"}, "https://n1/c", {"https://n1/c", "https://n2/c"}},
+        {"middle of three",
+         {"https://n1/c", "https://n2/c", "https://n3/c"},
+         "https://n2/c",
+         {"https://n2/c", "https://n1/c", "https://n3/c"}},
+        {"node not in the file",
+         {"https://n1/c", "https://n2/c"},
+         "https://n9/c",
+         {"https://n9/c", "https://n1/c", "https://n2/c"}},
+        {"case and trailing slash",
+         {"https://N1/C/", "https://n2/c"},
+         "https://n1/c",
+         {"https://n1/c", "https://n2/c"}},
+        {"duplicates in the file",
+         {"https://n1/c", "https://n2/c", "https://n1/c"},
+         "https://n2/c",
+         {"https://n2/c", "https://n1/c"}},
+        {"empty file list", {}, "https://n1/c", {"https://n1/c"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfigurationManager::ConserverListWithFirst(c.configured, c.url), c.expected) << c.name;
+}
+
+TEST_F(ConfigurationManagerTest, UpdateConserverUrlPutsTheNodeFirstAndKeepsTheOthers) {
     WriteFile(config, PlainConfig("<url>https://a/conserver</url><url>https://b/conserver</url><url>https://c/conserver</url>"));
     const auto manager = Make();
+    const auto fileUrls = [&] {
+        boost::property_tree::ptree tree;
+        std::istringstream in(DecryptedConfig());
+        boost::property_tree::read_xml(in, tree, boost::property_tree::xml_parser::trim_whitespace);
+        std::vector<std::string> urls;
+        for (const auto& [name, child] : tree.get_child("Configuration.communication.serverAddress")) {
+            EXPECT_EQ(name, "url");
+            urls.push_back(child.data());
+        }
+        return urls;
+    };
+    manager->UpdateConserverUrl("https://b/conserver");
+    EXPECT_EQ(fileUrls(),
+              (std::vector<std::string>{"https://b/conserver", "https://a/conserver", "https://c/conserver"}));
+    // Failing over once more keeps the whole list: nothing is lost or doubled.
+    manager->UpdateConserverUrl("https://c/conserver");
+    EXPECT_EQ(fileUrls(),
+              (std::vector<std::string>{"https://c/conserver", "https://b/conserver", "https://a/conserver"}));
     manager->UpdateConserverUrl("https://new/conserver");
-    boost::property_tree::ptree tree;
-    std::istringstream in(DecryptedConfig());
-    boost::property_tree::read_xml(in, tree, boost::property_tree::xml_parser::trim_whitespace);
-    std::vector<std::string> urls;
-    for (const auto& [name, child] : tree.get_child("Configuration.communication.serverAddress")) urls.push_back(child.data());
-    EXPECT_EQ(urls, (std::vector<std::string>{"https://new/conserver", "https://b/conserver", "https://c/conserver"}));
+    EXPECT_EQ(fileUrls(), (std::vector<std::string>{"https://new/conserver", "https://c/conserver",
+                                                    "https://b/conserver", "https://a/conserver"}));
     EXPECT_EQ(ReadFile(backup), ReadFile(config));
     EXPECT_EQ(Stored("FILE_CONFIGURATION_HASH"), Md5(config));
     EXPECT_EQ(Urls(manager->GetCopy()).front(), "https://a/conserver");  // the database copy stays

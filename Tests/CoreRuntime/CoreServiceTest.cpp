@@ -82,10 +82,12 @@ protected:
         return true;
     }
     /// A core that registers at once, gets its profile and loads the two fixture modules of products 1 and 8.
-    std::unique_ptr<TestCore> StartedCore() {
+    std::unique_ptr<TestCore> StartedCore(bool withProductEight = true) {
         Place("FixtureOne", "Korvel.Agent.Tabulo.Library.so");
-        Place("FixtureEight", "Korvel.Agent.Delvar.Library.so");
-        factory->configuration->Configuration().delvar = Korvel::Common::DelvarConfigurationInfo();
+        if (withProductEight) {
+            Place("FixtureEight", "Korvel.Agent.Delvar.Library.so");
+            factory->configuration->Configuration().delvar = Korvel::Common::DelvarConfigurationInfo();
+        }
         factory->communication->ScriptRegister({true});
         factory->CoreModule()->ScriptConfiguration({true});
         auto core = std::make_unique<TestCore>(factory);
@@ -329,9 +331,9 @@ TEST_F(CoreServiceTest, StoredSchedulesResolveByActionCodeAlone) {
         unsigned code;
         std::optional<std::string> answer;  // none: no function
     } cases[] = {
-        {999, ""},                       // the core module's own function
-        {1000, "fixture 8 1000"},        // product 1 has no function for it, product 8 has
-        {32012, "fixture 1 32012"},      // never the core module
+        {999, ""},                   // the core module's own function
+        {1000, "fixture 8 1000"},    // product 1 has no function for it, product 8 has
+        {32012, "fixture 1 32012"},  // a plug-in's answer comes before the core module
         {998, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -350,6 +352,34 @@ TEST_F(CoreServiceTest, StoredSchedulesResolveByActionCodeAlone) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].message.find("ActionCode 998"), std::string::npos);
     EXPECT_EQ(errors[0].level, "ERR");
+}
+
+// A dated core task (a pushed upload, a planned housekeeping action) is stored with a code of 1000 or
+// more; when no plug-in answers it, the core module's own action comes back after a restart.
+TEST_F(CoreServiceTest, AStoredHighCodeNoPlugInAnswersGoesToTheCoreModule) {
+    factory->CoreModule()->alsoOwn = {1000};
+    auto core = StartedCore(false);  // product 1 only, which has no function for 1000
+    const auto askedBefore = factory->CoreModule()->Asked().size();
+    const struct {
+        unsigned code;
+        std::optional<std::string> answer;
+    } cases[] = {
+        {1000, ""},                  // no plug-in answers: the core module's own function
+        {32012, "fixture 1 32012"},  // the plug-in's answer comes first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ActionParameters parameters;
+        const auto function = core->ActionResolver(c.code, parameters);
+        ASSERT_EQ(static_cast<bool>(function), c.answer.has_value());
+        if (c.answer && !c.answer->empty()) {
+            EXPECT_EQ(function().GetMessage(), *c.answer);
+        }
+    }
+    EXPECT_EQ(Count("Unable to load schedule"), 0u);
+    auto asked = factory->CoreModule()->Asked();
+    asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(askedBefore));
+    EXPECT_EQ(asked, (std::vector<unsigned>{1000}));
 }
 
 TEST_F(CoreServiceTest, IdentityChangesOtherThanTheHardwareHashOnlyLogOrBroadcast) {

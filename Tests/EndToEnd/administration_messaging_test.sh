@@ -8,7 +8,9 @@
 #  - a core task 32032 ("LogsRequest", request "R1") published on the topic makes the agent upload
 #    "R1_<size>.zipcore" (with the outbox's suffix), which decrypts with the test material and unzips to the service's logs,
 #    none of which holds a secret of the run (the registration token, a secret task parameter); the
-#    task's statuses (message type 4) reach the stand-in as 7, then 2.
+#    task's statuses (message type 4) reach the stand-in as 7, then 2;
+#  - the same task with a date 60 s ahead, published before a stop, is stored and runs after the next
+#    start ("R2_<size>.zipcore"), and that start loads the stored schedules of 32032 and 32021.
 # Usage: administration_messaging_test.sh BIN_FOLDER
 set -uo pipefail
 bin=$1
@@ -89,7 +91,28 @@ uploaded() { [ -n "$(upload_named)" ]; }
 wait_until 90 uploaded || wr_fail "no upload R1_<size>.zipcore within 90 s"
 statuses_posted() { [ "$(logs_statuses)" = "7 2" ]; }
 wait_until 60 statuses_posted || wr_fail "task 91's statuses: [$(logs_statuses)], not [7 2]"
+
+# A dated core task is stored and survives a restart: 32032 for request "R2", due 60 s from now (an
+# hour to expire), published before a stop; the service started again uploads it once it is due.
+due_ms=$(( ($(date +%s) + 60) * 1000 ))
+printf '{"type":32027,"value":0,"status":0,"id":92,"data":{"actionCode":32032,"applicationCode":0,"taskName":"Logs","parameters":{"RequestId":"%s","Action":"%s"},"schedule":{"date":%s,"delay":60}}}' \
+  "$(printf R2 | base64)" "$(printf LogsRequest | base64)" "$due_ms" > "$H_ROOT/dated-task.json"
+mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -f "$H_ROOT/dated-task.json" || wr_fail "mosquitto_pub failed"
+dated_stored() { [ "$(wr_sql "select count(*) from ACTION_SYSTEM_SCHEDULES where action_code = 32032")" -ge 1 ]; }
+wait_until 30 dated_stored || wr_fail "the dated 32032 task was not stored"
 whole_run_stop
+r2_upload() { /usr/bin/python3 "$here/whole_run_check.py" uploads "$H_ROOT" | awk '$2 ~ /^R2_[0-9]+\.zipcore/'; }
+[ -z "$(r2_upload)" ] || wr_fail "the dated task ran before its time"
+[ "$(date +%s)" -lt $((due_ms / 1000)) ] || wr_fail "the service stopped after the dated task was due"
+whole_run_start 180 || wr_fail "the service did not start again"
+r2_uploaded() { [ -n "$(r2_upload)" ]; }
+wait_until 150 r2_uploaded || wr_fail "no upload R2_<size>.zipcore after the restart"
+whole_run_stop
+# (The first start has no stored schedules: any such line comes from the restart.)
+for code in 32032 32021; do
+  ! agent_log_all | grep -aqw "Unable to load schedule for ActionCode $code" ||
+    wr_fail "the restart could not load the stored schedule of $code"
+done
 
 payload=$(upload_named | head -1 | awk '{ print $5 }')
 name=$(upload_named | head -1 | awk '{ print $2 }')

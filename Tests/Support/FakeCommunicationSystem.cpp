@@ -317,9 +317,18 @@ void FakeCommunicationSystem::RegisterNewSessionCallback(std::function<void(std:
     _newSessionCallback = std::move(callback);
 }
 
-void FakeCommunicationSystem::SendProcessMessagesInQueue() {
+bool FakeCommunicationSystem::SendProcessMessagesInQueue() {
     std::lock_guard lock(_mutex);
     ++_queueFlushes;
+    if (_queueFlushResults.empty()) return true;
+    const bool result = _queueFlushResults.front();
+    _queueFlushResults.pop_front();
+    return result;
+}
+
+void FakeCommunicationSystem::ScriptQueueFlushes(std::vector<bool> results) {
+    std::lock_guard lock(_mutex);
+    _queueFlushResults.assign(results.begin(), results.end());
 }
 
 std::size_t FakeCommunicationSystem::QueueFlushes() const {

@@ -127,7 +127,8 @@ public:
     /// Stored and called after each SendAsyncProcessMessage, as the facade does.
     void RegisterCallback(std::function<void()> callback) override;
     void RegisterNewSessionCallback(std::function<void(std::uint64_t)> callback) override;
-    void SendProcessMessagesInQueue() override;
+    /// Counts the call and answers the next scripted result (true once the script is used up).
+    bool SendProcessMessagesInQueue() override;
     void RegisterDeprovisionNotification(std::function<void()> callback) override;
     bool RegisterAgent() override;
     std::size_t GetSizeConserverList() override;
@@ -159,6 +160,8 @@ public:
     // operation answers "nothing" as above. Every request is recorded.
     /// Answers of SendFilesInOutFolder.
     void ScriptUploads(std::vector<bool> results);
+    /// Results of SendProcessMessagesInQueue, in order.
+    void ScriptQueueFlushes(std::vector<bool> results);
     /// Answers of GetAgentInstallerInfo (none: no answer).
     void ScriptInstallerInfo(std::vector<std::optional<Korvel::Common::AgentInstallerInfo>> answers);
     /// Answers of GetRemoteFileInformationStatus (the one-request form).
@@ -222,6 +225,7 @@ private:
     std::function<void()> _queuedCallback;
     std::function<void(std::uint64_t)> _newSessionCallback;
     std::size_t _queueFlushes = 0;
+    std::deque<bool> _queueFlushResults;
     std::vector<std::string> _coreCalls;
     std::vector<std::vector<std::string>> _extensionLists;
 };

@@ -42,6 +42,8 @@ public:
     bool actionsInitialized = false;
     /// Codes below 1000 that the module does not answer (no function).
     std::vector<unsigned> silentCodes;
+    /// Codes of 1000 and above that the module answers itself as well.
+    std::vector<unsigned> alsoOwn;
 
     void InitalizeActions(std::weak_ptr<Korvel::Common::IModule>,
                           std::shared_ptr<Korvel::CORE::ICoreCommunicationSystem>) override {
@@ -74,7 +76,8 @@ inline Korvel::Common::ModuleAction FakeCoreModule::GetAction(unsigned int code,
     Korvel::Common::ModuleAction action(parameters);
     action.SetActionCode(code);
     if (std::find(silentCodes.begin(), silentCodes.end(), code) != silentCodes.end()) return action;
-    const bool own = code < 1000 || code == 32010 || code == 32012 || code == 32014 || code == 32029;
+    const bool own = code < 1000 || code == 32010 || code == 32012 || code == 32014 || code == 32029 ||
+                     std::find(alsoOwn.begin(), alsoOwn.end(), code) != alsoOwn.end();
     if (!own) {
         if (validator)
             for (const auto& weak : validator->GetValidModules())

@@ -40,6 +40,9 @@ class ICommandRunner {
 public:
     /// Bound on one child process when the caller names none, until SetDefaultTimeout changes it.
     static constexpr std::chrono::seconds DEFAULT_TIMEOUT{300};
+    /// The system shell by its absolute path: what RunShell runs, and what a caller that hands a script
+    /// to the shell names as the program, so that no PATH entry decides which shell runs.
+    static constexpr const char* SHELL_PATH = "/bin/sh";
 
     /// The bound a run without an explicit time limit gets (process-wide; DEFAULT_TIMEOUT at start).
     static std::chrono::milliseconds DefaultTimeout();

@@ -239,11 +239,18 @@ void ConfigurationActions::ProcessUpToDate() {
     KLOG_INF("AgentProfile is up to date");
     const auto file = Common::Paths::ExecutablePath() / TMP_CONFIGURATION_FILE;
     std::error_code error;
-    if (std::filesystem::exists(file, error) || error) return;
+    // Anything but a file in its place (a folder) leaves the user processes without their copy.
+    const auto status = std::filesystem::status(file, error);
+    if (std::filesystem::is_regular_file(status) || (error && status.type() != std::filesystem::file_type::not_found))
+        return;
     KLOG_DBG("Creating Configuration bin File");
     // The user processes' copy never holds the proxy password.
-    ConfigurationManager::WriteConfigurationToFile(
-        Common::CompactJson(static_cast<boost::property_tree::ptree>(Configuration())));
+    std::string failure;
+    if (!ConfigurationManager::WriteUserCopy(
+            Common::CompactJson(static_cast<boost::property_tree::ptree>(Configuration())), failure)) {
+        KLOG_ERR(boost::format("Unable to write configuration bin file %1% ex = %2%") % file.string() % failure);
+        return;
+    }
     KLOG_DBG("Configuration bin File created");
 }
 

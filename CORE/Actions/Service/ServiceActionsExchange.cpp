@@ -73,7 +73,7 @@ ActionResponse ServiceActions::OnSendMessagesInQueue(ActionParameters&) {
         KLOG_WRN("already running");
         return ActionResponse();
     }
-    _coreCommunicationSystem->SendProcessMessagesInQueue();
+    if (!_coreCommunicationSystem->SendProcessMessagesInQueue()) KLOG_ERR("unable to send messages in queue");
     KLOG_EXIT();
     return ActionResponse();
 }

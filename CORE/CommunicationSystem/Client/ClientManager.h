@@ -10,6 +10,7 @@
 #include "CORE/CommunicationSystem/Client/IClientManager.h"
 #include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,10 +35,10 @@ public:
     using StartCompleted = std::function<bool()>;
 
     /// Throws std::logic_error "IdentificationSystem reference expired" when the identification
-    /// is already gone. `loader` and `pacing` default to the process-wide ones.
+    /// is already gone, and std::invalid_argument without `startCompleted` (the service passes its
+    /// core's check). `loader` and `pacing` default to the process-wide ones.
     ClientManager(std::weak_ptr<Common::IDataBase> database, RegisterCallback callback,
-                  std::weak_ptr<Common::IIdentificationSystem> identification,
-                  StartCompleted startCompleted = nullptr,
+                  std::weak_ptr<Common::IIdentificationSystem> identification, StartCompleted startCompleted,
                   std::shared_ptr<Common::CommunicationLoader> loader = nullptr,
                   std::shared_ptr<Common::TimedMutexInfo> pacing = nullptr);
     ~ClientManager() override;
@@ -69,6 +70,9 @@ public:
     Common::CommunicationsInfo GetSettings() const;
 
 private:
+    /// Milliseconds of the steady clock since `start`, for the exchanges' timing lines.
+    static std::chrono::milliseconds ElapsedSince(std::chrono::steady_clock::time_point start);
+
     struct Endpoint {
         std::string url;
         std::string tenant;

@@ -19,7 +19,7 @@ namespace Korvel::Common::Platform::Host {
 
 namespace {
 
-constexpr const char* SHELL = "/bin/sh";
+constexpr const char* SHELL = ICommandRunner::SHELL_PATH;
 constexpr const char* NULL_DEVICE = "/dev/null";
 constexpr const char* DEFAULT_SEARCH_PATH = "/bin:/usr/bin";
 
