@@ -1,10 +1,17 @@
 // Text conversions and small text utilities.
 #include "Base/Common/Util/StringFunctions.h"
+#include "Base/Common/Util/Utf8Locale.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <langinfo.h>
 
 namespace {
 
@@ -110,6 +117,39 @@ TEST(StringFunctions, WxConversions) {
     std::setlocale(LC_ALL, "C.UTF-8");
     EXPECT_EQ(EncodeUtf8Characters("caf\xc3\xa9"), "caf\xc3\xa9");
     EXPECT_EQ(EncodeUtf8Characters(""), "");
+}
+
+// Restores the process's character type when a test has changed it.
+struct CharacterTypeGuard {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ~CharacterTypeGuard() { std::setlocale(LC_CTYPE, saved.c_str()); }
+};
+
+TEST(StringFunctions, ConversionInTheCLocaleKeepsTheTextItCannotConvert) {
+    CharacterTypeGuard guard;
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    for (const std::string text : {"/Users/tester/Jos\xc3\xa9", "r\xc3\xa9sum\xc3\xa9.txt", ".\xc3\xb1u", "plain.txt"})
+        EXPECT_EQ(EncodeUtf8Characters(text), text) << text;
+    std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+TEST(StringFunctions, UseUtf8LocaleTakesTheEnvironmentsUtf8LocaleElseCUtf8) {
+    CharacterTypeGuard guard;
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved != nullptr ? saved : "";
+    const std::pair<const char*, std::string> cases[] = {
+        {"C", "C.UTF-8"}, {"POSIX", "C.UTF-8"}, {"no_SUCH.locale", "C.UTF-8"}, {"C.UTF-8", "C.UTF-8"}};
+    for (const auto& [environment, expected] : cases) {
+        setenv("LC_ALL", environment, 1);
+        std::setlocale(LC_CTYPE, "C");
+        EXPECT_EQ(Korvel::Common::UseUtf8Locale(), expected) << environment;
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8") << environment;
+        EXPECT_EQ(EncodeUtf8Characters(".\xc3\xb1u"), ".\xc3\xb1u") << environment;
+    }
+    if (saved != nullptr)
+        setenv("LC_ALL", before.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // input ends it. Times: io, ping, idle, error, pause, create, state, register-pause, open-pause,
 // first-wait.
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/Utf8Locale.h"
 #include "CORE/CommunicationSystem/IPC/IPCCore.h"
 #include "CORE/CommunicationSystem/IPC/IPCUser.h"
 
@@ -39,6 +40,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Korvel::Common::UseUtf8Locale();
     if (argc < 2) return Usage();
     const std::string side = argv[1];
     if (side != "user" && side != "service") return Usage();

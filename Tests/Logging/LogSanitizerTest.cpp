@@ -6,7 +6,10 @@
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
+#include <boost/format.hpp>
 #include <nlohmann/json.hpp>
+
+#include <cctype>
 
 using Korvel::Common::LogSanitizer;
 using Korvel::Common::Logger;
@@ -113,6 +116,77 @@ TEST(LogSanitizer, MasksEveryTokenMemberOfARequestOrAnswerText) {
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::MaskJsonMember(in), out) << in;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* GUID_A = "5b0d7c1e-7f3a-4e2b-9c1d-0a1b2c3d4e5f";
+constexpr const char* GUID_B = "0f1e2d3c-4b5a-4968-8776-655443322110";
+
+// The registry is process-wide: each test starts and ends with it empty.
+struct RegisteredGuids : ::testing::Test {
+    void SetUp() override { LogSanitizer::ForgetGuids(); }
+    void TearDown() override { LogSanitizer::ForgetGuids(); }
+};
+
+TEST_F(RegisteredGuids, MaskEveryOccurrenceKeepingTheFirstEightCharacters) {
+    LogSanitizer::RegisterGuid(GUID_A);
+    const std::string a = GUID_A;
+    std::string upper = a;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::pair<std::string, std::string> cases[] = {
+        {a, "5b0d7c1e-****"},
+        {"guid=" + a, "guid=5b0d7c1e-****"},
+        {a + " is the client id", "5b0d7c1e-**** is the client id"},
+        {R"({"guid":")" + a + R"(","token":"t"})", R"({"guid":"5b0d7c1e-****","token":"t"})"},
+        {"Bearer " + a + "\r\nnext", "Bearer 5b0d7c1e-****\r\nnext"},
+        {a + a, "5b0d7c1e-****5b0d7c1e-****"},
+        {"twice " + a + " and " + a, "twice 5b0d7c1e-**** and 5b0d7c1e-****"},
+        {"upper " + upper, "upper 5B0D7C1E-****"},
+        // Part of a GUID is not the GUID.
+        {a.substr(0, 20), a.substr(0, 20)},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(LogSanitizer::Sanitize(in), out) << in;
+    EXPECT_EQ(LogSanitizer::Sanitize("HostName=h;SharedAccessKey=k;DeviceId=" + a),
+              "HostName=h;SharedAccessKey=****;DeviceId=5b0d7c1e-****");
+}
+
+TEST_F(RegisteredGuids, AChangedGuidIsMaskedAndTheEarlierOneStaysMasked) {
+    const std::string both = std::string("old ") + GUID_A + " new " + GUID_B;
+    EXPECT_EQ(LogSanitizer::Sanitize(both), both);  // nothing registered yet
+    LogSanitizer::RegisterGuid(GUID_A);
+    EXPECT_EQ(LogSanitizer::Sanitize(both), std::string("old 5b0d7c1e-**** new ") + GUID_B);
+    LogSanitizer::RegisterGuid(GUID_B);
+    LogSanitizer::RegisterGuid(GUID_B);
+    EXPECT_EQ(LogSanitizer::Sanitize(both), "old 5b0d7c1e-**** new 0f1e2d3c-****");
+    // Short texts are no GUID: registering one masks nothing.
+    LogSanitizer::RegisterGuid("");
+    LogSanitizer::RegisterGuid("null");
+    EXPECT_EQ(LogSanitizer::Sanitize(std::string("null and nothing")), "null and nothing");
+}
+
+TEST_F(RegisteredGuids, NoLogLineShowsTheGuidAtAnyLevel) {
+    Korvel::Testing::TestRoot root;
+    Logger::GetInstance()->SetLogFileName();
+    Logger::GetInstance()->SetLogLevel("8");
+    LogSanitizer::RegisterGuid(GUID_A);
+    const std::string a = GUID_A;
+    KLOG_FAT("fatal " + a);
+    KLOG_ERR(boost::format("client %1% refused") % a);
+    KLOG_WRN(a);
+    KLOG_INF(R"(SuscribeAgent {"arguments":[")" + a + R"("]})");
+    KLOG_DBG("Bearer " + a);
+    KLOG_VER("upper " + std::string("5B0D7C1E-7F3A-4E2B-9C1D-0A1B2C3D4E5F"));
+    KLOG_DET(std::string(70000, 'x') + a);  // beyond the cut of long lines
+    KLOG_SYS(a + a);
+    const std::string content = Korvel::Testing::ReadFile(root.LogFile());
+    EXPECT_EQ(content.find(a), std::string::npos);
+    EXPECT_EQ(content.find("7f3a-4e2b"), std::string::npos);
+    EXPECT_EQ(content.find("7F3A-4E2B"), std::string::npos);
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "5b0d7c1e-****").size(), 6u);
 }
 
 }  // namespace

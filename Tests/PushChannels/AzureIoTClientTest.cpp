@@ -159,6 +159,28 @@ TEST_F(IoTHubTest, ConnectsAsTheDeviceWithTheComputedTokenAndTakesTasks) {
     }
 }
 
+TEST_F(IoTHubTest, OversizedMessagesAreRefusedUnreadAndTheChannelGoesOn) {
+    FixWallClock();
+    StartHub({{DEVICE_USER, PythonSasToken(HUB_KEY, WallSeconds() + 3600)}, {"hub", "hub-secret"}});
+    setenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING, "2048", 1);
+    MakeChannel(ConnectionString());
+    unsetenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING);
+    ConnectChannel();
+    const std::string over = TaskMessage(42) + std::string(4000, ' ');
+    ASSERT_EQ(HubPublish(over), 0);
+    ASSERT_EQ(HubPublish(TaskMessage(43)), 0);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 1; })) << Dump();
+    const auto refused = FindLogLines(root.LogFile(), "pushed message of ");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, "ERR");
+    EXPECT_NE(refused[0].message.find("IoT Hub: pushed message of " + std::to_string(over.size()) + " bytes refused"),
+              std::string::npos)
+        << refused[0].message;
+    EXPECT_EQ(Logged("Message received: "), 1u);
+    EXPECT_EQ(channel->HandleMessage({DEVICE_TOPIC, over}), AzureIoTClient::ABANDONED);
+    EXPECT_EQ(recorder.Count(), 1u);
+}
+
 TEST_F(IoTHubTest, WrongKeyIsABadCredential) {
     FixWallClock();
     StartHub({{DEVICE_USER, PythonSasToken(HUB_KEY, WallSeconds() + 3600)}, {"hub", "hub-secret"}});

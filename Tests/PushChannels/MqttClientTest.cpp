@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -187,6 +190,51 @@ TEST_F(MqttClientTest, OnlySubscribedTopicsAreProcessed) {
         EXPECT_EQ(recorder.Count() - before, c.processed ? 1u : 0u);
         EXPECT_EQ(Logged("Invalid topic currentTopic ") - invalid, c.filter == c.topic ? 0u : 1u);
     }
+}
+
+/// A message above the pushed-message limit is refused before it is read, with one ERR line that
+/// gives its size; a message at the limit and the next task are processed.
+TEST_F(MqttClientTest, OversizedMessagesAreRefusedUnreadAndTheChannelGoesOn) {
+    setenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING, "2048", 1);
+    StartBroker();
+    MakeChannel(Info());
+    unsetenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING);
+    StartAndSubscribe();
+    // Valid JSON either way: only its size keeps it out.
+    const std::string atLimit = TaskMessage(41) + std::string(2048 - TaskMessage(41).size(), ' ');
+    const std::string over = TaskMessage(42) + std::string(4000, ' ');
+    ASSERT_EQ(broker->Publish(TASK_TOPIC, over, 1), 0);
+    ASSERT_EQ(broker->Publish(TASK_TOPIC, atLimit, 1), 0);
+    ASSERT_EQ(broker->Publish(TASK_TOPIC, TaskMessage(43), 1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 2; })) << Dump();
+    const auto refused = FindLogLines(root.LogFile(), "pushed message of ");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, "ERR");
+    EXPECT_NE(refused[0].message.find("Mqtt: pushed message of " + std::to_string(over.size()) +
+                                      " bytes refused, the limit is 2048 bytes"),
+              std::string::npos)
+        << refused[0].message;
+    EXPECT_EQ(Logged("Mqtt publish received"), 2u);  // the refused one was never described
+    // A direct delivery of the same size is refused the same way.
+    channel->OnPublish(false, 1, false, std::nullopt, TASK_TOPIC, over);
+    EXPECT_EQ(recorder.Count(), 2u);
+    EXPECT_EQ(Logged("pushed message of "), 2u);
+}
+
+TEST(RemoteTaskProcessorLimit, SettingGivesTheLimitElseOneMebibyte) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {nullptr, 1048576}, {"", 1048576}, {"4096", 4096}, {"0", 1048576}, {"-1", 1048576}, {"12kB", 1048576}, {"1", 1},
+    };
+    for (const auto& [value, limit] : cases) {
+        if (value != nullptr)
+            setenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING, value, 1);
+        else
+            unsetenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING);
+        EXPECT_EQ(RemoteTaskProcessor::ConfiguredMessageLimit(), limit) << (value ? value : "unset");
+    }
+    unsetenv(RemoteTaskProcessor::MESSAGE_LIMIT_SETTING);
+    EXPECT_TRUE(RemoteTaskProcessor::AdmitsSize(1048576, RemoteTaskProcessor::DEFAULT_MESSAGE_LIMIT, "Mqtt"));
+    EXPECT_FALSE(RemoteTaskProcessor::AdmitsSize(1048577, RemoteTaskProcessor::DEFAULT_MESSAGE_LIMIT, "Mqtt"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Platform/ProgramStart.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/Utf8Locale.h"
 #include "CORE/CommunicationSystem/Client/AZUREIOT/AzureIoTClient.h"
 #include "CORE/CommunicationSystem/Client/MQTT/MqttClient.h"
 
@@ -85,6 +86,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    Korvel::Common::UseUtf8Locale();
     Platform::PrepareProgram();
     if (argc < 2) {
         std::cerr << "usage: push_channel_probe mqtt|iothub [--option value ...]\n";

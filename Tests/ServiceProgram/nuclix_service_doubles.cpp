@@ -3,6 +3,7 @@
 // call ("Double <entry>"), so that a program test reads from the log what the cores asked for. The
 // registration is always refused, so the service's start sequence waits at its first registration.
 // While the file "hold-upload" exists in the working folder, the upload double waits (60 s at most).
+#include "Base/Common/Util/Utf8Locale.h"
 #include "CORE/Applications/ServiceProgram.h"
 #include "Tests/Support/FakeClientManager.h"
 #include "Tests/Support/FakeCoreFactory.h"
@@ -59,5 +60,6 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    Korvel::Common::UseUtf8Locale();
     return Korvel::CORE::ServiceProgramMain(argc, argv, std::make_shared<LoggingCoreFactory>());
 }

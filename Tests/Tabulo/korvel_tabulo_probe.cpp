@@ -8,17 +8,18 @@
 //       stores a baseline and a current list of N files each (1 % new, 1 % removed, 1 % modified)
 //       on the agent database and prints the milliseconds of each step and the counts found
 #include "Base/Common/DataAccess/DataBaseV2.h"
-#include "Tests/Tools/ProbeStart.h"
+#include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
 #include "Base/Common/DataAccess/Schemas/GeneralSchema.h"
 #include "Base/Common/Platform/ProgramStart.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
-#include "Modules/TABULO/FILREX/FileHarvester.h"
+#include "Base/Common/Util/Utf8Locale.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
+#include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
-#include "Base/Common/DataAccess/JSON.h"
+#include "Tests/Tools/ProbeStart.h"
 
 #include <algorithm>
 #include <chrono>
@@ -157,8 +158,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Korvel::Common::UseUtf8Locale();
     Korvel::Common::Platform::PrepareProgram();
-    std::setlocale(LC_ALL, "");
     if (argc < 2) return Usage();
     const std::string verb = argv[1];
     Options options;

@@ -1,9 +1,10 @@
 // korvel_common_probe VERB [ARGS...]: runs one operation of the shared library, so that what it
 // writes can be checked with outside tools.
 #include "Base/Common/Platform/ProgramStart.h"
-#include "Tests/Tools/ProbeStart.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
+#include "Base/Common/Util/Utf8Locale.h"
+#include "Tests/Tools/ProbeStart.h"
 #include "Tests/Tools/ProbeVerbs.h"
 
 #include <iostream>
@@ -19,6 +20,7 @@ int UsageError(const std::string& usage) {
 }  // namespace Korvel::Probe
 
 int main(int argc, char** argv) {
+    Korvel::Common::UseUtf8Locale();
     Korvel::Common::Platform::PrepareProgram();
     using namespace Korvel::Probe;
     VerbTable verbs;

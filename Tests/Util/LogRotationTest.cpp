@@ -23,8 +23,12 @@ protected:
         WriteFile(root.LogFile(), std::string(size - lineLength - 1, '.'));
     }
 
-    // Writes one line longer than the size limit, which rotates the file.
-    void Rotate() { Logger::Write(Logger::INF, std::string(Logger::MAX_LOG_FILE_SIZE, 'r'), "f", 1, "Rotate"); }
+    // Fills the log file to the size limit and writes one more line, which rotates the file (a
+    // single line longer than the limit would be cut first).
+    void Rotate() {
+        WriteFile(root.LogFile(), std::string(Logger::MAX_LOG_FILE_SIZE, 'r'));
+        Logger::Write(Logger::INF, "rrr", "f", 1, "Rotate");
+    }
 
     TestRoot root;
 };

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ using Korvel::Testing::ReadLogLines;
 using Korvel::Testing::TestRoot;
 using Korvel::Testing::WriteFile;
 using testing::HasSubstr;
+
+constexpr std::size_t MAX_LINE_SIZE = 64 * 1024;  // the logger's longest line
 
 class LoggerTest : public testing::Test {
 protected:
@@ -168,6 +171,58 @@ TEST_F(LoggerTest, UnopenableFileQueuesLinesUntilItOpensAgain) {
     EXPECT_THAT(lines[Logger::MAX_REMAINING_MESSAGES - 1], HasSubstr("queued 49999"));
     EXPECT_EQ(lines[Logger::MAX_REMAINING_MESSAGES], Logger::LOSING_MESSAGES_MARKER);
     EXPECT_THAT(lines.back(), HasSubstr("fresh"));
+}
+
+TEST_F(LoggerTest, LogFilesAreOwnerOnly) {
+    const auto modeOf = [](const std::filesystem::path& file) {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::mask;
+    };
+    KLOG_INF("first");
+    EXPECT_EQ(modeOf(root.LogFile()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A file an older version left readable by everyone is narrowed at the next line.
+    std::filesystem::permissions(root.LogFile(), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    KLOG_INF("second");
+    EXPECT_EQ(modeOf(root.LogFile()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(LoggerTest, LongLinesAreCutAndSayHowMuchWasLeftOut) {
+    struct Case {
+        std::size_t size;
+        bool cut;
+    };
+    const std::string head = "payload ";
+    for (const Case& c :
+         {Case{1000, false}, Case{MAX_LINE_SIZE - 200, false}, Case{MAX_LINE_SIZE + 1, true}, Case{10u << 20, true}}) {
+        std::filesystem::remove(root.LogFile());
+        KLOG_ERR(head + std::string(c.size, '#'));
+        const auto lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.size;
+        const auto parsed = ParseLogLine(lines[0]);
+        ASSERT_TRUE(parsed) << c.size;
+        const auto digits = static_cast<std::size_t>(std::count(lines[0].begin(), lines[0].end(), '#'));
+        if (!c.cut) {
+            EXPECT_EQ(digits, c.size);
+            continue;
+        }
+        EXPECT_LE(lines[0].size(), MAX_LINE_SIZE) << c.size;
+        // The note gives the bytes left out: together with the digits kept they make the message.
+        const auto at = lines[0].find(" ... [line cut: ");
+        ASSERT_NE(at, std::string::npos) << c.size;
+        const std::size_t leftOut = std::stoull(lines[0].substr(at + 16));
+        EXPECT_EQ(digits + leftOut, c.size) << c.size;
+        EXPECT_THAT(lines[0], testing::EndsWith(" bytes left out]"));
+    }
+    // A cut never splits a UTF-8 sequence.
+    std::filesystem::remove(root.LogFile());
+    std::string accents;
+    while (accents.size() < 2 * MAX_LINE_SIZE) accents += "\xc3\xa9";
+    KLOG_ERR(accents);
+    const auto line = Lines().at(0);
+    const auto at = line.find(" ... [line cut: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(line[at - 2]), 0xC3);
+    EXPECT_EQ(static_cast<unsigned char>(line[at - 1]), 0xA9);
 }
 
 TEST(LoggerWithoutPath, WriteBeforeThePathIsSetLandsLater) {

@@ -30,6 +30,24 @@ TEST(Paths, CreateFolderStructureMakesTheFourFoldersAndResetsTheKind) {
     for (const char* kind : {"logs", "temp", "data", "out"}) EXPECT_TRUE(fs::is_directory(root.ServiceDir(kind))) << kind;
 }
 
+TEST(Paths, ServiceSubFoldersAreOwnerOnlyAndUserFoldersAreNot) {
+    const auto modeOf = [](const fs::path& folder) { return fs::status(folder).permissions() & fs::perms::mask; };
+    TestRoot root;
+    // Made fresh by a lookup, or found wider (as an older version left them) and narrowed at start.
+    (void)Paths(Paths::Logs).AppData();
+    for (const char* kind : {"temp", "out"}) {
+        fs::create_directories(root.ServiceDir(kind));
+        fs::permissions(root.ServiceDir(kind), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                   fs::perms::others_read | fs::perms::others_exec);
+    }
+    Paths(Paths::Base).CreateFolderStructure();
+    for (const char* kind : {"logs", "temp", "data", "out"})
+        EXPECT_EQ(modeOf(root.ServiceDir(kind)), fs::perms::owner_all) << kind;
+    // The user's own folders keep the ordinary mode.
+    const fs::path userLogs = Paths(Paths::Logs).UserDir();
+    EXPECT_NE(modeOf(userLogs) & fs::perms::others_read, fs::perms::none) << userLogs;
+}
+
 TEST(Paths, UserLayoutFollowsHomeOrTheUserDatabase) {
     TestRoot root;
     EXPECT_EQ(Paths(Paths::Base).UserDir(), root.Home() / "Korvel" / "Korvel AGENT 9");

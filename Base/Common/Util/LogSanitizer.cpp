@@ -2,13 +2,15 @@
 
 #include "Base/Common/Util/Logger.h"
 
-#include <boost/format.hpp>
 #include <algorithm>
+#include <boost/format.hpp>
 #include <cctype>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Korvel::Common {
 
@@ -21,7 +23,56 @@ bool HoldsJsonText(const std::string& text) {
 
 }  // namespace
 
-std::string LogSanitizer::Sanitize(const std::string& text) { return MaskConnectionString(text); }
+std::string LogSanitizer::Sanitize(const std::string& text) { return MaskGuids(MaskConnectionString(text)); }
+
+namespace {
+
+struct GuidRegistry {
+    std::mutex mutex;
+    // Each registered GUID in the letter cases a line may show it in.
+    std::vector<std::string> forms;
+};
+
+GuidRegistry& RegisteredGuidForms() {
+    static auto* registry = new GuidRegistry();
+    return *registry;
+}
+
+std::string GuidInCase(std::string text, int (*change)(int)) {
+    for (char& c : text) c = static_cast<char>(change(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+void LogSanitizer::RegisterGuid(const std::string& guid) {
+    if (guid.size() < GUID_MIN_LENGTH) return;
+    auto& registry = RegisteredGuidForms();
+    std::lock_guard lock(registry.mutex);
+    for (const std::string& form : {guid, GuidInCase(guid, ::tolower), GuidInCase(guid, ::toupper)})
+        if (std::find(registry.forms.begin(), registry.forms.end(), form) == registry.forms.end())
+            registry.forms.push_back(form);
+}
+
+void LogSanitizer::ForgetGuids() {
+    auto& registry = RegisteredGuidForms();
+    std::lock_guard lock(registry.mutex);
+    registry.forms.clear();
+}
+
+std::string LogSanitizer::MaskGuids(const std::string& text) {
+    auto& registry = RegisteredGuidForms();
+    std::lock_guard lock(registry.mutex);
+    if (registry.forms.empty()) return text;
+    std::string masked = text;
+    for (const std::string& form : registry.forms) {
+        const std::string replacement = form.substr(0, GUID_KEPT) + "-" + MASK;
+        for (std::size_t at = masked.find(form); at != std::string::npos;
+             at = masked.find(form, at + replacement.size()))
+            masked.replace(at, form.size(), replacement);
+    }
+    return masked;
+}
 
 namespace {
 

@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +58,8 @@ bool g_isUserMode = false;
 std::optional<std::filesystem::path> g_logFileName;
 
 constexpr std::size_t LINE_WIDTH = 150;
+// Longest line written; a longer one is cut and ends with how many bytes were left out.
+constexpr std::size_t MAX_LINE_SIZE = 64 * 1024;
 constexpr std::size_t THREAD_FIELD_WIDTH = 25;
 
 const std::locale& EnvironmentLocale() {
@@ -75,6 +78,15 @@ std::string TrimBlanks(const std::string& text) {
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n\f\v");
     return text.substr(first, last - first + 1);
+}
+
+// The log file opened for appending; created owner-only, and a file an older version left readable
+// by others is made owner-only.
+int OpenLogFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && (status.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
+    return fd;
 }
 
 std::string LevelDigits(int level) { return std::to_string(level) + "\n"; }
@@ -333,9 +345,24 @@ std::string Logger::FormatLine(Level level, const std::string& message, const ch
     text += ' ';
     text += GetModuleName(line, function);
     text += ' ';
-    text += LogSanitizer::MaskConnectionString(message);
-    text += AddDetailedInformation(line, file, text.size());
-    return text;
+    // Secrets are masked before the cut, over a window a little wider than what is kept, so that a
+    // secret across the cut is masked whole.
+    constexpr std::size_t window = MAX_LINE_SIZE + 1024;
+    const bool longMessage = message.size() > window;
+    text += LogSanitizer::Sanitize(longMessage ? message.substr(0, window) : message);
+    const std::size_t unseen = longMessage ? message.size() - window : 0;
+    const std::string detail = AddDetailedInformation(line, file, text.size());
+    if (text.size() + unseen + detail.size() > MAX_LINE_SIZE) {
+        constexpr std::size_t noteRoom = 64;
+        std::size_t keep = MAX_LINE_SIZE - std::min(MAX_LINE_SIZE / 2, noteRoom + detail.size());
+        // Not inside a UTF-8 sequence.
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+        const std::size_t leftOut = text.size() - keep + unseen;
+        text.resize(keep);
+        text += " ... [line cut: " + std::to_string(leftOut) + " bytes left out]";
+        return text + AddDetailedInformation(line, file, text.size());
+    }
+    return text + detail;
 }
 
 std::string Logger::GetDateTime() const {
@@ -419,7 +446,7 @@ bool Logger::LockFile(std::unique_lock<std::mutex>& lock) {
 
 void Logger::AppendRaw(const std::filesystem::path& file, const std::string& line) {
     if (file.empty()) return;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::string text = line + "\n";
     WriteWhole(fd, text.data(), text.size());
@@ -446,16 +473,17 @@ void Logger::WriteToFile(Level, const std::string& line, bool closeAfter) {
             }
         } closeOnLeave{closeAfter};
         if (line.empty()) return;
-        std::ofstream out;
-        if (!file.empty()) out.open(file, std::ios::app | std::ios::binary);
-        if (!out.is_open()) {
+        const int fd = file.empty() ? -1 : OpenLogFile(file);
+        if (fd < 0) {
             QueuePending(line);
             return;
         }
+        std::ostringstream out;
         WritePendingMessages(out);
         out << line << '\n';
-        out.flush();
-        out.close();
+        const std::string text = std::move(out).str();
+        WriteWhole(fd, text.data(), text.size());
+        ::close(fd);
         std::error_code error;
         const auto size = std::filesystem::file_size(file, error);
         if (!error && size > MAX_LOG_FILE_SIZE) failures = SplitLogFile(file);

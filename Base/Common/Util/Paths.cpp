@@ -3,13 +3,36 @@
 #include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Platform/Platform.h"
 
+#include <sys/stat.h>
+
 namespace Korvel::Common {
 
 Paths::Paths(const Type& type, bool flag)
     : _subFolders{{Logs, "logs"}, {Temp, "temp"}, {Data, "data"}, {Out, "out"}}, _type(type), _flag(flag) {}
 
+namespace {
+
+// Creates the folder (mode 0700) and its parents when missing; failures are silent.
+void CreateOwnerOnlyFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::exists(folder, error)) return;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0) return;
+    // The mode given to mkdir is narrowed by the umask only; make it exact.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 error);
+}
+
+}  // namespace
+
+// The service's logs, temp, data and out folders are owner-only (0700); CreateFolderStructure also
+// narrows them when an older version left them wider.
 std::filesystem::path Paths::AppData() const {
-    return SpecialDir(Platform::SystemPath("/etc") / COMPANY_FOLDER / AGENT_FOLDER);
+    const auto base = Platform::SystemPath("/etc") / COMPANY_FOLDER / AGENT_FOLDER;
+    if (_type == Base) return SpecialDir(base);
+    const auto folder = base / _subFolders.at(_type);
+    CreateOwnerOnlyFolder(folder);
+    return folder;
 }
 
 std::filesystem::path Paths::UserDir() const { return SpecialDir(Platform::HomeFolder() / COMPANY_FOLDER / AGENT_FOLDER); }
@@ -28,7 +51,14 @@ void Paths::CreateIfNotExistsFolder(const std::filesystem::path& folder) {
 void Paths::CreateFolderStructure() {
     for (const Type type : {Logs, Temp, Data, Out}) {
         _type = type;
-        AppData();
+        const auto folder = AppData();
+        // Folders an older version made readable by every account become the service's alone.
+        std::error_code error;
+        const auto mode = std::filesystem::status(folder, error).permissions();
+        if (!error && (mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
+                          std::filesystem::perms::none)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
     }
     _type = Base;
 }

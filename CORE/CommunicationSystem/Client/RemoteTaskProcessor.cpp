@@ -1,11 +1,13 @@
 #include "CORE/CommunicationSystem/Client/RemoteTaskProcessor.h"
 
+#include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
 
+#include <charconv>
 #include <exception>
 #include <sstream>
 
@@ -32,7 +34,27 @@ Common::ActionParameters TaskParametersToParameters(const MqttTaskInfo& info) {
 }
 
 RemoteTaskProcessor::RemoteTaskProcessor(NotifyTaskCallback notify, AgentInstallerCallback installer)
-    : _notify(std::move(notify)), _installer(std::move(installer)) {}
+    : _notify(std::move(notify)), _installer(std::move(installer)), _messageLimit(ConfiguredMessageLimit()) {}
+
+std::size_t RemoteTaskProcessor::ConfiguredMessageLimit() {
+    const auto text = Common::Platform::EnvironmentVariable(MESSAGE_LIMIT_SETTING);
+    if (!text || text->empty()) return DEFAULT_MESSAGE_LIMIT;
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || value == 0) {
+        KLOG_WRN(boost::format("Invalid %1% value '%2%', using %3% bytes") % MESSAGE_LIMIT_SETTING % *text %
+                 DEFAULT_MESSAGE_LIMIT);
+        return DEFAULT_MESSAGE_LIMIT;
+    }
+    return value;
+}
+
+bool RemoteTaskProcessor::AdmitsSize(std::size_t size, std::size_t limit, const char* channel) {
+    if (size <= limit) return true;
+    KLOG_ERR(boost::format("%1%: pushed message of %2% bytes refused, the limit is %3% bytes") % channel % size %
+             limit);
+    return false;
+}
 
 std::optional<boost::property_tree::ptree> RemoteTaskProcessor::ReadPublishJson(const std::string& message) const {
     try {

@@ -8,6 +8,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,7 +31,21 @@ Common::ActionParameters TaskParametersToParameters(const MqttTaskInfo& info);
 /// synchronously on the calling thread. Keeps no state between messages; every failure is logged.
 class RemoteTaskProcessor {
 public:
+    /// Largest pushed message taken by default (1 MiB); a larger one is refused unread.
+    static constexpr std::size_t DEFAULT_MESSAGE_LIMIT = 1024 * 1024;
+    /// Environment setting: the largest pushed message in bytes (a positive whole number).
+    static constexpr const char* MESSAGE_LIMIT_SETTING = "KORVEL_PUSHED_MESSAGE_LIMIT";
+
+    /// The message limit is read from its setting here.
     RemoteTaskProcessor(NotifyTaskCallback notify, AgentInstallerCallback installer);
+
+    /// The setting's value, DEFAULT_MESSAGE_LIMIT when it is unset or not a positive number.
+    static std::size_t ConfiguredMessageLimit();
+    /// Whether a message of `size` bytes may be read; logs one ERR line with its size when not.
+    bool AdmitsSize(std::size_t size, const char* channel) const { return AdmitsSize(size, _messageLimit, channel); }
+    /// Whether a message of `size` bytes is within `limit`; logs one ERR line with its size when not.
+    static bool AdmitsSize(std::size_t size, std::size_t limit, const char* channel);
+    std::size_t MessageLimit() const { return _messageLimit; }
 
     /// Processes one message. An error raised by a callback is not caught here.
     void ProcessPublish(std::string message);
@@ -48,6 +63,7 @@ public:
 private:
     NotifyTaskCallback _notify;
     AgentInstallerCallback _installer;
+    std::size_t _messageLimit;
 };
 
 }  // namespace Korvel::CORE

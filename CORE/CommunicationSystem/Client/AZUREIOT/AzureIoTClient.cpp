@@ -297,9 +297,12 @@ void AzureIoTClient::Connect() {
                                                                   static_cast<mqtt::iclient_persistence*>(nullptr));
         connection->client->set_connection_lost_handler(
             [events, generation](const std::string&) { events->Push(generation, Events::Lost{}); });
-        connection->client->set_message_callback([events, generation](mqtt::const_message_ptr message) {
-            if (message) events->Push(generation, Message{message->get_topic(), message->get_payload_str()});
-        });
+        // An oversized message is dropped here, before its text is copied or parsed.
+        connection->client->set_message_callback(
+            [events, generation, limit = _processor.MessageLimit()](mqtt::const_message_ptr message) {
+                if (message && RemoteTaskProcessor::AdmitsSize(message->get_payload().size(), limit, CHANNEL_NAME))
+                    events->Push(generation, Message{message->get_topic(), message->get_payload_str()});
+            });
         mqtt::ssl_options ssl;
         ssl.set_enable_server_cert_auth(true);
         ssl.set_verify(true);
@@ -338,6 +341,7 @@ AzureIoTClient::Disposition AzureIoTClient::HandleMessage(const Message& message
                  message.topic);
         return ABANDONED;
     }
+    if (!_processor.AdmitsSize(message.body->size(), CHANNEL_NAME)) return ABANDONED;
     KLOG_INF(boost::format("Message received: %1%") % RemoteTaskProcessor::DescribeForLog(*message.body));
     try {
         _processor.ProcessPublish(*message.body);

@@ -53,6 +53,8 @@ public:
     };
     /// What becomes of a received message.
     enum Disposition { ACCEPTED = 0, ABANDONED = 2 };
+    /// The channel's name in its log lines.
+    static constexpr const char* CHANNEL_NAME = "IoT Hub";
 
     /// One cloud-to-device message; no body when it could not be read.
     struct Message {
@@ -88,6 +90,7 @@ public:
 
     static Disposition MessageCallback(const Message* message, void* context);
     static void ConnectionStatusCallback(ConnectionStatus status, StatusReason reason, void* context);
+    /// A message above the pushed-message limit is abandoned unread (one ERR line with its size).
     Disposition HandleMessage(const Message& message);
     /// The whole text of the file; throws std::runtime_error "Failed to open CA certificate file: <path>".
     static std::string LoadCertificateFile(const std::filesystem::path& path);

@@ -29,6 +29,7 @@
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +60,16 @@ constexpr const char* AGENT_VERSION_OPERATION = "GetAgentVersion";
 
 // Every logged request and answer text: the token travels in both.
 std::string ForLog(const std::string& text) { return Common::LogSanitizer::MaskJsonMember(text); }
+
+// An answer that issues the agent's GUID (the registration's): the GUID is masked in the log from
+// before the answer's own lines on.
+void RegisterIssuedGuid(const std::string& body) {
+    if (body.find("\"guid\"") == std::string::npos) return;
+    const auto value = nlohmann::json::parse(body, nullptr, false);
+    if (!value.is_object()) return;
+    if (const auto member = value.find("guid"); member != value.end() && member->is_string())
+        Common::LogSanitizer::RegisterGuid(member->get<std::string>());
+}
 
 std::string IndentedJson(const ptree& tree) {
     std::ostringstream out;
@@ -373,6 +384,7 @@ public:
                 KLOG_ERR(boost::format("Read time out or error: %1%") % PhaseError(error, completed));
             } else {
                 response = parser.release();
+                RegisterIssuedGuid(response.body());
                 text = MessageText(response);
             }
         }

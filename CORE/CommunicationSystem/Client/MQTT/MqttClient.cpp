@@ -235,7 +235,8 @@ void MqttClient::Connect() {
             });
         });
         connection->client->set_message_callback([this, post](mqtt::const_message_ptr message) {
-            if (!message) return;
+            // An oversized message is dropped here, before its text is copied or parsed.
+            if (!message || !_processor.AdmitsSize(message->get_payload().size(), CHANNEL_NAME)) return;
             post([this, message](const std::shared_ptr<Connection>&) {
                 OnPublish(message->is_duplicate(), message->get_qos(), message->is_retained(), std::nullopt,
                           message->get_topic(), message->get_payload_str());
@@ -316,6 +317,7 @@ void MqttClient::OnClose() {
 
 bool MqttClient::OnPublish(bool duplicate, int qos, bool retained, std::optional<int> packetId,
                            const std::string& topic, std::string contents) {
+    if (!_processor.AdmitsSize(contents.size(), CHANNEL_NAME)) return true;
     KLOG_DBG(boost::format("Mqtt publish received: \nis retry: %1%, QoS: %2%, is retained: %3%, packet id: %4%, "
                            "topic: %5%, Content: %6% ") %
              duplicate % QosName(qos) % retained % packetId.value_or(0) % topic %

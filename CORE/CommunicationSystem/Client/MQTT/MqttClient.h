@@ -54,6 +54,8 @@ public:
     static constexpr std::uint8_t MAX_RECONNECTIONS = 8;
     static constexpr int SUBSCRIBE_QOS = 1;
     static constexpr int ACKNOWLEDGE_QOS = 2;
+    /// The channel's name in its log lines.
+    static constexpr const char* CHANNEL_NAME = "Mqtt";
 
     /// Nothing connects before Start.
     MqttClient(NotifyTaskCallback taskCallback, CloseCallback closeCallback, AgentInstallerCallback installerCallback,
@@ -86,6 +88,7 @@ public:
     // Handlers of the library's events; they run on the worker thread.
     bool OnConnAck(const std::shared_ptr<Connection>& client, bool sessionPresent, int returnCode);
     void OnError(const std::shared_ptr<Connection>& client, const Error& error);
+    /// A message above the pushed-message limit is refused unread (one ERR line with its size).
     bool OnPublish(bool duplicate, int qos, bool retained, std::optional<int> packetId, const std::string& topic,
                    std::string contents);
     bool OnSubAck(int packetId, const std::vector<std::optional<int>>& granted);
