@@ -84,6 +84,10 @@ TEST(NestingLimit, XmlScanCountsOnlyElements) {
         EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + piece + "<c>"), opened.size() + piece.size());
     }
     EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + "</a><c>"), NONE);
+    // A declaration ends at its first ">" whatever quotes or brackets it holds, as the readers end
+    // one they do not know (the fuzzer's input hid its elements behind "<!x [" and a lone quote).
+    const std::string declaration = "<!x [\"]>";
+    EXPECT_EQ(NestingLimit::FindTooDeepXml(declaration + opened + "<c>"), declaration.size() + opened.size());
     EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><b></b><b><c>", 2), 13u);
     EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><!-- unterminated <b><c>", 1), NONE);
     EXPECT_EQ(NestingLimit::FindTooDeepXml("text < 3 and <a", 1), NONE);

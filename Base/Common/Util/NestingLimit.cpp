@@ -20,21 +20,17 @@ std::size_t After(std::string_view text, std::size_t from, std::string_view end)
     return found == NONE ? text.size() : found + end.size();
 }
 
-// The offset just past the ">" that closes the tag starting at `from` (quoted values skipped, and
-// for a declaration its bracketed internal subset), or the text's size; `selfClosing` tells "/>".
-std::size_t TagEnd(std::string_view text, std::size_t from, bool& selfClosing) {
-    std::size_t brackets = 0;
+// The offset just past the ">" that closes the start tag at `from` (quoted attribute values may hold
+// ">"), or the text's size; `selfClosing` tells "/>". A quote that is no attribute value makes the
+// readers fail right there, so what it hides is never read.
+std::size_t StartTagEnd(std::string_view text, std::size_t from, bool& selfClosing) {
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"' || c == '\'') {
             const std::size_t close = text.find(c, i + 1);
             if (close == NONE) return text.size();
             i = close;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            if (brackets > 0) --brackets;
-        } else if (c == '>' && brackets == 0) {
+        } else if (c == '>') {
             selfClosing = text[i - 1] == '/';
             return i + 1;
         }
@@ -86,14 +82,15 @@ std::size_t NestingLimit::FindTooDeepXml(std::string_view text, std::size_t limi
             i = After(text, i + 9, "]]>");
         } else if (rest.starts_with("<?")) {
             i = After(text, i + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            i = TagEnd(text, i + 2, selfClosing);
-        } else if (rest.starts_with("</")) {
-            if (depth > 0) --depth;
-            i = TagEnd(text, i + 2, selfClosing);
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            // A declaration or an end tag ends at its first ">": nothing in it is skipped, so an
+            // internal subset's declarations are looked at one by one (never fewer levels than a
+            // reader sees).
+            if (rest[1] == '/' && depth > 0) --depth;
+            i = After(text, i + 2, ">");
         } else {
             const std::size_t start = i;
-            i = TagEnd(text, i + 1, selfClosing);
+            i = StartTagEnd(text, i + 1, selfClosing);
             if (!selfClosing && ++depth > limit) return start;
         }
         i = text.find('<', i);
