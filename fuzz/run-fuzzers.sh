@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang++) and runs each for a number of seconds.
 # Usage: fuzz/run-fuzzers.sh [seconds per target, default 20] [target name ...]
-# Crash inputs are kept in $KORVEL_FUZZ_OUT (default <build>/fuzz-out); the exit status is 1 when any target fails.
+# Inputs run up to 512 KiB long (deep nesting only shows in long inputs). Crash inputs are kept in
+# $KORVEL_FUZZ_OUT (default <build>/fuzz-out); the exit status is 1 when any target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +31,7 @@ for name in "${names[@]}"; do
   fuzzer="$build/fuzz/$name"
   corpus="$out/$name-corpus"
   mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=524288
         -artifact_prefix="$out/$name-" -print_final_stats=1 "$corpus")
   [ -d "fuzz/corpus/$name" ] && args+=("fuzz/corpus/$name")
   log="$out/$name.log"

@@ -43,7 +43,7 @@ TEST(MacXMLToJSONParser, SystemProfilerOutputWithWarnings) {
     EXPECT_EQ(usb.get<std::string>("speed"), "1.5");
     EXPECT_EQ(usb.get<std::string>("ratio"), "0.10000000000000001");
     EXPECT_EQ(usb.get<std::string>("x.y"), "nested");
-    EXPECT_EQ(usb.get<std::string>("long"), "first partsecond part");
+    EXPECT_EQ(usb.get<std::string>("long"), "first part\nsecond part");
 
     const pt::ptree& list = usb.get_child("list");
     std::vector<std::pair<std::string, std::string>> elements;
@@ -65,8 +65,24 @@ TEST(MacXMLToJSONParser, PythonWrittenDictionary) {
     EXPECT_EQ(out.get<std::string>("CFBundleName"), "Demo");
     EXPECT_EQ(out.get<std::string>("Count"), "-5");
     EXPECT_EQ(out.get<std::string>("When"), "2024-01-02T03:04:05Z");
-    EXPECT_EQ(out.get<std::string>("Blob"), "\taGk=\t");
+    EXPECT_EQ(out.get<std::string>("Blob"), "\n\taGk=\n\t");
     EXPECT_EQ(out.get_child("Flags").size(), 2u);
+}
+
+TEST(MacXMLToJSONParser, LineBreaksInsideValuesAreLineFeeds) {
+    // A break written as a character reference, as a line feed and as a carriage return and line
+    // feed: the value holds one line feed each time, and lines before the XML are still dropped.
+    const std::string dict =
+        "<dict><key>ref</key><string>Alpha Group&#10;Beta Group</string>"
+        "<key>raw</key><string>Alpha Group\nBeta Group</string>"
+        "<key>crlf</key><string>Alpha Group\r\nBeta Group</string></dict>";
+    for (const std::string& prefix : {std::string(), std::string("warning: slow disk\r\n2 lines\n")}) {
+        pt::ptree out;
+        MacXMLToJSONParser parser(prefix + Plist(dict), out);
+        parser.ParseDict("plist.dict");
+        for (const char* key : {"ref", "raw", "crlf"})
+            EXPECT_EQ(out.get<std::string>(key), "Alpha Group\nBeta Group") << key;
+    }
 }
 
 TEST(MacXMLToJSONParser, EachParseAddsAnArray) {

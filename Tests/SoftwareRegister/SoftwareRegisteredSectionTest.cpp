@@ -93,8 +93,16 @@ TEST_F(InstalledApplications, CollectsTheFixtureThroughTheCommandRunner) {
         {"dash labs reader", "2023.1", "Mac-/Applications/Dash Reader.app--2023.1", "Dash Labs"},
         {"two lines hinted", "1.1", "Mac-/Applications/Two Lines Hinted.app--1.1", "First Inc"},
         {"two lines plain", "1.2", "Mac-/Applications/Two Lines Plain.app--1.2", "Beta Group"},
+        // The same two copyrights with real line breaks in the tool's output.
+        {"two lines hinted raw", "1.3", "Mac-/Applications/Two Lines Hinted Raw.app--1.3", "First Inc"},
+        {"two lines plain raw", "1.4", "Mac-/Applications/Two Lines Plain Raw.app--1.4", "Beta Group"},
         {"odd path", "1", "Mac-/Applications/Odd \"Name\" $HOME `id` back\\slash.app--1", "Odd Software GmbH"},
-        {"\xC3\x9C" "ber tool", "", "Mac-/Applications/\xC3\x9C" "ber Tool.app--", ""},
+        {"\xC3\x9C"
+         "ber tool",
+         "",
+         "Mac-/Applications/\xC3\x9C"
+         "ber Tool.app--",
+         ""},
         {"unresolved app", "7", "Mac-/Library/Unresolved App.app--7", ""},
     };
     ASSERT_EQ(list.size(), expected.size() + 1);
@@ -114,7 +122,7 @@ TEST_F(InstalledApplications, CollectsTheFixtureThroughTheCommandRunner) {
     }
     EXPECT_EQ(list[1].date, std::chrono::system_clock::from_time_t(1686832496));
     EXPECT_EQ(list[2].date, std::chrono::system_clock::from_time_t(1641092645));
-    EXPECT_EQ(list[11].uninstallString, R"(sudo rm -rf "/Applications/Odd \"Name\" \$HOME \`id\` back\\slash.app")");
+    EXPECT_EQ(list[13].uninstallString, R"(sudo rm -rf "/Applications/Odd \"Name\" \$HOME \`id\` back\\slash.app")");
     EXPECT_EQ(list[1].uninstallString, R"(sudo rm -rf "/Applications/Safari.app")");
 
     for (const char* name : {"\xC3\x9C" "ber tool", "unresolved app"}) {

@@ -1,6 +1,7 @@
 #include "Base/Common/Configurations/ConfigurationMessage.h"
 
 #include "Base/Common/Entities/PropertyTreeJson.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -14,9 +15,8 @@ namespace pt = boost::property_tree;
 namespace {
 
 pt::ptree ParseJson(const std::string& json) {
-    std::istringstream in(json);
     pt::ptree tree;
-    pt::read_json(in, tree);
+    NestingLimit::ReadJson(json, tree);
     return tree;
 }
 

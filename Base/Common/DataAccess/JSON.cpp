@@ -2,7 +2,11 @@
 
 #include "Base/Common/DataAccess/JSONParser.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace json {
 
@@ -241,6 +245,42 @@ double JSON::ToFloat() const {
     return ToFloat(ok);
 }
 
+namespace {
+
+// Free room the writer keeps before each value, so that most values are appended without a check.
+constexpr std::size_t WRITE_SLACK = 4096;
+// From this capacity on the text is in a mapping of its own: it grows by doubling, and the kernel is
+// asked for large pages (a fresh mapping is otherwise faulted in 4 KiB page by page, which made the
+// time of a 100 MB dump grow far faster than its size).
+constexpr std::size_t LARGE_TEXT = std::size_t{8} << 20;
+
+// Asks for large pages for the whole of a large buffer before anything is written into it.
+void AdviseLargePages([[maybe_unused]] std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t PAGE = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(PAGE - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+void EnsureRoom(std::string& out, std::size_t room) {
+    if (out.capacity() - out.size() >= room) return;
+    const std::size_t wanted = std::max(out.capacity() * 2, out.size() + room);
+    if (wanted < LARGE_TEXT) {
+        out.reserve(wanted);
+        return;
+    }
+    std::string larger;
+    larger.reserve(wanted);
+    AdviseLargePages(larger);
+    larger.append(out);
+    out.swap(larger);
+}
+
+}  // namespace
+
 std::string JSON::dump(std::int32_t depth, std::string tab, std::string newline) const {
     std::string out;
     DumpTo(out, depth, tab, newline);
@@ -248,6 +288,7 @@ std::string JSON::dump(std::int32_t depth, std::string tab, std::string newline)
 }
 
 void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, const std::string& newline) const {
+    EnsureRoom(out, kind == Class::String ? data.String->size() + WRITE_SLACK : WRITE_SLACK);
     switch (kind) {
         case Class::Null: out += "null"; return;
         case Class::Boolean: out += data.Bool ? "true" : "false"; return;

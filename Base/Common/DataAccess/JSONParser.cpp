@@ -75,8 +75,15 @@ JSON JSONParser::ParseObject(int depth) {
         return object;
     }
     while (true) {
-        JSON key = ParseNext(depth);
-        if (_tooDeep) return object;
+        // A key is read straight into its text; any other value in its place gives the key "".
+        std::string name;
+        SkipWhitespace();
+        if (!AtEnd() && Peek() == '"') {
+            AppendEscaped(name, ParseStringText());
+        } else {
+            (void)ParseNext(depth);
+            if (_tooDeep) return object;
+        }
         SkipWhitespace();
         if (Peek() != ':' || AtEnd()) {
             Report("Error: Object: Expected colon, found '", Next(1));
@@ -85,8 +92,6 @@ JSON JSONParser::ParseObject(int depth) {
         ++_offset;
         SkipWhitespace();
         JSON value = ParseNext(depth);
-        std::string name;
-        if (key.kind == JSON::Class::String) AppendEscaped(name, *key.data.String);
         object.data.Map->insert_or_assign(std::move(name), std::move(value));
         if (_tooDeep) return object;
         SkipWhitespace();
@@ -130,7 +135,9 @@ JSON JSONParser::ParseArray(int depth) {
     return array;
 }
 
-JSON JSONParser::ParseString() {
+JSON JSONParser::ParseString() { return TakeString(ParseStringText()); }
+
+std::string JSONParser::ParseStringText() {
     std::string value;
     ++_offset;
     while (!AtEnd()) {
@@ -157,12 +164,12 @@ JSON JSONParser::ParseString() {
             case 'u': {
                 value += "\\u";
                 for (int i = 0; i < 4; ++i) {
-                    if (AtEnd()) return TakeString(std::move(value));  // the end of the text ends the sequence
+                    if (AtEnd()) return value;  // the end of the text ends the sequence
                     const char digit = _text[_offset];
                     if (!IsHex(digit)) {
                         Report("ERROR: String: Expected hex character in unicode escape, found '",
                                std::string_view(&_text[_offset], 1));
-                        return JSON(std::string());
+                        return std::string();
                     }
                     value += digit;
                     ++_offset;
@@ -172,7 +179,7 @@ JSON JSONParser::ParseString() {
             default: value += '\\'; break;
         }
     }
-    return TakeString(std::move(value));
+    return value;
 }
 
 JSON JSONParser::TakeString(std::string&& text) {

@@ -19,6 +19,8 @@ private:
     JSON ParseObject(int depth);
     JSON ParseArray(int depth);
     JSON ParseString();
+    /// A string's text without its quotes, escapes read as ParseString reads them.
+    std::string ParseStringText();
     JSON ParseNumber();
     JSON ParseBool();
     JSON ParseNull();

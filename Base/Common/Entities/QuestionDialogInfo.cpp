@@ -1,6 +1,7 @@
 #include "Base/Common/Entities/QuestionDialogInfo.h"
 
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/PtreeFunctions.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -13,8 +14,7 @@ using namespace ConfigurationPtree;
 
 QuestionDialogInfo::QuestionDialogInfo(const std::string& json) {
     boost::property_tree::ptree tree;
-    std::istringstream in(json);
-    boost::property_tree::read_json(in, tree);
+    NestingLimit::ReadJson(json, tree);
     label = GetOr<std::string>(tree, "label", "");
     // Codes travel as unsigned 32-bit numbers; the IPC record keeps the same bits signed.
     replyMessage.actionCode = static_cast<std::int32_t>(GetOr<std::uint32_t>(tree, "actionCode", 0));

@@ -1,9 +1,10 @@
 #include "Base/Common/Mac/MacXMLToJSONParser.h"
 
+#include "Base/Common/Util/NestingLimit.h"
+
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <cstdint>
-#include <sstream>
 #include <stdexcept>
 
 namespace Korvel::Common {
@@ -11,17 +12,26 @@ namespace Korvel::Common {
 namespace pt = boost::property_tree;
 
 MacXMLToJSONParser::MacXMLToJSONParser(const std::string& text, pt::ptree& output) : _output(output) {
-    std::istringstream lines(text);
-    std::string line;
-    std::string joined;
-    bool started = false;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!started && !line.empty() && line.front() == '<') started = true;
-        if (started) joined += line;
+    // The lines from the first one that starts with "<", each without its line break (and a carriage
+    // return before it), joined with line feeds: a value written over several lines keeps them.
+    std::size_t start = 0;
+    while (start < text.size() && text[start] != '<') {
+        const std::size_t end = text.find('\n', start);
+        start = end == std::string::npos ? text.size() : end + 1;
     }
-    std::istringstream xml(joined);
-    pt::read_xml(xml, _document, 0);
+    std::string xml;
+    xml.reserve(text.size() - start);
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos || end + 1 == text.size();
+        if (end == std::string::npos) end = text.size();
+        std::size_t length = end - start;
+        if (length > 0 && text[start + length - 1] == '\r') --length;
+        xml.append(text, start, length);
+        if (!last) xml += '\n';
+        start = end + 1;
+    }
+    NestingLimit::ReadXml(xml, _document, 0);
 }
 
 const pt::ptree& MacXMLToJSONParser::RootNode(const std::string& rootPath) const {
@@ -34,7 +44,9 @@ void MacXMLToJSONParser::Parse(const std::string& rootPath) {
     const pt::ptree& root = RootNode(rootPath);
     pt::ptree array;
     for (const auto& child : root) InsertValue(child, array);
-    _output.add_child("array", array);
+    // Each finished tree is swapped into its place, never copied: a copy per level would cost the
+    // depth of the document times its size.
+    _output.add_child("array", pt::ptree()).swap(array);
 }
 
 void MacXMLToJSONParser::ParseDict(const std::string& rootPath) { LoadXMLData(RootNode(rootPath), _output); }
@@ -54,11 +66,11 @@ void MacXMLToJSONParser::InsertValue(const std::pair<const std::string, pt::ptre
     } else if (name == "array") {
         pt::ptree array;
         for (const auto& child : element.second) InsertValue(child, array);
-        target.push_back({"", array});
+        target.push_back({"", pt::ptree()})->second.swap(array);
     } else if (name == "dict") {
         pt::ptree dict;
         LoadXMLData(element.second, dict);
-        target.push_back({"", dict});
+        target.push_back({"", pt::ptree()})->second.swap(dict);
     } else if (name != "<xmlattr>") {
         throw std::logic_error("Unknow tag");
     }
@@ -84,11 +96,11 @@ void MacXMLToJSONParser::LoadXMLData(const pt::ptree& dict, pt::ptree& target) {
         } else if (name == "array") {
             pt::ptree array;
             for (const auto& child : value) InsertValue(child, array);
-            target.add_child(path, array);
+            target.add_child(path, pt::ptree()).swap(array);
         } else if (name == "dict") {
             pt::ptree sub;
             LoadXMLData(value, sub);
-            target.add_child(path, sub);
+            target.add_child(path, pt::ptree()).swap(sub);
         } else {
             throw std::logic_error("Unknow tag");
         }

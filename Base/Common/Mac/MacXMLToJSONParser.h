@@ -12,8 +12,9 @@ namespace Korvel::Common {
 /// JSON form: dictionary keys become named children, array elements unnamed children.
 class MacXMLToJSONParser {
 public:
-    /// Reads `text` (lines before the first one starting with "<" are dropped) and binds `output`,
-    /// which must outlive the parser. Throws xml_parser_error on malformed XML.
+    /// Reads `text` (lines before the first one starting with "<" dropped, the rest joined with line
+    /// feeds) and binds `output`, which must outlive the parser. Throws xml_parser_error on malformed
+    /// XML or on elements nested deeper than NestingLimit::MAX_DEPTH.
     MacXMLToJSONParser(const std::string& text, boost::property_tree::ptree& output);
 
     /// Adds the children of the node at `rootPath` as one unnamed-children tree under "array".

@@ -6,6 +6,7 @@
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -102,8 +103,7 @@ std::vector<std::string> RemoteTaskDownloader::GetPendingTasksMessages() const {
 std::vector<std::unique_ptr<TaskRequest>> RemoteTaskDownloader::GetTaskRequestList(const std::string& reply) const {
     std::vector<std::unique_ptr<TaskRequest>> tasks;
     boost::property_tree::ptree document;
-    std::istringstream in(reply);
-    boost::property_tree::read_json(in, document);
+    NestingLimit::ReadJson(reply, document);
     for (const auto& [key, child] : document) {
         try {
             auto task = std::make_unique<TaskRequest>(child);

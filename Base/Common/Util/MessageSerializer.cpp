@@ -1,6 +1,7 @@
 #include "Base/Common/Util/MessageSerializer.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -11,8 +12,7 @@ namespace Korvel::Common {
 boost::property_tree::ptree MessageSerializer::JsonStrToPtree(std::string const& text) {
     boost::property_tree::ptree tree;
     try {
-        std::istringstream in(text);
-        boost::property_tree::read_json(in, tree);
+        NestingLimit::ReadJson(text, tree);
     } catch (const std::exception& e) {
         KLOG_ERR("Cannot convert to ptree");
         KLOG_DBG(e.what());

@@ -1,14 +1,29 @@
 #include "Base/Common/Util/XmlInputStream.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <string_view>
 
 namespace Korvel::Common {
 
 XmlInputStream::XmlInputStream(wxInputStream& in) : _in(in) {
     wxLogNull quiet;  // load failures are reported as no current node, not as wx log popups
-    if (_document.Load(_in, "UTF-8")) _current = _document.GetRoot();
+    // The document is read whole first: nesting deeper than the limit is refused before the tree is
+    // built (freeing such a tree would recurse once per level).
+    wxMemoryOutputStream whole;
+    whole.Write(_in);
+    const wxStreamBuffer& buffer = *whole.GetOutputStreamBuffer();
+    const std::string_view text(static_cast<const char*>(buffer.GetBufferStart()), buffer.GetIntPosition());
+    if (NestingLimit::FindTooDeepXml(text) != std::string_view::npos) {
+        KLOG_ERR("Unable to load XML: " + NestingLimit::Message());
+        return;
+    }
+    wxMemoryInputStream document(text.data(), text.size());
+    if (_document.Load(document, "UTF-8")) _current = _document.GetRoot();
 }
 
 bool XmlInputStream::SelectChild(wxString const& name) {

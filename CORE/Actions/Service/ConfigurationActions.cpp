@@ -11,6 +11,7 @@
 #include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
 #include "CORE/Business/ConfigurationManager.h"
@@ -211,8 +212,7 @@ bool ConfigurationActions::UpdateConfigurationFileFromRequest(const std::string&
     try {
         // A profile is a JSON document with its id; anything else is not applied.
         boost::property_tree::ptree tree;
-        std::istringstream in(text);
-        boost::property_tree::read_json(in, tree);
+        Common::NestingLimit::ReadJson(text, tree);
         updated = tree.get_child_optional("profile") && manager->Update(text);
     } catch (const std::exception&) {
         updated = false;

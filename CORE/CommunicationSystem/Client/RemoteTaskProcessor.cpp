@@ -2,6 +2,7 @@
 
 #include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
 #include <boost/format.hpp>
@@ -58,9 +59,8 @@ bool RemoteTaskProcessor::AdmitsSize(std::size_t size, std::size_t limit, const 
 
 std::optional<boost::property_tree::ptree> RemoteTaskProcessor::ReadPublishJson(const std::string& message) const {
     try {
-        std::istringstream in(message);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_json(in, tree);
+        Common::NestingLimit::ReadJson(message, tree);
         return tree;
     } catch (const boost::property_tree::json_parser_error& error) {
         KLOG_ERR(boost::format("Unable to parse message %s ex = %s") % SizeText(message) % error.message());
@@ -115,9 +115,8 @@ void RemoteTaskProcessor::AgentInstaller(const MqttTaskInfo& info, Common::Agent
 std::string RemoteTaskProcessor::DescribeForLog(const std::string& message) {
     std::string text = SizeText(message);
     try {
-        std::istringstream in(message);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_json(in, tree);
+        Common::NestingLimit::ReadJson(message, tree);
         const MqttTaskInfo info(tree);
         if (info.task) {
             std::ostringstream task;

@@ -8,6 +8,7 @@
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Modules/TABULO/DataAccess/IOSTypeSeeker.h"
 
 #include <boost/format.hpp>
@@ -76,8 +77,7 @@ std::optional<std::string> SurveyCompletionManager::AskSurveyCompleted(
     code = SurveyResultCodes::Success;
     boost::property_tree::ptree tree;
     try {
-        std::istringstream in(message);
-        boost::property_tree::read_json(in, tree);
+        Common::NestingLimit::ReadJson(message, tree);
     } catch (const std::exception& error) {
         code = SurveyResultCodes::CommunicationError;
         KLOG_WRN(boost::format("Unable to convert response to Json. Message: %1%. Error: %2%") % message %

@@ -2,6 +2,7 @@
 
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/PtreeFunctions.h"
 
 #include <boost/format.hpp>
@@ -21,9 +22,8 @@ AgentConfigurationInfo& AgentConfigurationInfo::operator=(const std::string& tex
         KLOG_ERR("Configuration value is empty");
     } else {
         KLOG_INF((boost::format("Reading json => %1% <=") % MaskForLog(text)).str());
-        std::istringstream in(text);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_json(in, tree);
+        NestingLimit::ReadJson(text, tree);
         Create(tree);
     }
     KLOG_EXIT();

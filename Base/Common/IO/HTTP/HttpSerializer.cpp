@@ -1,4 +1,5 @@
 #include "Base/Common/IO/HTTP/HttpSerializer.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -18,10 +19,11 @@ std::string HttpSerializer::SerializeContent(const boost::property_tree::ptree& 
 }
 
 boost::property_tree::ptree HttpSerializer::ReadContent(const HttpRequest& message, BodyContentType type) {
-    std::istringstream in(message.body());
     boost::property_tree::ptree tree;
-    if (type == JSON) boost::property_tree::read_json(in, tree);
-    else boost::property_tree::read_xml(in, tree, 0);
+    if (type == JSON)
+        NestingLimit::ReadJson(message.body(), tree);
+    else
+        NestingLimit::ReadXml(message.body(), tree, 0);
     return tree;
 }
 

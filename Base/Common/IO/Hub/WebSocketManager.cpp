@@ -8,6 +8,7 @@
 #include "Base/Common/IO/TlsClient.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/URIHandler.h"
 
 #include <boost/asio/connect.hpp>
@@ -68,7 +69,7 @@ struct PendingResolution {
 // An answer read whole: without its separator; an empty text stays empty (and fails to parse).
 nlohmann::json ParseAnswer(std::string text) {
     if (!text.empty()) text.pop_back();
-    return nlohmann::json::parse(text);
+    return NestingLimit::ParseJson(text);
 }
 
 }  // namespace
@@ -440,7 +441,7 @@ void WebSocketManager::CutHubMessages(std::string& buffer, std::vector<nlohmann:
         start = end + 1;
         if (text.empty()) continue;
         try {
-            messages.push_back(nlohmann::json::parse(text));
+            messages.push_back(NestingLimit::ParseJson(text));
             KLOG_DBG(HubLogText::Describe(messages.back()));
         } catch (const nlohmann::json::exception& parseError) {
             KLOG_WRN(boost::format("SON parse error: %1%") % parseError.what());

@@ -1,4 +1,5 @@
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
+#include "Base/Common/Util/NestingLimit.h"
 
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -14,7 +15,7 @@ namespace {
 
 namespace pt = boost::property_tree;
 
-constexpr int MAX_DEPTH = 256;
+constexpr int MAX_DEPTH = static_cast<int>(NestingLimit::MAX_DEPTH);
 
 std::string DecodeBase64(const std::string& text) {
     std::string compact;
@@ -80,8 +81,7 @@ CfValue Convert(const std::string& name, const pt::ptree& node, int depth) {
 CfValuePtr XmlPropertyListStore::ParseXml(const std::string& text) {
     try {
         pt::ptree document;
-        std::istringstream in(text);
-        pt::read_xml(in, document, pt::xml_parser::trim_whitespace);
+        NestingLimit::ReadXml(text, document, pt::xml_parser::trim_whitespace);
         const auto plist = document.get_child_optional("plist");
         if (!plist) return nullptr;
         for (const auto& [name, node] : *plist) {

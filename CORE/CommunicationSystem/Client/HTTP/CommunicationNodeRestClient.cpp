@@ -11,6 +11,7 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/StringConverter.h"
 #include "Base/Common/Util/StringFunctions.h"
 #include "Base/Common/Util/TimeFunctions.h"
@@ -435,8 +436,7 @@ public:
                     KLOG_DBG(boost::format("%1% Response Header") % operation);
                 } else {
                     ptree body;
-                    std::istringstream in(response.body());
-                    boost::property_tree::read_json(in, body);
+                    Common::NestingLimit::ReadJson(response.body(), body);
                     KLOG_INF(boost::format("%1% Response body: %2%") % operation % ForLog(response.body()));
                     if (answer) *answer = body;
                 }

@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/NestingLimit.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 
@@ -38,23 +39,7 @@ Administration::Administration(std::weak_ptr<Common::IActionSystem> actionSystem
 }
 
 bool Administration::IsNestingAllowed(std::string_view text) {
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MAX_NESTING) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
+    return Common::NestingLimit::FindTooDeepJson(text, MAX_NESTING) == std::string_view::npos;
 }
 
 std::unique_ptr<Common::TaskRequest> Administration::ReadTask(const boost::property_tree::ptree& tree) {

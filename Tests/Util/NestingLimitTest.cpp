@@ -1,0 +1,193 @@
+// The nesting limit of the parsers of outside and tool text: the pre-scan itself, and every parser
+// entry point of the shared library at 511, 512 and 513 levels and on the inputs that used to run
+// them out of stack.
+#include "Base/Common/DataAccess/JSON.h"
+#include "Base/Common/Mac/MacXMLToJSONParser.h"
+#include "Base/Common/Platform/Host/XmlPropertyListStore.h"
+#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Util/XmlInputStream.h"
+
+#include <gtest/gtest.h>
+#include <wx/mstream.h>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Korvel::Common::NestingLimit;
+namespace pt = boost::property_tree;
+
+namespace {
+
+constexpr std::size_t NONE = std::string::npos;
+
+std::string Repeat(const std::string& piece, std::size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// `depth` arrays, one inside the other.
+std::string JsonArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// `depth` elements in all: "plist" and the arrays inside it.
+std::string PlistArrays(std::size_t depth) {
+    return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + Repeat("<array>", depth - 1) +
+           Repeat("</array>", depth - 1) + "</plist>\n";
+}
+
+// The inputs the fuzzers found, as the shell's python3 -c 'print(...)' wrote them.
+std::string Brackets23776() { return std::string(23776, '[') + "\n"; }
+std::string Tags43828() { return Repeat("<a>", 43828) + "\n"; }
+std::string Tags131284() { return Repeat("<a>", 131284) + "\n"; }
+
+TEST(NestingLimit, JsonScanCountsOnlyStructure) {
+    const std::string deep = JsonArrays(NestingLimit::MAX_DEPTH + 1);
+    struct Case {
+        std::string text;
+        std::size_t found;
+    };
+    const std::vector<Case> cases = {
+        {JsonArrays(NestingLimit::MAX_DEPTH), NONE},
+        {deep, NestingLimit::MAX_DEPTH},
+        {"{\"a\":" + JsonArrays(NestingLimit::MAX_DEPTH), NestingLimit::MAX_DEPTH + 4},
+        // Brackets inside strings, escaped quotes included, are text.
+        {"[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]", NONE},
+        {"[\"\\\\\"" + deep + "]", 5 + NestingLimit::MAX_DEPTH - 1},
+        // Closers without openers do not make room for more.
+        {std::string(600, ']') + deep, 600 + NestingLimit::MAX_DEPTH},
+        // An unterminated string hides the rest.
+        {"\"" + deep, NONE},
+        {"", NONE},
+    };
+    for (const auto& [text, found] : cases) EXPECT_EQ(NestingLimit::FindTooDeepJson(text), found) << text.substr(0, 80);
+    EXPECT_EQ(NestingLimit::FindTooDeepJson("[[[]]]", 2), 2u);
+    EXPECT_EQ(NestingLimit::FindTooDeepJson("[[][]]", 2), NONE);
+}
+
+TEST(NestingLimit, XmlScanCountsOnlyElements) {
+    const std::string opened = Repeat("<a>", NestingLimit::MAX_DEPTH);
+    const std::string pieces[] = {"<!-- <a><a><a> -->", "<![CDATA[<a><a><a>]]>",
+                                  "<?pi <a><a> ?>",     "<b/>",
+                                  "<b x=\"/\" y='>'/>", "<!DOCTYPE p [<!ELEMENT a (#PCDATA)> <!ENTITY e \"<a>\">]>",
+                                  "<b attr=\"<a>\"/>"};
+    for (const std::string& piece : pieces) {
+        SCOPED_TRACE(piece);
+        // Each of these adds no level, wherever it stands.
+        EXPECT_EQ(NestingLimit::FindTooDeepXml(piece + opened + piece), NONE);
+        EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + piece + "<c>"), opened.size() + piece.size());
+    }
+    EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + "</a><c>"), NONE);
+    // A declaration ends at its first ">" whatever quotes or brackets it holds, as the readers end
+    // one they do not know (the fuzzer's input hid its elements behind "<!x [" and a lone quote).
+    const std::string declaration = "<!x [\"]>";
+    EXPECT_EQ(NestingLimit::FindTooDeepXml(declaration + opened + "<c>"), declaration.size() + opened.size());
+    EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><b></b><b><c>", 2), 13u);
+    EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><!-- unterminated <b><c>", 1), NONE);
+    EXPECT_EQ(NestingLimit::FindTooDeepXml("text < 3 and <a", 1), NONE);
+    EXPECT_EQ(NestingLimit::FindTooDeepXml(Tags43828()), NestingLimit::MAX_DEPTH * 3);
+}
+
+// One parser entry point: whether it read the text (true) or refused it with its usual error (false).
+struct EntryPoint {
+    std::string name;
+    bool json;  // reads JSON rather than XML
+    std::function<bool(const std::string&)> reads;
+};
+
+std::string EntryName(const ::testing::TestParamInfo<EntryPoint>& info) { return info.param.name; }
+void PrintTo(const EntryPoint& entry, std::ostream* out) { *out << entry.name; }
+
+class NestingLimitEntryPoint : public ::testing::TestWithParam<EntryPoint> {
+protected:
+    std::string Nested(std::size_t depth) const { return GetParam().json ? JsonArrays(depth) : PlistArrays(depth); }
+};
+
+TEST_P(NestingLimitEntryPoint, ReadsTheLimitAndRefusesOneLevelMore) {
+    for (const std::size_t depth : {NestingLimit::MAX_DEPTH - 1, NestingLimit::MAX_DEPTH}) {
+        EXPECT_TRUE(GetParam().reads(Nested(depth))) << depth;
+    }
+    EXPECT_FALSE(GetParam().reads(Nested(NestingLimit::MAX_DEPTH + 1)));
+}
+
+TEST_P(NestingLimitEntryPoint, RefusesTheInputsThatRanOutOfStack) {
+    if (GetParam().json) {
+        EXPECT_FALSE(GetParam().reads(Brackets23776()));
+    } else {
+        EXPECT_FALSE(GetParam().reads(Tags43828()));
+        EXPECT_FALSE(GetParam().reads(Tags131284()));
+    }
+}
+
+// The small JSON value stops at the limit (a note on standard error) and keeps what it read.
+bool JsonValueReads(const std::string& text) {
+    std::ostringstream errors;
+    auto* const saved = std::cerr.rdbuf(errors.rdbuf());
+    const std::string dumped = json::JSON::Load(text).strUgly();
+    std::cerr.rdbuf(saved);
+    const bool refused = errors.str().find("nesting deeper than 512") != std::string::npos;
+    return !refused && dumped == text;
+}
+
+const EntryPoint ENTRY_POINTS[] = {
+    {"PropertyTreeJson", true,
+     [](const std::string& text) {
+         pt::ptree tree;
+         try {
+             NestingLimit::ReadJson(text, tree);
+         } catch (const pt::json_parser_error&) {
+             return false;
+         }
+         return true;
+     }},
+    {"HubJson", true,
+     [](const std::string& text) {
+         try {
+             return NestingLimit::ParseJson(text).is_array();
+         } catch (const nlohmann::json::parse_error&) {
+             return false;
+         }
+     }},
+    {"JsonValue", true, JsonValueReads},
+    {"PropertyTreeXml", false,
+     [](const std::string& text) {
+         pt::ptree tree;
+         try {
+             NestingLimit::ReadXml(text, tree, 0);
+         } catch (const pt::xml_parser_error&) {
+             return false;
+         }
+         return tree.count("plist") == 1;
+     }},
+    {"ToolPropertyList", false,
+     [](const std::string& text) {
+         pt::ptree out;
+         try {
+             Korvel::Common::MacXMLToJSONParser parser(text, out);
+             parser.Parse("plist");
+         } catch (const pt::xml_parser_error&) {
+             return false;
+         }
+         return Korvel::Common::MacXMLToJSONParser::SearchNode(out, "array").has_value();
+     }},
+    {"PropertyListFile", false,
+     [](const std::string& text) {
+         return Korvel::Common::Platform::Host::XmlPropertyListStore::ParseXml(text) != nullptr;
+     }},
+    {"XmlCursor", false,
+     [](const std::string& text) {
+         wxMemoryInputStream in(text.data(), text.size());
+         Korvel::Common::XmlInputStream xml(in);
+         return xml.GetName() == "plist";
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parsers, NestingLimitEntryPoint, ::testing::ValuesIn(ENTRY_POINTS), EntryName);
+
+}  // namespace
