@@ -2,7 +2,6 @@
 
 #include "Base/Common/Util/Logger.h"
 #include "CORE/Actions/CoreActionsBase.h"
-#include "CORE/Business/ServiceActionGroups.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"
 
 #include <stdexcept>
@@ -19,7 +18,7 @@ Module::Module(std::weak_ptr<Common::ModuleDependencies> dependencies, Common::C
           std::move(dependencies)),
       _moduleCodeMode(codeMode),
       _configurationManager(std::move(configurationManager)),
-      _groupFactory(groupFactory ? std::move(groupFactory) : GroupFactory(CreateServiceActionGroups)) {
+      _groupFactory(std::move(groupFactory)) {
     KLOG_DBG("!");
 }
 
@@ -38,7 +37,7 @@ void Module::InitalizeActions(std::weak_ptr<Common::IModule> self,
                               std::shared_ptr<ICoreCommunicationSystem> communicationSystem) {
     _coreModule = self;
     if (auto dependencies = _moduleDependencies.lock()) dependencies->coreModule = self;
-    if (_moduleCodeMode == Common::SERVICE_MODE) {
+    if (_moduleCodeMode == Common::SERVICE_MODE && _groupFactory) {
         _actionGroups = _groupFactory(_moduleDependencies, _actionMap, std::move(communicationSystem), _actionMapper,
                                       _configurationManager);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
-#include "CORE/Core/ICoreModule.h"
+#include "CORE/Business/ICoreModule.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +17,7 @@ class IConfigurationManager;
 /// the core's handler first, then to the valid plug-in modules in the module gate's order.
 class Module : public ICoreModule, public Common::ActionPerformerBase {
 public:
-    /// Builds the groups of the process: the service program's by default.
+    /// Builds the groups of the service program (`CreateServiceActionGroups`, given by the core's factory).
     using GroupFactory = std::function<std::vector<std::unique_ptr<CoreActionsBase>>(
         std::weak_ptr<Common::ModuleDependencies>, ActionMap&, std::shared_ptr<ICoreCommunicationSystem>,
         const ActionMapper&, std::weak_ptr<IConfigurationManager>)>;

@@ -1,6 +1,8 @@
 #include "CORE/Core/CoreFactory.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "CORE/Actions/CoreActionsBase.h"
+#include "CORE/Actions/ServiceActionGroups.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/Business/Module.h"
@@ -8,7 +10,7 @@
 #include "CORE/CommunicationSystem/CommunicationSystem.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Core/CoreBase.h"
-#include "CORE/Core/ICoreModule.h"
+#include "CORE/Business/ICoreModule.h"
 #include "CORE/IdentificationSystem/IdentificationSystem.h"
 #include "CORE/IdentificationSystem/StoredIdentity.h"
 #include "CORE/IdentificationSystem/Token.h"
@@ -39,7 +41,8 @@ std::shared_ptr<ICoreCommunicationSystem> CoreFactory::CreateCommunicationSystem
 std::shared_ptr<ICoreModule> CoreFactory::CreateCoreModule(std::weak_ptr<Common::ModuleDependencies> dependencies,
                                                            Common::CodeModes codeMode,
                                                            std::weak_ptr<IConfigurationManager> configuration) {
-    return std::make_shared<Module>(std::move(dependencies), codeMode, std::move(configuration));
+    return std::make_shared<Module>(std::move(dependencies), codeMode, std::move(configuration),
+                                    CreateServiceActionGroups);
 }
 
 std::shared_ptr<Common::IIdentificationSystem> CoreFactory::CreateIdentificationSystem(

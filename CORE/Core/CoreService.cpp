@@ -11,7 +11,7 @@
 #include "CORE/ActionSystem/ActionSystem.h"
 #include "CORE/Business/IConfigurationManager.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
-#include "CORE/Core/ICoreModule.h"
+#include "CORE/Business/ICoreModule.h"
 #include "CORE/Core/RegisterManager.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"

@@ -396,82 +396,79 @@ bool DataBase::EndTransaction(bool success) {
     return false;
 }
 
-bool DataBase::Set(std::vector<TransactionItem>& items) {
+bool DataBase::RunTransaction(std::vector<TransactionItem>& items, bool stopAtFailure,
+                              const std::function<bool(TransactionItem&)>& step) {
     const auto scope = Scope();
     if (!scope) return false;
     if (!ExecuteSentence("BEGIN", {})) return false;
-    std::map<std::string, std::uint64_t> recorded;
     bool success = true;
     for (auto& item : items) {
+        if (step(item)) continue;
+        success = false;
+        if (stopAtFailure) break;
+    }
+    return EndTransaction(success);
+}
+
+bool DataBase::Set(std::vector<TransactionItem>& items) {
+    std::map<std::string, std::uint64_t> recorded;
+    return RunTransaction(items, true, [&](TransactionItem& item) {
         if (!ValidateTable(item.table) || !item.values) {
             KLOG_ERR("Error in DataBase Set transactional");
-            success = false;
-            break;
+            return false;
         }
         const auto resolved = ResolveLastInsertOnTransaction(*item.values, recorded);
         if (!resolved) {
             KLOG_ERR(" unable to resolve last Updates In Tables");
-            success = false;
-            break;
+            return false;
         }
         if (const auto existing = GetRowIdIfExistsRegister(item.table, *resolved)) {
             recorded[item.table] = *existing;
-            continue;
+            return true;
         }
         const auto sentence =
             GetInsertOrUpdateSentece(item.table, *resolved, item.condition ? Condition(*item.condition) : std::nullopt);
         if (!sentence || !ExecuteSentence(sentence->text, sentence->values)) {
             KLOG_ERR("Unable to complete db transaction, last action has failed");
-            success = false;
-            break;
+            return false;
         }
         recorded[item.table] = LastInsertRowId();
-    }
-    return EndTransaction(success);
+        return true;
+    });
 }
 
 std::unique_ptr<std::vector<std::uint64_t>> DataBase::InsertOnly(std::vector<TransactionItem>& items) {
-    const auto scope = Scope();
-    if (!scope) return nullptr;
-    if (!ExecuteSentence("BEGIN", {})) return nullptr;
     auto rowIds = std::make_unique<std::vector<std::uint64_t>>();
     rowIds->reserve(items.size());
-    bool success = true;
-    for (auto& item : items) {
+    const bool committed = RunTransaction(items, true, [&](TransactionItem& item) {
         if (!ValidateTable(item.table) || !item.values) {
             KLOG_ERR("Error in DataBase Set transactional");
-            success = false;
-            break;
+            return false;
         }
         const DbValueMap values = *item.values;  // used as given: row-id references are not resolved here
         const auto sentence =
             GetInsertOrUpdateSentece(item.table, values, item.condition ? Condition(*item.condition) : std::nullopt);
         if (!sentence || !ExecuteSentence(sentence->text, sentence->values)) {
             KLOG_ERR("Unable to complete db transaction, last action has failed");
-            success = false;
-            break;
+            return false;
         }
         rowIds->push_back(LastInsertRowId());
-    }
-    if (!EndTransaction(success)) return nullptr;
+        return true;
+    });
+    if (!committed) return nullptr;
     return rowIds;
 }
 
 bool DataBase::Delete(std::vector<TransactionItem>& items) {
-    const auto scope = Scope();
-    if (!scope) return false;
-    if (!ExecuteSentence("BEGIN", {})) return false;
-    bool success = true;
-    for (auto& item : items) {
+    // Every delete runs, also after one has failed; any failure rolls the whole back.
+    return RunTransaction(items, false, [&](TransactionItem& item) {
         if (!ValidateTable(item.table)) {
             KLOG_ERR("Error in DataBase Delete transactional");
-            success = false;
-            continue;
+            return false;
         }
         const auto sentence = GetDeleteSentence(item.table, item.condition ? Condition(*item.condition) : std::nullopt);
-        success = sentence && ExecuteSentence(sentence->text, sentence->values) && success;
-    }
-    return EndTransaction(success);
+        return sentence && ExecuteSentence(sentence->text, sentence->values);
+    });
 }
 
 std::uint64_t DataBase::Count(const std::string& table, const Condition& condition, const Ordering& ordering,

@@ -105,6 +105,11 @@ private:
     std::vector<DbValue> ToCells(const std::vector<ColumnDefinition>& columns,
                                  const std::vector<std::optional<std::string>>& row) const;
     bool EndTransaction(bool success);
+    /// One transaction over the items: `step` runs on each in order; the first step that fails
+    /// ends the loop when `stopAtFailure` (else the rest still run) and makes the whole a rollback.
+    /// False when the transaction could not begin or was rolled back.
+    bool RunTransaction(std::vector<TransactionItem>& items, bool stopAtFailure,
+                        const std::function<bool(TransactionItem&)>& step);
     std::uint64_t LastInsertRowId() const;
 
     std::vector<std::filesystem::path> GetLegacyDatabases();

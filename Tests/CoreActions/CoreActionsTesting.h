@@ -3,6 +3,7 @@
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
 #include "CORE/ActionSystem/ActionSystem.h"
 #include "CORE/Actions/CoreActionsBase.h"
+#include "CORE/Actions/ServiceActionGroups.h"
 #include "CORE/Business/Module.h"
 #include "CORE/ModuleSystem/IModuleManager.h"
 #include "CORE/ModuleSystem/ModuleValidator.h"
@@ -96,7 +97,9 @@ protected:
             usedActionSystem, configuration->GetCopy(), factory.database, communication, std::weak_ptr<Common::IModule>(),
             identification, Common::SERVICE_MODE);
         std::shared_ptr<CORE::IConfigurationManager> used = manager ? manager : configuration;
-        module = std::make_shared<CORE::Module>(dependencies, Common::SERVICE_MODE, used, std::move(groups));
+        module = std::make_shared<CORE::Module>(
+            dependencies, Common::SERVICE_MODE, used,
+            groups ? std::move(groups) : CORE::Module::GroupFactory(CORE::CreateServiceActionGroups));
         module->InitalizeActions(module, communication);
     }
     /// Hands the module gate over plug-ins `shelf` holds, enabling `enabled`.

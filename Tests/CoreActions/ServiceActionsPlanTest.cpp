@@ -1,4 +1,5 @@
 #include "CORE/Actions/Service/ServiceActions.h"
+#include "CORE/Actions/ServiceActionGroups.h"
 #include "Tests/CoreActions/CoreActionsTesting.h"
 #include "Tests/Support/MockActionSystem.h"
 
@@ -206,7 +207,8 @@ TEST_F(ServiceActionsPlanTest, TheServiceGroupsRefuseToStartWithoutTheFacade) {
     dependencies = std::make_shared<ModuleDependencies>(actionSystem, configuration->GetCopy(), factory.database,
                                                         communication, std::weak_ptr<IModule>(), identification,
                                                         SERVICE_MODE);
-    module = std::make_shared<Korvel::CORE::Module>(dependencies, SERVICE_MODE, configuration);
+    module = std::make_shared<Korvel::CORE::Module>(dependencies, SERVICE_MODE, configuration,
+                                                    Korvel::CORE::CreateServiceActionGroups);
     EXPECT_THROW(module->InitalizeActions(module, nullptr), std::invalid_argument);
 }
 

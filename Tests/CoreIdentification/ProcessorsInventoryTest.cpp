@@ -173,7 +173,7 @@ TEST_F(ProcessorsInventoryTest, Caches) {
               calls.end());
 }
 
-TEST_F(ProcessorsInventoryTest, ACacheWithoutSizeEndsTheList) {
+TEST_F(ProcessorsInventoryTest, ACacheWithoutSizeHasSizeZeroAndKeepsEveryProcessor) {
     SmbiosBuilder builder(3, 0);
     AddCache(builder, 0x70, 0x0181);
     AddCache(builder, 0x74, 0x0183);  // level 4: the system controls hold no size for it
@@ -181,11 +181,16 @@ TEST_F(ProcessorsInventoryTest, ACacheWithoutSizeEndsTheList) {
     AddProcessor(builder, 0x0401, {.l2 = 0x70, .l3 = 0x74});
     AddProcessor(builder, 0x0402, {});
     const auto list = Collect(builder);
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].index, 0x0400);
-    const auto lines = LoggedLines(root, "Error getting Procesors Info");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].substr(0, 4), "ERR:");
+    EXPECT_EQ(list[1].index, 0x0401);
+    EXPECT_EQ(list[2].index, 0x0402);
+    ASSERT_EQ(list[1].cache.size(), 2u);
+    EXPECT_EQ(list[1].cache[0].size, 4194304);
+    EXPECT_EQ(list[1].cache[1].level, 4);
+    EXPECT_TRUE(list[1].cache[1].enabled);
+    EXPECT_EQ(list[1].cache[1].size, 0);
+    EXPECT_TRUE(LoggedLines(root, "Error getting Procesors Info").empty());
 }
 
 TEST_F(ProcessorsInventoryTest, AShortStructureReadsOnlyItsFields) {

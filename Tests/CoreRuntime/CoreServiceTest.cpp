@@ -247,6 +247,7 @@ TEST_F(CoreServiceTest, ADamagedDatabaseFileIsReplacedByAnEmptyRootOnlyOne) {
         const char* name;
         std::function<void(const fs::path&)> damage;
     } cases[] = {
+        {"no file (the tables of a fresh start)", nullptr},
         {"garbage", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); }},
         {"truncated",
          [](const fs::path& file) {
@@ -254,22 +255,51 @@ TEST_F(CoreServiceTest, ADamagedDatabaseFileIsReplacedByAnEmptyRootOnlyOne) {
              fs::resize_file(file, 6000);
          }},
     };
+    const std::string tablesQuery =
+        "select group_concat(name, ' ') from (select name from sqlite_master "
+        "where type = 'table' order by name)";
+    std::string freshTables;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CoreRoot own;
         const auto file = own.root.ServiceDir("data") / "Agent.9.25.1.0.sqlite3";
         fs::create_directories(file.parent_path());
-        c.damage(file);
-        fs::permissions(file, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+        if (c.damage) {
+            c.damage(file);
+            fs::permissions(file, fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+        }
+        TestCore::ForgetInitialized();
         {
-            TestCore core(std::make_shared<FakeCoreFactory>());
+            auto started = std::make_shared<FakeCoreFactory>();
+            started->communication->ScriptRegister({true});
+            started->CoreModule()->ScriptConfiguration({true});
+            TestCore core(started);
             const auto corrupt = FindLogLines(own.root.LogFile(), "Data Base V2 is Corrupt! Some data may be lost!");
-            ASSERT_EQ(corrupt.size(), 1u);
-            EXPECT_EQ(corrupt[0].level, "ERR");
+            ASSERT_EQ(corrupt.size(), c.damage ? 1u : 0u);
+            if (c.damage) {
+                EXPECT_EQ(corrupt[0].level, "ERR");
+            }
+            // What the start sequence then writes lands in the new file.
+            core.Start();
+            ASSERT_TRUE(Eventually([] { return CoreService::CheckInitialized(); }));
             EXPECT_EQ(Korvel::Testing::Sqlite3(file, "PRAGMA integrity_check"), "ok");
             EXPECT_EQ(Korvel::Testing::Sqlite3(file, "PRAGMA journal_mode"), "wal");
-            EXPECT_EQ(Korvel::Testing::Sqlite3(file, "select count(*) from sqlite_master where name = 'SERVER_DATA'"), "1");
+            EXPECT_EQ(
+                Korvel::Testing::Sqlite3(file, "select count(*) from DATA where name = 'CORE_INIT' and value <> ''"),
+                "1");
+            // The core's name/value table, the server-node table and the modules' tables.
+            for (const char* table : {"DATA", "SERVER_DATA", "FILREX2_LAST_INVENTORY"})
+                EXPECT_EQ(Korvel::Testing::Sqlite3(file, std::string("select count(*) from sqlite_master where type = "
+                                                                     "'table' and name = '") +
+                                                             table + "'"),
+                          "1")
+                    << table;
             EXPECT_EQ(Korvel::Testing::Sqlite3(file, "select count(*) from sqlite_master where name = 'T'"), "0");
+            const std::string tables = Korvel::Testing::Sqlite3(file, tablesQuery);
+            if (!c.damage)
+                freshTables = tables;
+            else
+                EXPECT_EQ(tables, freshTables);
             for (const char* suffix : {"", "-wal", "-shm"}) {
                 const fs::path part = file.string() + suffix;
                 if (!fs::exists(part)) continue;

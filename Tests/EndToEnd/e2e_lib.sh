@@ -1,6 +1,7 @@
 # What the end-to-end steps share. Outside a harness run, source it first: it brings harness.sh and
 # peers.sh; inside the SCRIPT of harness_run, source "$E2E_LIB" for the functions marked (inside).
-#   e2e_init BIN_FOLDER [PLUG-IN...]  harness_init, the peers' folder, and the peers ended at exit
+#   e2e_init BIN_FOLDER [PROGRAM [PLUG-IN...]]  harness_init (the service program by default; give
+#                                  it before any plug-in), the peers' folder, and the peers ended at exit
 #   e2e_fail TEXT...               prints the text, the tails of the service log and the stand-in's
 #                                  log, and ends the step with status 1
 #   e2e_config URL... [-- PROFILE] a plain "agent.config" beside the program naming the nodes in order

@@ -30,6 +30,13 @@ H_PARENT_ROOT=${H_PARENT_ROOT-${KORVEL_ROOT:-}}
 harness_init() {
   local bin=$1 program=${2:-Korvel.Agent.NuclixService}
   shift 2 2> /dev/null || shift $#
+  # A plug-in given where the program belongs would be run as the program (and crash).
+  case $program in
+    *.so | *.so.* | */*)
+      echo "harness_init: \"$program\" is no program of the bin folder (BIN_FOLDER [PROGRAM [PLUG-IN...]])" >&2
+      return 1
+      ;;
+  esac
   if [ -n "${H_PARENT_ROOT:-}" ]; then
     H_ROOT=$(mktemp -d "$H_PARENT_ROOT/harness-XXXXXX")
   else

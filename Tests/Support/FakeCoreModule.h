@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CORE/Core/ICoreModule.h"
+#include "CORE/Business/ICoreModule.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"
 
 #include <algorithm>

@@ -340,7 +340,7 @@ TEST_F(InventoryActionsTest, AFailedCompleteHarvestStillBlocksItsDay) {
     Sql("CREATE TRIGGER refuse BEFORE INSERT ON FILREX2_LAST_INVENTORY BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     Harvest(1037, Task(1));
     EXPECT_EQ(Lines("There was an error in FILREX Inventory").at(0).level, "ERR");
-    EXPECT_EQ(Statuses(), (std::vector<TaskStatus>{{1, 7, ""}, {1, 2, ""}}));
+    EXPECT_EQ(Statuses(), (std::vector<TaskStatus>{{1, 7, ""}, {1, 8, "There was an error in FILREX Inventory"}}));
     EXPECT_EQ(TabuloDataSourceV2::getFilrexCompletoLastInventory(), UnixNow());
     Run(1047, Task(2));
     EXPECT_EQ(Statuses().back(), (TaskStatus{2, 3, ""}));
@@ -367,7 +367,9 @@ TEST_F(InventoryActionsTest, AHarvestRequestNeedsNoRunAndASection) {
     Run(1037, Task(1));
     Run(1038, Task(2));
     EXPECT_EQ(Lines("FILREX is running, kindly wait until it finishes").at(0).level, "WRN");
-    EXPECT_EQ(Statuses(), (std::vector<TaskStatus>{{1, 7, ""}, {2, 7, ""}}));  // no 8 follows
+    // The refused one ends its task: the server does not see it started for ever.
+    EXPECT_EQ(Statuses(), (std::vector<TaskStatus>{
+                              {1, 7, ""}, {2, 7, ""}, {2, 8, "FILREX is running, kindly wait until it finishes"}}));
     EXPECT_EQ(CountRequested(1060), 1u);
 
     TakeQueued();
@@ -376,6 +378,7 @@ TEST_F(InventoryActionsTest, AHarvestRequestNeedsNoRunAndASection) {
     Module(SERVICE_MODE, noSection);
     Run(1037, Task(3));
     EXPECT_EQ(Lines("FILREX doesn't have a valid configuration").at(0).level, "WRN");
+    EXPECT_EQ(Statuses().back(), (TaskStatus{3, 8, "FILREX doesn't have a valid configuration"}));
     EXPECT_EQ(CountRequested(1060), 0u);
 }
 
@@ -449,35 +452,55 @@ TEST_F(InventoryActionsTest, ThePreparedRunRunsOnceAndAFailedPreparationFreesIt)
 
 TEST_F(InventoryActionsTest, TheFinishSendsADocumentOnlyWhenTheRunMadeOne) {
     const std::regex outboxName(R"(H\.filrex\.jsonfilrex-\d+\.jsonfilrex)");
+    enum class Fault { None, Save, Document };
     struct Case {
         const char* what;
         unsigned int code;
-        bool refuseSave;
+        Fault fault;
         const char* logged;
-        std::size_t documents;
+        TaskStatus last;
     };
     const Case cases[] = {
-        {"a complete document", 1037, false, nullptr, 1},
-        {"an incremental run without changes", 1038, false, "FILREX File empty. With nothing to send.", 1},
-        {"a failed run", 1037, true, "There was an error in FILREX Inventory", 1},
+        {"a complete document", 1037, Fault::None, nullptr, {1, 2, ""}},
+        {"an incremental run without changes",
+         1038,
+         Fault::None,
+         "FILREX File empty. With nothing to send.",
+         {1, 2, ""}},
+        {"a scan that cannot be saved",
+         1037,
+         Fault::Save,
+         "There was an error in FILREX Inventory",
+         {1, 8, "There was an error in FILREX Inventory"}},
+        {"a document that cannot be written",
+         1037,
+         Fault::Document,
+         "There was an error in FILREX Inventory",
+         {1, 8, "There was an error in FILREX Inventory"}},
     };
     Harvesting();
-    std::size_t finished = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TakeQueued();
-        if (c.refuseSave)
+        fs::remove(root.LogFile());
+        const std::size_t uploads = Uploads();
+        // A folder where the document's file goes makes the document step fail.
+        const fs::path documentFile = root.ServiceDir("temp") / "H.filrex";
+        if (c.fault == Fault::Save)
             Sql("CREATE TRIGGER refuse BEFORE INSERT ON FILREX2_LAST_INVENTORY BEGIN SELECT RAISE(ABORT, 'no'); END;");
-        Harvest(c.code, Task());
-        if (c.refuseSave) Sql("DROP TRIGGER refuse;");
+        if (c.fault == Fault::Document) fs::create_directories(documentFile / "in-the-way");
+        Harvest(c.code, Task(1));
+        if (c.fault == Fault::Save) Sql("DROP TRIGGER refuse;");
+        if (c.fault == Fault::Document) fs::remove_all(documentFile);
         const auto out = OutFiles();
-        ASSERT_EQ(out.size(), c.documents);
+        ASSERT_EQ(out.size(), 1u);  // the first case's document; no later case adds one
         EXPECT_TRUE(std::regex_match(out[0], outboxName)) << out[0];
-        EXPECT_EQ(Uploads(), c.logged ? 0u : 1u);
+        EXPECT_EQ(Uploads() - uploads, c.logged ? 0u : 1u);
         if (c.logged) {
             EXPECT_EQ(Lines(c.logged).size(), 1u);
         }
-        EXPECT_EQ(Lines("FILREX Inventory Finished").size(), ++finished);
+        EXPECT_EQ(Lines("FILREX Inventory Finished").size(), 1u);
+        EXPECT_EQ(Statuses().back(), c.last);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Common/Communication/ICommunicationLoader.h"
-#include "Base/Common/Communication/IServerNodeTable.h"
 #include "Base/Common/Communication/TimedMutexInfo.h"
+#include "Base/Common/DataAccess/IServerNodeTable.h"
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/Common/Communication/IServerNodeTable.h"
+#include "Base/Common/DataAccess/IServerNodeTable.h"
 
 #include <optional>
 #include <string>

@@ -44,6 +44,9 @@ constexpr const char* INVENTORY_RUNNING = "TABULO Inventory already running";
 constexpr const char* INVENTORY_NOT_STARTED = "TABULO Inventory not started";
 constexpr const char* HARVEST_RUNNING = "FILREX Inventory already running";
 constexpr const char* HARVEST_BLOCKED = "FILREX incremental inventory is blocked due FILREX complet executed today";
+constexpr const char* HARVEST_WAIT = "FILREX is running, kindly wait until it finishes";
+constexpr const char* NO_HARVEST_CONFIGURATION = "FILREX doesn't have a valid configuration";
+constexpr const char* HARVEST_FAILED = "There was an error in FILREX Inventory";
 constexpr const char* NO_BASELINE = "FILREX2_LAST_INVENTORY table is empty, FILREX Total will run instead";
 
 std::chrono::system_clock::time_point InventoryNow() { return Korvel::Common::Platform::Clock().Now(); }
@@ -325,14 +328,14 @@ bool InventoryActions::blockInventoryFilrexV2() {
 }
 
 bool InventoryActions::StartFilrexInventoryV2(bool incremental, ActionParameters& parameters) {
-    if (_currentRun) {
-        KLOG_WRN("FILREX is running, kindly wait until it finishes");
+    // A refusal ends the task the handler reported as started.
+    const auto refuse = [this, &parameters](const char* reason) {
+        KLOG_WRN(reason);
+        SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, reason);
         return false;
-    }
-    if (!CurrentSettings().configuration) {
-        KLOG_WRN("FILREX doesn't have a valid configuration");
-        return false;
-    }
+    };
+    if (_currentRun) return refuse(HARVEST_WAIT);
+    if (!CurrentSettings().configuration) return refuse(NO_HARVEST_CONFIGURATION);
     KLOG_INF(boost::format("FILREX Inventory Started: %1%") % (incremental ? 1 : 0));
     _currentRun = std::make_unique<V2::FilrexInventory>(
         [this](const std::string& path) { OnFilrexInventoryFinishV2(path); }, _guid);
@@ -420,6 +423,9 @@ ActionResponse InventoryActions::FilrexInventoryInitV2(ActionParameters& paramet
     if (failure) {
         KLOG_ERR(boost::format("There was an error in FILREX Inventory: %1%") % *failure);
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, failure->c_str());
+    } else if (!run->IsSuccess()) {
+        // The scan could not be saved or the document could not be built: nothing was sent.
+        SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, HARVEST_FAILED);
     } else {
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::SUCCESS, nullptr);
     }
@@ -435,7 +441,7 @@ void InventoryActions::OnFilrexInventoryFinishV2(const std::string& path) {
     else if (success)
         KLOG_WRN("FILREX File empty. With nothing to send.");
     else
-        KLOG_ERR("There was an error in FILREX Inventory");
+        KLOG_ERR(HARVEST_FAILED);
     _runState = HarvestRun::Finished;
     KLOG_INF("FILREX Inventory Finished");
 }

@@ -63,7 +63,8 @@ public:
     Korvel::Common::ActionResponse DoFilrexInventoryIncrementalOnDemandV2(Korvel::Common::ActionParameters& parameters);
     /// 1041: the scheduled incremental harvest, blocked on the day of a complete one.
     Korvel::Common::ActionResponse DoFilrexInventoryIncrementalV2(Korvel::Common::ActionParameters& parameters);
-    /// 1060: runs the prepared harvest; does nothing without one or while one runs.
+    /// 1060: runs the prepared harvest and reports 2, or 8 when it failed; does nothing without one
+    /// or while one runs.
     Korvel::Common::ActionResponse FilrexInventoryInitV2(Korvel::Common::ActionParameters& parameters);
     /// 1068: records the first inventory's device type once.
     Korvel::Common::ActionResponse OnSaveOperatingSystemType(Korvel::Common::ActionParameters& parameters);
@@ -72,8 +73,8 @@ public:
     bool blockInventoryFilrexV2();
 
 protected:
-    /// Creates and configures the run and requests 1060; false when a run exists or there is no
-    /// section. Called under the harvest lock.
+    /// Creates and configures the run and requests 1060; false, with status 8 and the reason, when a
+    /// run exists or there is no section. Called under the harvest lock.
     bool StartFilrexInventoryV2(bool incremental, Korvel::Common::ActionParameters& parameters);
     void ConfigureFilrexV2();
     void CompleteExtensionToScanV2();

@@ -371,8 +371,9 @@ std::int32_t ProcessorsInventory::getCacheSize(std::uint8_t level) {
     const std::string output = Common::CommandRunner::ExecCommand(CacheSizeCommand(level));
     std::int32_t size = 0;
     const auto [end, error] = std::from_chars(output.data(), output.data() + output.size(), size);
-    if (error != std::errc() || end == output.data())
-        throw std::runtime_error("no size of the level-" + std::to_string(level) + " cache");
+    // A level the system controls know nothing of (a fourth-level cache) costs only its size: the
+    // processor and the ones after it are still listed.
+    if (error != std::errc() || end == output.data()) return 0;
     return size;
 }
 

@@ -40,7 +40,7 @@ public:
     std::string CacheLocation(std::uint8_t code) const;
     std::string ProcessorFamily(std::uint16_t code) const;
     std::string ProcessorUpgrade(std::uint8_t code) const;
-    /// The size of a cache level from `sysctl -a`; throws std::runtime_error when none is printed.
+    /// The size of a cache level from `sysctl -a`; 0 when none is printed.
     static std::int32_t getCacheSize(std::uint8_t level);
     /// The shell line getCacheSize runs for a level.
     static std::string CacheSizeCommand(unsigned level);
