@@ -61,19 +61,24 @@ void AppendEscaped(std::string& out, const std::string& text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-            // Copy the run of plain bytes at once.
-            std::size_t end = i + 1;
-            while (end < size) {
-                const auto next = static_cast<unsigned char>(text[end]);
-                if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
+        // Copy the run of bytes that stay as they are (plain ASCII and well-formed sequences) at once.
+        std::size_t end = i;
+        while (end < size) {
+            const auto next = static_cast<unsigned char>(text[end]);
+            if (next >= 0x20 && next < 0x80 && next != '"' && next != '\\') {
                 ++end;
+            } else if (const std::size_t length = next >= 0x80 ? SequenceLength(text, end) : 0; length > 0) {
+                end += length;
+            } else {
+                break;
             }
+        }
+        if (end > i) {
             out.append(text, i, end - i);
             i = end;
             continue;
         }
+        const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -82,16 +87,7 @@ void AppendEscaped(std::string& out, const std::string& text) {
             case '\n': out += "\\n"; break;
             case '\f': out += "\\f"; break;
             case '\r': out += "\\r"; break;
-            default:
-                if (byte < 0x20) {
-                    AppendUnicodeEscape(out, byte);
-                } else if (const std::size_t length = SequenceLength(text, i); length > 0) {
-                    out.append(text, i, length);
-                    i += length;
-                    continue;
-                } else {
-                    AppendUnicodeEscape(out, byte);
-                }
+            default: AppendUnicodeEscape(out, byte);  // other control bytes, and bytes of ill-formed sequences
         }
         ++i;
     }
