@@ -11,6 +11,8 @@
 //   document-sample APPS SERVICES OUT      writes the benchmark's filled document
 //   document-roundtrip IN OUT              reads IN back as the previous document and writes it
 //       again; exits 1 with the reader's message when IN cannot be read
+//   inventory-diff PREV CUR                prints the incremental document of two full documents;
+//       exits 1 after "null" when nothing changed, 2 with the reader's message when one cannot be read
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -22,6 +24,7 @@
 #include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
+#include "Modules/TABULO/IncrementalInventory/TabuloIncrementalInventory.h"
 #include "Tests/Tabulo/InventorySample.h"
 #include "Tests/Tools/ProbeStart.h"
 
@@ -55,7 +58,8 @@ int Usage() {
                  "[--exclude-file N] [--incremental]\n"
                  "       korvel_tabulo_probe compare --files N\n"
                  "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
-                 "document-roundtrip IN OUT\n";
+                 "document-roundtrip IN OUT\n"
+                 "       korvel_tabulo_probe inventory-diff PREV CUR\n";
     return 2;
 }
 
@@ -172,7 +176,7 @@ void WriteDocument(const Korvel::Tabulo::InventoryTabuloInfo& document, const st
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-// The document verbs; -1 when the verb is not one of them.
+// The document verbs.
 int Document(const std::vector<std::string>& arguments) {
     const std::string& verb = arguments[0];
     if (verb == "document-default" && arguments.size() == 2) {
@@ -190,7 +194,27 @@ int Document(const std::vector<std::string>& arguments) {
         WriteDocument(Korvel::Tabulo::InventoryTabuloInfo(tree), arguments[2]);
         return 0;
     }
-    return verb.starts_with("document-") ? Usage() : -1;
+    return Usage();
+}
+
+int InventoryDiff(const std::string& previousPath, const std::string& currentPath) {
+    std::unique_ptr<Korvel::Tabulo::InventoryTabuloInfo> documents[2];
+    try {
+        const std::string* paths[2] = {&previousPath, &currentPath};
+        for (int i = 0; i < 2; ++i) {
+            boost::property_tree::ptree tree;
+            boost::property_tree::read_json(*paths[i], tree);
+            documents[i] = std::make_unique<Korvel::Tabulo::InventoryTabuloInfo>(tree);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 2;
+    }
+    const auto result = Korvel::Tabulo::TabuloIncrementalInventory(std::move(documents[0]), std::move(documents[1]))
+                            .GenerateIncrementalInventoryTabulo();
+    const json::JSON document = *result;
+    std::cout << document.strUgly() << std::endl;
+    return document.IsNull() ? 1 : 0;
 }
 
 }  // namespace
@@ -200,6 +224,10 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc < 2) return Usage();
     const std::string verb = argv[1];
+    if (verb == "inventory-diff") {
+        if (argc != 4) return Usage();
+        return InventoryDiff(argv[2], argv[3]);
+    }
     if (verb.starts_with("document-")) {
         try {
             return Document(std::vector<std::string>(argv + 1, argv + argc));

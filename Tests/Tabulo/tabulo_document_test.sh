@@ -68,4 +68,30 @@ if "$probe" document-roundtrip "$work/missing.json" "$work/out.json" 2> "$work/e
 fi
 grep -q 'storeSoftware' "$work/error.txt" || fail "the message does not name the section: $(cat "$work/error.txt")"
 [ ! -s "$work/out.json" ] || fail "a failed read wrote a document"
+
+# The comparison: a document against itself is the null document (status 1); one service changed
+# is one update; a previous document without a section is refused (status 2) with its name.
+status=0
+same=$("$probe" inventory-diff "$work/sample.json" "$work/sample.json") || status=$?
+[ "$status" = 1 ] && [ "$same" = null ] || fail "the same document twice gave status $status and '$same'"
+python3 - "$work/sample.json" "$work/changed.json" <<'PY'
+import json, sys
+document = json.load(open(sys.argv[1], encoding="utf-8"))
+document["service"][2]["state"] = "Stopped"
+json.dump(document, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+"$probe" inventory-diff "$work/sample.json" "$work/changed.json" > "$work/diff.json" || fail "inventory-diff failed"
+python3 - "$work/diff.json" <<'PY' || fail "the incremental document is wrong"
+import json, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8").strip()
+value = json.loads(text)
+assert json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False) == text
+assert list(value) == ["create", "delete", "device", "update"], list(value)
+assert value["create"] is None and value["delete"] is None
+assert list(value["update"]) == ["service"] and value["update"]["service"][0]["state"] == "Stopped"
+PY
+status=0
+"$probe" inventory-diff "$work/missing.json" "$work/sample.json" > /dev/null 2> "$work/error.txt" || status=$?
+[ "$status" = 2 ] || fail "a previous document without storeSoftware gave status $status"
+grep -q 'storeSoftware' "$work/error.txt" || fail "the message does not name the section: $(cat "$work/error.txt")"
 echo ok
