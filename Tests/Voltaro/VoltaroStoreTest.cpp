@@ -168,6 +168,46 @@ TEST_F(VoltaroStoreTest, AReaderOfAnUnexpectedColumnTypeGivesUpAtOnce) {
     EXPECT_TRUE(root.sleeper->Sleeps().empty());
 }
 
+TEST_F(VoltaroStoreTest, TracksCountAndTheHistoryIsReadByDate) {
+    EXPECT_EQ(VoltaroDataSource::GetUsbStatus(), -1);
+    EXPECT_EQ(VoltaroDataSource::GetPowerStatus(), -1);
+    EXPECT_EQ(VoltaroDataSource::GetForbiddenProgramsStatus(), -1);
+    EXPECT_EQ(VoltaroDataSource::GetLastInventoryRequest(), -1);
+    EXPECT_EQ(VoltaroDataSource::GetUsbTrack(), -1);
+    Sql("INSERT INTO VOLTARO_TRACK_USB (id_power_policy, date, number_try) VALUES (1, 5, 0)");
+    EXPECT_EQ(VoltaroDataSource::GetUsbTrack(), -1);
+    Sql("INSERT INTO VOLTARO_TRACK_USB (id_power_policy, date, number_try) VALUES (1, 5, 2), (1, 6, 3)");
+    EXPECT_EQ(VoltaroDataSource::GetUsbTrack(), 5);
+    EXPECT_EQ(VoltaroDataSource::GetLastIDTrackUSBTable(), 3);
+
+    // Never met: created with 1; a stored 3 becomes 4; 3 for a name without a row stores nothing.
+    EXPECT_EQ(VoltaroDataSource::CheckCountForbiddenPrograms("notepad.exe"), -1);
+    EXPECT_TRUE(VoltaroDataSource::SetTrackForbiddenPrograms("notepad.exe", -1));
+    EXPECT_TRUE(VoltaroDataSource::SetTrackForbiddenPrograms("game.exe", 0));
+    Sql("UPDATE VOLTARO_TRACK_FORBIDDEN_PROGRAMS SET number_try = 3 WHERE forbidden_programs = 'notepad.exe'");
+    EXPECT_TRUE(VoltaroDataSource::SetTrackForbiddenPrograms("notepad.exe", 3));
+    EXPECT_TRUE(VoltaroDataSource::SetTrackForbiddenPrograms("absent.exe", 3));
+    EXPECT_EQ(VoltaroDataSource::GetForbiddenProgramTrack(),
+              (std::vector<ForbiddenProgramsTrackInfo>{{"notepad.exe", 4}, {"game.exe", 1}}));
+    EXPECT_EQ(VoltaroDataSource::GetLastIDTrackSoftwareTable(), 2);
+
+    EXPECT_FALSE(VoltaroDataSource::GetLastStatusPowerTrack());
+    for (const auto& [status, date] : std::vector<std::pair<int, int>>{{3, 300}, {2, 100}, {4, 200}})
+        EXPECT_TRUE(VoltaroDataSource::SetPowerStatusTable(status, date));
+    EXPECT_EQ(VoltaroDataSource::GetLastStatusPowerTrack(250), 2);
+    EXPECT_EQ(VoltaroDataSource::GetLastStatusPowerTrack(50), -1);
+    std::vector<std::int64_t> dates;
+    for (const auto& row : VoltaroDataSource::GetPowerTrack()) dates.push_back(row.date);
+    EXPECT_EQ(dates, (std::vector<std::int64_t>{100, 200, 300}));
+    const auto latest = VoltaroDataSource::GetLastStatusPowerTrack();
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->status, 3);
+    EXPECT_EQ(latest->id, 1);
+    EXPECT_EQ(VoltaroDataSource::GetLastIDTrackPowerTable(), 3);
+    // A status without its lookup row is refused by the foreign key.
+    EXPECT_FALSE(VoltaroDataSource::SetPowerStatusTable(9, 400));
+}
+
 TEST_F(VoltaroShellTest, TheRetryLoopSleepsLongerEachTimeAndStopsAtFifty) {
     int calls = 0;
     const auto recovered = StoreRetry::Run("fails: %1%", [&] {

@@ -2,8 +2,10 @@
 
 #include "Modules/VOLTARO/Entities/Energy/ActionInfo.h"
 #include "Modules/VOLTARO/Entities/Energy/EnergyPlanPolicyInfo.h"
+#include "Modules/VOLTARO/Entities/Energy/StatusInfo.h"
 #include "Modules/VOLTARO/Entities/ForbiddenPrograms/ApplicationInfo.h"
 #include "Modules/VOLTARO/Entities/ForbiddenPrograms/ForbiddenProgramsPolicyInfo.h"
+#include "Modules/VOLTARO/Entities/ForbiddenPrograms/ForbiddenProgramsTrackInfo.h"
 #include "Modules/VOLTARO/Entities/PolicyInfo.h"
 
 #include <cstdint>
@@ -77,6 +79,38 @@ public:
     static std::string GetMessageStoredForbiddenPrograms();
     /// The stored forbidden-program policy; a default one when the read gave up.
     static ForbiddenProgramsPolicyInfo GetForbiddenProgramPolicy();
+
+    /// "USB_STORAGE_ALLOWED"; -1 when there is none.
+    static std::int32_t GetUsbStatus();
+    /// "POWER_ALLOWED"; -1 when there is none.
+    static std::int32_t GetPowerStatus();
+    /// "FORBIDDEN_PROGRAMS_ALLOWED"; -1 when there is none.
+    static std::int32_t GetForbiddenProgramsStatus();
+    /// "VOLTARO_LAST_INVENTORY_REQUEST"; -1 when there is none.
+    static std::int32_t GetLastInventoryRequest();
+    /// Highest row id of the USB track; -1 when there is none.
+    static std::int32_t GetLastIDTrackUSBTable();
+    /// Highest row id of the forbidden-program track; -1 when there is none.
+    static std::int32_t GetLastIDTrackSoftwareTable();
+    /// Highest row id of the power-status history; -1 when there is none.
+    static std::int32_t GetLastIDTrackPowerTable();
+    /// The USB attempts of all rows; -1 when they add up to 0. Throws on failure.
+    static std::int32_t GetUsbTrack();
+    /// Status of the earliest row dated at or before the time; -1 when there is none.
+    static std::int32_t GetLastStatusPowerTrack(std::int32_t time);
+    /// The latest row of the history; empty when there is none. Throws on failure.
+    static std::optional<StatusInfo> GetLastStatusPowerTrack();
+    /// The history in ascending date order. Throws on failure.
+    static std::vector<StatusInfo> GetPowerTrack();
+    /// Adds a status row; false when it gave up.
+    static bool SetPowerStatusTable(std::int32_t status, std::int32_t date);
+    /// The programs met and how often. Throws on failure.
+    static std::vector<ForbiddenProgramsTrackInfo> GetForbiddenProgramTrack();
+    /// How often the program was met; -1 when never.
+    static std::int32_t CheckCountForbiddenPrograms(const std::string& name);
+    /// Counts one more hit of the program over the count read before (below 1 creates its row
+    /// with 1); throws when it gave up.
+    static bool SetTrackForbiddenPrograms(const std::string& name, std::int32_t count);
 };
 
 }  // namespace Korvel::Voltaro::V2
