@@ -224,4 +224,21 @@ TEST_F(ModuleLoaderTest, TheAssetInventoryPlugInBesideTheExecutableLoads) {
     EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 1"});
 }
 
+// The power-management plug-in: loaded as a disabled shell, its USB tracker stopped on release.
+TEST_F(ModuleLoaderTest, ThePowerManagementPlugInLoadsAsAShellAndStopsItsTrackerOnRelease) {
+    fs::copy_file(KORVEL_VOLTARO_PLUGIN, root.Bin() / "Korvel.Agent.Voltaro.Library.so");
+    {
+        ModuleManager manager(dependencies);
+        EXPECT_EQ(manager.GetLoadedIds(), Codes({31}));
+        EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 31"});
+        EXPECT_EQ(Messages("Disable on MAC"), std::vector<std::string>{"Module VOLTARO Disable on MAC"});
+        const auto module = manager.GetModuleObject(VOLTARO).lock();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->GetOutputExtensionFiles(), std::vector<std::string>{".jsonvoltaro"});
+        EXPECT_FALSE(module->GetAction(31001, ActionParameters()).GetFunction());
+        EXPECT_EQ(Count("Only Windows"), 0u);
+    }
+    EXPECT_EQ(Messages("Only Windows"), std::vector<std::string>{"Only Windows "});
+}
+
 }  // namespace

@@ -1,0 +1,147 @@
+// The status and tracking operations of the store: the policy flags, the USB and forbidden-program
+// tracks and the power-status history.
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/Util/Logger.h"
+#include "Modules/VOLTARO/DataAccess/StoreCells.h"
+#include "Modules/VOLTARO/DataAccess/StoreRetry.h"
+#include "Modules/VOLTARO/DataAccess/VoltaroDataSource.h"
+
+#include <boost/format.hpp>
+
+namespace Korvel::Voltaro::V2 {
+
+using namespace StoreCells;
+
+namespace {
+
+/// A named value of VOLTARO_DATA as a 32-bit number; -1 when there is none or the read gave up.
+std::int32_t Flag(const char* name, const char* failure) {
+    return static_cast<std::int32_t>(ReadOr<std::int64_t>(
+        -1, failure, "SELECT value FROM VOLTARO_DATA WHERE name = {1} ORDER BY id", {std::string(name)}));
+}
+
+StatusInfo Status(const Korvel::Common::V2::SentenceRow& row) {
+    StatusInfo status;
+    status.id = std::get<std::int32_t>(row.at(0));
+    status.status = std::get<std::int32_t>(row.at(1));
+    status.date = std::get<std::int32_t>(row.at(2));
+    return status;
+}
+
+std::optional<StatusInfo> OneStatus(const std::string& order) {
+    DataBase unit;
+    const auto rows =
+        unit.ExecuteSentence("SELECT id, status, date FROM VOLTARO_POWER_STATUS ORDER BY date " + order + " LIMIT 1");
+    if (rows.empty()) return std::nullopt;
+    return Status(rows.front());
+}
+
+}  // namespace
+
+std::int32_t VoltaroDataSource::GetUsbStatus() { return Flag(USB_STORAGE_ALLOWED, "Unable to Get USB status: %1%"); }
+
+std::int32_t VoltaroDataSource::GetPowerStatus() { return Flag(POWER_ALLOWED, "Unable to Get power status: %1%"); }
+
+std::int32_t VoltaroDataSource::GetForbiddenProgramsStatus() {
+    return Flag(FORBIDDEN_PROGRAMS_ALLOWED, "Unable to Get forbidden programs status: %1%");
+}
+
+std::int32_t VoltaroDataSource::GetLastInventoryRequest() {
+    return Flag(LAST_INVENTORY_REQUEST, "Unable to Get VOLTARO_LAST_INVENTORY_REQUEST : %1%");
+}
+
+std::int32_t VoltaroDataSource::GetLastIDTrackUSBTable() {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last ID from track USB table: %1%",
+                                "SELECT id FROM VOLTARO_TRACK_USB ORDER BY id DESC LIMIT 1", {});
+}
+
+std::int32_t VoltaroDataSource::GetLastIDTrackSoftwareTable() {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last ID from track FORBIDDEN PROGRAMS table: %1%",
+                                "SELECT id FROM VOLTARO_TRACK_FORBIDDEN_PROGRAMS ORDER BY id DESC LIMIT 1", {});
+}
+
+std::int32_t VoltaroDataSource::GetLastIDTrackPowerTable() {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last ID from track power table: %1%",
+                                "SELECT id FROM VOLTARO_POWER_STATUS ORDER BY id DESC LIMIT 1", {});
+}
+
+std::int32_t VoltaroDataSource::GetUsbTrack() {
+    DataBase unit;
+    std::int64_t sum = 0;
+    for (const auto& row : unit.ExecuteSentence("SELECT number_try FROM VOLTARO_TRACK_USB"))
+        sum += std::get<std::int32_t>(row.at(0));
+    return sum == 0 ? -1 : static_cast<std::int32_t>(sum);
+}
+
+std::int32_t VoltaroDataSource::GetLastStatusPowerTrack(std::int32_t time) {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last status in power track : %1%",
+                                "SELECT status FROM VOLTARO_POWER_STATUS WHERE date <= {1} ORDER BY date ASC LIMIT 1",
+                                {time});
+}
+
+std::optional<StatusInfo> VoltaroDataSource::GetLastStatusPowerTrack() { return OneStatus("DESC"); }
+
+std::vector<StatusInfo> VoltaroDataSource::GetPowerTrack() {
+    DataBase unit;
+    std::vector<StatusInfo> track;
+    for (const auto& row : unit.ExecuteSentence("SELECT id, status, date FROM VOLTARO_POWER_STATUS ORDER BY date"))
+        track.push_back(Status(row));
+    return track;
+}
+
+bool VoltaroDataSource::SetPowerStatusTable(std::int32_t status, std::int32_t date) {
+    return StoreRetry::Run("Unable to set Power Status Table VOLTARO: %1%",
+                           [&] {
+                               DataBase unit;
+                               unit.ExecuteSentence("INSERT INTO VOLTARO_POWER_STATUS (status, date) VALUES ({1}, {2})",
+                                                    {status, date});
+                               unit.Commit();
+                               return true;
+                           })
+        .value_or(false);
+}
+
+std::vector<ForbiddenProgramsTrackInfo> VoltaroDataSource::GetForbiddenProgramTrack() {
+    DataBase unit;
+    std::vector<ForbiddenProgramsTrackInfo> track;
+    for (const auto& row : unit.ExecuteSentence(
+             "SELECT forbidden_programs, number_try FROM VOLTARO_TRACK_FORBIDDEN_PROGRAMS ORDER BY id"))
+        track.push_back({std::get<std::string>(row.at(0)), std::get<std::int32_t>(row.at(1))});
+    return track;
+}
+
+std::int32_t VoltaroDataSource::CheckCountForbiddenPrograms(const std::string& name) {
+    return ReadOr<std::int32_t>(
+        -1, "Unable CheckCountForbiddenPrograms - %1%",
+        "SELECT number_try FROM VOLTARO_TRACK_FORBIDDEN_PROGRAMS WHERE forbidden_programs = {1} ORDER BY id", {name});
+}
+
+bool VoltaroDataSource::SetTrackForbiddenPrograms(const std::string& name, std::int32_t count) {
+    std::exception_ptr error;
+    const auto result = StoreRetry::Run(
+        "Unable to set forbiddenprogram table VOLTARO: %1%",
+        [&] {
+            DataBase unit;
+            KLOG_DBG(boost::format("count %1% %2%") % count % name);
+            std::int32_t next = 1;
+            if (count < 1) {
+                unit.ExecuteSentence(
+                    "INSERT OR IGNORE INTO VOLTARO_TRACK_FORBIDDEN_PROGRAMS (forbidden_programs, number_try) "
+                    "VALUES ({1}, 1)",
+                    {name});
+            } else {
+                next = count + 1;
+                unit.ExecuteSentence(
+                    "UPDATE VOLTARO_TRACK_FORBIDDEN_PROGRAMS SET number_try = {1} WHERE forbidden_programs = {2}",
+                    {next, name});
+            }
+            unit.Commit();
+            KLOG_DBG(boost::format("Forbidden Software:  %1% --- count : %2%") % name % next);
+            return true;
+        },
+        error);
+    if (!result) std::rethrow_exception(error);
+    return true;
+}
+
+}  // namespace Korvel::Voltaro::V2
