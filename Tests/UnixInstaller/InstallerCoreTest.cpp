@@ -23,6 +23,9 @@ using Korvel::UnixInstaller::InstallValues;
 using Korvel::UnixInstaller::KorvelUtils;
 using ::testing::HasSubstr;
 
+// The version file, "agent.config", the script and the log under a test root.
+class InstallerFilesTest : public InstallerTestBase {};
+
 // ---- installed-version check ----
 
 struct VersionCase {
@@ -46,14 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Lower", "9.25.1", 2}, VersionCase{"Empty", "", 2}, VersionCase{"Letters", "abc", 2}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(InstallerTestBase, NoVersionFileOrAFolderInItsPlaceIsNoInstalledAgent) {
+TEST_F(InstallerFilesTest, NoVersionFileOrAFolderInItsPlaceIsNoInstalledAgent) {
     InstalledVersionChecker checker(platform.root);
     EXPECT_EQ(checker.CheckInstalledVersion(), 3);
     std::filesystem::create_directories(VersionFile());
     EXPECT_EQ(checker.CheckInstalledVersion(), 3);
 }
 
-TEST_F(InstallerTestBase, WriteFileVersionLeavesExactlyTheVersionAndSkipsAMissingFolder) {
+TEST_F(InstallerFilesTest, WriteFileVersionLeavesExactlyTheVersionAndSkipsAMissingFolder) {
     InstalledVersionChecker checker(platform.root);
     checker.WriteFileVersion();  // no install folder: nothing, no failure
     EXPECT_FALSE(std::filesystem::exists(VersionFile()));
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"BinaryGarbage", std::string("\x00\xff\x01<pr\x80ofile\n\xfe\xfd", 15), 0, ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(InstallerTestBase, AMissingConfigOrAFolderInItsPlaceIsFileNotFound) {
+TEST_F(InstallerFilesTest, AMissingConfigOrAFolderInItsPlaceIsFileNotFound) {
     Installer installer(platform);
     installer.FindExecPath(Program());
     EXPECT_THROW(
@@ -119,7 +122,7 @@ TEST_F(InstallerTestBase, AMissingConfigOrAFolderInItsPlaceIsFileNotFound) {
 
 // ---- paths and the install script ----
 
-TEST_F(InstallerTestBase, FindExecPathKeepsARelativeArgumentBelowTheWorkingFolder) {
+TEST_F(InstallerFilesTest, FindExecPathKeepsARelativeArgumentBelowTheWorkingFolder) {
     Installer installer(platform);
     installer.FindExecPath("./Korvel.Agent.UnixInstaller");
     EXPECT_EQ(installer.ExecPath(), KorvelUtils::GetWorkingDirectory() + "/./");
@@ -128,7 +131,7 @@ TEST_F(InstallerTestBase, FindExecPathKeepsARelativeArgumentBelowTheWorkingFolde
     EXPECT_EQ(Installer::ModifyPath("/a/"), "/a/../Resources/");
 }
 
-TEST_F(InstallerTestBase, GetCommandTakesAScriptOfTheAgentOrFailsClearly) {
+TEST_F(InstallerFilesTest, GetCommandTakesAScriptOfTheAgentOrFailsClearly) {
     Installer installer(platform);
     installer.FindExecPath(Program());
     EXPECT_THROW(
@@ -202,7 +205,7 @@ TEST(ProfileIdValueTest, ConvertsLikeToIntAndPassesTheNumber) {
 
 // ---- the log file ----
 
-TEST_F(InstallerTestBase, TheLogFileIsNeverALinkAFifoOrAFolder) {
+TEST_F(InstallerFilesTest, TheLogFileIsNeverALinkAFifoOrAFolder) {
     const auto target = root.Root() / "elsewhere.txt";
     Write(target, "");
     std::filesystem::create_symlink(target, LogFile());

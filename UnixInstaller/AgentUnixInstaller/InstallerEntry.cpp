@@ -1,11 +1,19 @@
 #include "UnixInstaller/AgentUnixInstaller/InstallerEntry.h"
 
 #include "UnixInstaller/AgentUnixInstaller/FileLogger.h"
+#include "UnixInstaller/AgentUnixInstaller/GUI/InstallerLanguage.h"
+#include "UnixInstaller/AgentUnixInstaller/GUI/InstallerMainWindow.h"
+#include "UnixInstaller/AgentUnixInstaller/GUI/PrivacyPolicyWindow.h"
+#include "UnixInstaller/AgentUnixInstaller/GUI/UninstallerWindow.h"
 #include "UnixInstaller/AgentUnixInstaller/Installer.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 #include <unistd.h>
 
-#include <iostream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +33,34 @@ int InstallerEntry::Run(int argc, char** argv) {
     return status;
 }
 
-int InstallerEntry::RunWindows(int, char**) {
-    std::cerr << "This installer has no windows" << std::endl;
-    return 1;
+int InstallerEntry::RunWindows(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QTranslator qtTexts;
+    QTranslator appTexts;
+    // A default-made locale is the system locale (nothing here sets another default).
+    const QString code = InstallerLanguage::Choose(QLocale().uiLanguages());
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/translations");
+    for (const QString& file : InstallerLanguage::Install(application, code, folder, qtTexts, appTexts))
+        FileLogger::Line("Translation loaded: " + file.toStdString());
+
+    const QString executable = QCoreApplication::arguments().value(0);
+    PrivacyPolicyWindow privacy;
+    InstallerMainWindow installerWindow(_platform, executable);
+    UninstallerWindow uninstaller(_platform, installerWindow);
+    ConnectFlow(_platform, privacy, installerWindow, uninstaller);
+    privacy.show();
+    return application.exec();
+}
+
+void InstallerEntry::ConnectFlow(InstallerPlatform& platform, PrivacyPolicyWindow& privacy,
+                                 InstallerMainWindow& installerWindow, UninstallerWindow& uninstaller) {
+    QObject::connect(&privacy, &PrivacyPolicyWindow::accepted, &privacy, [&platform, &installerWindow, &uninstaller] {
+        std::error_code error;
+        if (std::filesystem::exists(platform.root.SystemPath("/opt/local/korvel/UninstallAgent.sh"), error))
+            uninstaller.show();
+        else
+            installerWindow.show();
+    });
 }
 
 }  // namespace Korvel::UnixInstaller
