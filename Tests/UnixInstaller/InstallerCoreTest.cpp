@@ -224,6 +224,14 @@ TEST_F(InstallerFilesTest, TheLogFileIsNeverALinkAFifoOrAFolder) {
     EXPECT_EQ(&Korvel::UnixInstaller::FileLogger::GetStream(), &std::cout);
 
     std::filesystem::remove(LogFile());
+    Write(LogFile(), "");  // another user's file (the tests run as root, so it can be handed over)
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(LogFile().c_str(), 65534, 65534), 0);
+        Korvel::UnixInstaller::FileLogger::Use(platform.root);
+        EXPECT_EQ(&Korvel::UnixInstaller::FileLogger::GetStream(), &std::cout);
+    }
+
+    std::filesystem::remove(LogFile());
     Korvel::UnixInstaller::FileLogger::Use(platform.root);
     Korvel::UnixInstaller::FileLogger::Line("one line");
     EXPECT_EQ(Log(), "one line\n");
