@@ -1,7 +1,13 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Tests/UnixInstaller/WindowTestBase.h"
 
+#include "UnixInstaller/AgentUnixInstaller/GUI/InstallerMainWindow.h"
+
 #include <gmock/gmock.h>
+
+#include <QPushButton>
+
+#include <cstdlib>
 
 namespace Korvel::Testing {
 namespace {
@@ -46,6 +52,30 @@ TEST_F(WindowModeProgramTest, PortugueseWithoutTranslationFilesStillShowsTheWind
     const std::string log = RunFor("pt");
     EXPECT_THAT(log, HasSubstr("running in GUI mode"));
     EXPECT_THAT(log, Not(HasSubstr("Translation loaded")));
+}
+
+TEST_F(WindowModeProgramTest, TheMainWindowInstallsThroughTheRealProgramAndScript) {
+    std::filesystem::copy_file(
+        std::filesystem::path(KORVEL_FIXTURES_DIR) / "installer" / "Korvel.Agent.Mac.x64.9.fixture.sh",
+        MacOs() / "Korvel.Agent.Mac.x64.9.fixture.sh");
+    Write(Resources() / "agent.config", "<url>https://node/Conserver</url>\n<profile id=\"42\"/>\n");
+    // The elevated program finds this test's root the way the installed one finds "/".
+    const std::string previousRoot = std::getenv("KORVEL_ROOT") ? std::getenv("KORVEL_ROOT") : "";
+    ::setenv("KORVEL_ROOT", root.Root().c_str(), 1);
+    root.userDirectory->users.insert(root.userDirectory->users.begin(), {"root", 0, 0, "/root"});
+    {
+        Korvel::UnixInstaller::InstallerPlatform host{Common::Platform::CommandRunner(), platform.root, platform.users,
+                                                      platform.clock, platform.sleeper};
+        Korvel::UnixInstaller::InstallerMainWindow window(host, QString::fromStdString(Program()));
+        window.show();
+        Child<QPushButton>(window, "pushButton")->click();
+        Settle();
+    }
+    ::setenv("KORVEL_ROOT", previousRoot.c_str(), 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Installation is successful with version 9.25.2.2");
+    EXPECT_EQ(Read(VersionFile()), "9.25.2.2");
+    EXPECT_THAT(Log(), HasSubstr("Result from elevation command: Running command:\n"));
 }
 
 }  // namespace
