@@ -142,7 +142,12 @@ function(korvel_speed_up_tests dir)
     _korvel_test_pch_host(korvel_io_test_pch "korvel_settings;KorvelTestSupport" ${KORVEL_IO_TEST_PCH_HEADERS})
   endif()
   foreach(target IN LISTS tests)
-    if(KORVEL_PRECOMPILED_HEADERS)
+    # A binary compiled with other options than the shared header (KORVEL_OWN_TEST_HEADER, for
+    # example Qt's -fPIC) makes its own.
+    get_target_property(own_header ${target} KORVEL_OWN_TEST_HEADER)
+    if(KORVEL_PRECOMPILED_HEADERS AND own_header)
+      target_precompile_headers(${target} PRIVATE ${KORVEL_TEST_PCH_HEADERS})
+    elseif(KORVEL_PRECOMPILED_HEADERS)
       get_target_property(sources ${target} SOURCES)
       get_target_property(libraries ${target} LINK_LIBRARIES)
       if("Boost::serialization" IN_LIST libraries)

@@ -41,7 +41,8 @@ korvel_wx_target(korvel::wxbase base xml)
 korvel_wx_target(korvel::wxgui core base xml)
 
 find_package(PahoMqttCpp REQUIRED)
-find_package(Qt6 COMPONENTS Widgets QUIET)
+# Qt 6: the installer's windows, its translations (lrelease) and the window tests.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test LinguistTools)
 if(KORVEL_BUILD_TESTS OR KORVEL_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
 endif()

@@ -10,6 +10,8 @@ packages=(
   libboost-regex-dev
   libwxgtk3.2-dev libsoci-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
   libpaho-mqttpp-dev libpaho-mqtt-dev qt6-base-dev
+  # the installer: lrelease (qt_add_lrelease) and Qt's own Spanish and Portuguese texts
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   # tools the tests run
   sqlite3 openssl unzip zip jq mosquitto mosquitto-clients xvfb procps util-linux python3 imagemagick libxml2-utils
