@@ -19,7 +19,9 @@ Module::Module(std::weak_ptr<Common::ModuleDependencies> dependencies, Common::C
           std::move(dependencies)),
       _moduleCodeMode(codeMode),
       _configurationManager(std::move(configurationManager)),
-      _groupFactory(groupFactory ? std::move(groupFactory) : GroupFactory(CreateServiceActionGroups)) {
+      _groupFactory(groupFactory                       ? std::move(groupFactory)
+                    : codeMode == Common::SERVICE_MODE ? GroupFactory(CreateServiceActionGroups)
+                                                       : GroupFactory()) {
     KLOG_DBG("!");
 }
 
@@ -38,7 +40,7 @@ void Module::InitalizeActions(std::weak_ptr<Common::IModule> self,
                               std::shared_ptr<ICoreCommunicationSystem> communicationSystem) {
     _coreModule = self;
     if (auto dependencies = _moduleDependencies.lock()) dependencies->coreModule = self;
-    if (_moduleCodeMode == Common::SERVICE_MODE) {
+    if (_groupFactory) {
         _actionGroups = _groupFactory(_moduleDependencies, _actionMap, std::move(communicationSystem), _actionMapper,
                                       _configurationManager);
     }
