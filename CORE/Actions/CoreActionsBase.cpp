@@ -92,7 +92,11 @@ void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message) {
         KLOG_ERR("Invalid parameter in IPC Message");
         return;
     }
-    if (!IsAcceptedFromUserProcess(message)) {
+    // In the user process every message comes from the root service (the IPC endpoint admits no
+    // other sender): the table of user-process requests guards the service only.
+    const auto dependencies = _moduleDependencies.lock();
+    const bool fromService = dependencies && dependencies->codeMode == Common::USER_MODE;
+    if (!fromService && !IsAcceptedFromUserProcess(message)) {
         KLOG_ERR(boost::format("IPC message refused: product %1% action %2% is not accepted from a user process") %
                  message.productCode % message.actionCode);
         return;

@@ -29,7 +29,8 @@ public:
     virtual void SetModuleValidator(std::shared_ptr<IModuleValidator> validator);
 
     /// Runs a message of a user process as an action of the core (product 0) or of the valid module
-    /// of its product, when the pair is one a user process may ask for; never waits for the action.
+    /// of its product, when the pair is one a user process may ask for (in the user process: every
+    /// message, all of them come from the service); never waits for the action.
     void OnNewIPCMessage(const Common::IPCMessage& message);
 
     /// Whether a user process may send the message: only the requests the user processes are built

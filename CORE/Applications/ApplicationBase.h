@@ -24,9 +24,6 @@ public:
     /// ends the process at once with status 255, without waiting for the core's threads.
     static void sigterm(int signal);
 
-    /// Whether `application` is the application object that exists now (not yet destroyed).
-    static bool IsAlive(const ApplicationBase* application);
-
     /// An exception that escaped OnInit or OnRun inside the toolkit: logged (the toolkit then ends
     /// the mode with a failure value).
     void OnUnhandledException() override;

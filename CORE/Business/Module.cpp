@@ -37,7 +37,7 @@ void Module::InitalizeActions(std::weak_ptr<Common::IModule> self,
                               std::shared_ptr<ICoreCommunicationSystem> communicationSystem) {
     _coreModule = self;
     if (auto dependencies = _moduleDependencies.lock()) dependencies->coreModule = self;
-    if (_moduleCodeMode == Common::SERVICE_MODE && _groupFactory) {
+    if (_groupFactory) {
         _actionGroups = _groupFactory(_moduleDependencies, _actionMap, std::move(communicationSystem), _actionMapper,
                                       _configurationManager);
     }

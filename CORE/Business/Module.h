@@ -17,7 +17,8 @@ class IConfigurationManager;
 /// the core's handler first, then to the valid plug-in modules in the module gate's order.
 class Module : public ICoreModule, public Common::ActionPerformerBase {
 public:
-    /// Builds the groups of the service program (`CreateServiceActionGroups`, given by the core's factory).
+    /// Builds the groups of the process: the service's (`CreateServiceActionGroups`) or the user
+    /// program's, given by the core's factory of that program.
     using GroupFactory = std::function<std::vector<std::unique_ptr<CoreActionsBase>>(
         std::weak_ptr<Common::ModuleDependencies>, ActionMap&, std::shared_ptr<ICoreCommunicationSystem>,
         const ActionMapper&, std::weak_ptr<IConfigurationManager>)>;
@@ -27,7 +28,7 @@ public:
            std::weak_ptr<IConfigurationManager> configurationManager, GroupFactory groupFactory = {});
     ~Module() override;
 
-    /// Makes the module the dependencies' core module and builds the groups (service mode only);
+    /// Makes the module the dependencies' core module and builds the groups;
     /// throws std::logic_error when no group exists afterwards.
     void InitalizeActions(std::weak_ptr<Common::IModule> self,
                           std::shared_ptr<ICoreCommunicationSystem> communicationSystem) override;

@@ -1,6 +1,7 @@
 #include "Modules/TABULO/Actions/SurveyCompletionActions.h"
 
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/PageUrl.h"
 #include "Modules/TABULO/DataAccess/OSTypeDBSeeker.h"
 
 #include <boost/format.hpp>
@@ -21,23 +22,7 @@ SurveyCompletionActions::SurveyCompletionActions(std::weak_ptr<Korvel::Common::M
 }
 
 bool SurveyCompletionActions::IsRelayablePageUrl(const std::string& url) {
-    if (url.empty()) return true;
-    if (url.size() > IPC_VALUE_LIMIT) return false;
-    // No blanks or control bytes: they end or split an address in the programs that open it.
-    if (std::any_of(url.begin(), url.end(), [](char byte) {
-            const auto value = static_cast<unsigned char>(byte);
-            return value <= 0x20 || value == 0x7f;
-        }))
-        return false;
-    std::string scheme;
-    const auto colon = url.find("://");
-    if (colon == std::string::npos) return false;
-    std::transform(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), std::back_inserter(scheme),
-                   [](char byte) { return static_cast<char>(std::tolower(static_cast<unsigned char>(byte))); });
-    if (scheme != "http" && scheme != "https") return false;
-    const auto hostStart = colon + 3;
-    const auto hostEnd = url.find_first_of("/?#", hostStart);
-    return (hostEnd == std::string::npos ? url.size() : hostEnd) > hostStart;
+    return Korvel::Common::IsRelayablePageUrl(url, IPC_VALUE_LIMIT);
 }
 
 ActionResponse SurveyCompletionActions::OnValidateCompletionSurvey(ActionParameters& parameters) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <wx/string.h>
+
+namespace Korvel::CORE {
+
+/// The languages of the dialogs.
+enum Lang { SPANISH = 0, ENGLISH = 1, PORTUGUESE = 2 };
+
+/// The texts of the dialogs in one language.
+struct LocalizedStrings {
+    wxString title;
+    wxString remoteControlTitle;
+    wxString remoteControlRequest;
+    wxString remoteControlConfirm;
+    wxString cancel;
+    wxString accept;
+    wxString informationTitle;
+    wxString informationText;
+    wxString ok;
+    wxString confirmationTitle;
+    wxString restartQuestion;
+    wxString surveyTitle;
+    wxString surveyQuestion;
+};
+
+/// The language of a toolkit language code (wxLANGUAGE_*): English and Portuguese variants the
+/// dialogs speak, Spanish for every other code.
+Lang DetectSystemLanguage(int toolkitLanguage);
+/// The language of the system's locale.
+Lang DetectSystemLanguage();
+/// The texts of `language` (Spanish for a value that is not a language).
+LocalizedStrings GetLocalizedStrings(Lang language);
+
+}  // namespace Korvel::CORE

@@ -1,0 +1,27 @@
+#include "CORE/Business/User/GUI/QuestionDialog.h"
+
+#include "CORE/Business/User/GUI/ButtonPanel.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+namespace Korvel::CORE {
+
+QuestionDialog::QuestionDialog(wxWindow* parent, const LocalizedStrings& strings)
+    : KorvelDialogBase(parent, wxSize(440, 270)) {
+    BuildLayout(GetContainerPanel(), strings);
+    Layout();
+}
+
+void QuestionDialog::BuildLayout(wxPanel* container, const LocalizedStrings& strings) {
+    wxPanel* content = nullptr;
+    auto* sizer = AddContent(container, content, strings.confirmationTitle);
+    const double scale = content->GetContentScaleFactor();
+    AddBodyText(content, sizer, strings.restartQuestion, BODY_COLOUR, static_cast<int>(40 * scale),
+                static_cast<int>(360 * scale));
+    sizer->AddStretchSpacer();
+    GetContainerSizer()->Add(content, 1, wxEXPAND);
+    GetContainerSizer()->Add(new ButtonPanel(container, strings), 0, wxEXPAND | wxBOTTOM, static_cast<int>(30 * scale));
+}
+
+}  // namespace Korvel::CORE
