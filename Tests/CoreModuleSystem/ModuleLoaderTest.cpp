@@ -224,4 +224,18 @@ TEST_F(ModuleLoaderTest, TheAssetInventoryPlugInBesideTheExecutableLoads) {
     EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 1"});
 }
 
+// The software-delivery plug-in as the installation lays it out: loaded, bound, answering with 8.
+TEST_F(ModuleLoaderTest, TheSoftwareDeliveryPlugInBesideTheExecutableLoads) {
+    fs::copy_file(KORVEL_DELVAR_PLUGIN, root.Bin() / "Korvel.Agent.Delvar.Library.so");
+
+    ModuleManager manager(dependencies);
+    EXPECT_EQ(manager.GetLoadedIds(), Codes({8}));
+    EXPECT_EQ(Messages("Library found"), std::vector<std::string>{"Library found: Korvel.Agent.Delvar.Library.so"});
+    EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 8"});
+    const auto module = manager.GetModuleObject(static_cast<ProductCodes>(8)).lock();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetProductCode(), 8);
+    EXPECT_TRUE(module->GetOutputExtensionFiles().empty());
+}
+
 }  // namespace

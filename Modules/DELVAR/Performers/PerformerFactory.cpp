@@ -1,0 +1,39 @@
+#include "Modules/DELVAR/Performers/PerformerFactory.h"
+
+#include "Base/Common/Util/Logger.h"
+#include "Modules/DELVAR/Entities/CredentialManager.h"
+#include "Modules/DELVAR/Performers/PackagePerformer.h"
+
+namespace Korvel::Delvar {
+
+PerformerFactory::PerformerFactory(std::chrono::milliseconds timeout) : _timeout(timeout) {}
+
+std::unique_ptr<PerformerBase> PerformerFactory::GetPerformer(PackageInfo& package,
+                                                              std::vector<CredentialInfo> credentials,
+                                                              const std::int32_t& projectType) const {
+    CredentialManager manager(std::move(credentials));
+    if (projectType == ExecutionInfo::UPDATE) {
+        // Patches and light patches are carried out by performers this agent does not have yet.
+        if (package.packageType == PackageInfo::PATCH) {
+            KLOG_DBG("Constructing a patch performer");
+        } else if (package.packageType == PackageInfo::LIGHT_PATCH) {
+            KLOG_DBG("Constructing a patch lite performer");
+        } else {
+            KLOG_WRN("Unsupported package type for Updates");
+        }
+        return nullptr;
+    }
+    KLOG_DBG("Constructing a package performer according to action type");
+    if (package.packageActionType == PackageInfo::COPY) {
+        KLOG_DBG("Constructing a package performer Copy");
+        return nullptr;
+    }
+    if (package.packageActionType == PackageInfo::REGISTRY_KEY) {
+        KLOG_DBG("Constructing a package performer Registry Key");
+        return nullptr;
+    }
+    KLOG_DBG("Constructing a package performer Execution");
+    return std::make_unique<PackagePerformer>(package, manager.GetCleanExecutionCredentials(), _timeout);
+}
+
+}  // namespace Korvel::Delvar
