@@ -1,4 +1,5 @@
 #include "Modules/DELVAR/Performers/OutputFileManager.h"
+#include "Modules/DELVAR/Performers/PackageCopyPerformer.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
 #include "Tests/Delvar/DelvarTesting.h"
@@ -19,23 +20,31 @@ protected:
     Korvel::Testing::TestRoot root;
 };
 
+// Which performer the factory made.
+std::string Kind(PerformerBase* performer) {
+    if (performer == nullptr) return "none";
+    if (dynamic_cast<PackagePerformer*>(performer) != nullptr) return "package";
+    if (dynamic_cast<PackageCopyPerformer*>(performer) != nullptr) return "copy";
+    return "other";
+}
+
 TEST_F(PerformerFrameworkTest, TheFactoryChoosesByProjectTypeThenByPackageOrActionType) {
     struct Case {
         std::int32_t projectType;
         std::int32_t packageType;
         std::int32_t actionType;
-        bool performer;
+        std::string kind;
         std::string line;
         std::string level;
     };
     const std::vector<Case> cases = {
-        {2, 2, 1, false, "Constructing a patch performer", "DBG"},
-        {2, 4, 1, false, "Constructing a patch lite performer", "DBG"},
-        {2, 1, 1, false, "Unsupported package type for Updates", "WRN"},
-        {1, -1, 2, false, "Constructing a package performer Copy", "DBG"},
-        {1, -1, 3, false, "Constructing a package performer Registry Key", "DBG"},
-        {1, -1, 5, true, "Constructing a package performer Execution", "DBG"},
-        {-1, 2, 1, true, "Constructing a package performer Execution", "DBG"},
+        {2, 2, 1, "none", "Constructing a patch performer", "DBG"},
+        {2, 4, 1, "none", "Constructing a patch lite performer", "DBG"},
+        {2, 1, 1, "none", "Unsupported package type for Updates", "WRN"},
+        {1, -1, 2, "copy", "Constructing a package performer Copy", "DBG"},
+        {1, -1, 3, "none", "Constructing a package performer Registry Key", "DBG"},
+        {1, -1, 5, "package", "Constructing a package performer Execution", "DBG"},
+        {-1, 2, 1, "package", "Constructing a package performer Execution", "DBG"},
     };
     const PerformerFactory factory;
     auto count = [&](const std::string& text) { return Korvel::Testing::FindLogLines(root.LogFile(), text).size(); };
@@ -48,8 +57,7 @@ TEST_F(PerformerFrameworkTest, TheFactoryChoosesByProjectTypeThenByPackageOrActi
         package.packageType = c.packageType;
         package.packageActionType = c.actionType;
         const auto performer = factory.GetPerformer(package, {}, c.projectType);
-        EXPECT_EQ(performer != nullptr, c.performer);
-        EXPECT_EQ(dynamic_cast<PackagePerformer*>(performer.get()) != nullptr, c.performer);
+        EXPECT_EQ(Kind(performer.get()), c.kind);
         const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), c.line);
         ASSERT_EQ(lines.size(), before + 1);
         EXPECT_EQ(lines.back().level, c.level);

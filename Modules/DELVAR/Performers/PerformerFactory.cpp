@@ -2,6 +2,7 @@
 
 #include "Base/Common/Util/Logger.h"
 #include "Modules/DELVAR/Entities/CredentialManager.h"
+#include "Modules/DELVAR/Performers/PackageCopyPerformer.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
 
 namespace Korvel::Delvar {
@@ -26,7 +27,7 @@ std::unique_ptr<PerformerBase> PerformerFactory::GetPerformer(PackageInfo& packa
     KLOG_DBG("Constructing a package performer according to action type");
     if (package.packageActionType == PackageInfo::COPY) {
         KLOG_DBG("Constructing a package performer Copy");
-        return nullptr;
+        return std::make_unique<PackageCopyPerformer>(package, manager.GetCleanExecutionCredentials());
     }
     if (package.packageActionType == PackageInfo::REGISTRY_KEY) {
         KLOG_DBG("Constructing a package performer Registry Key");
