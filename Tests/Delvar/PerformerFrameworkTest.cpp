@@ -1,6 +1,9 @@
 #include "Modules/DELVAR/Performers/OutputFileManager.h"
 #include "Modules/DELVAR/Performers/PackageCopyPerformer.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
+#include "Modules/DELVAR/Performers/PackageRegKeyPerformer.h"
+#include "Modules/DELVAR/Performers/PatchLitePerformer.h"
+#include "Modules/DELVAR/Performers/PatchPerformer.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
 #include "Tests/Delvar/DelvarTesting.h"
 #include "Tests/Support/DataBaseTestSupport.h"
@@ -25,6 +28,9 @@ std::string Kind(PerformerBase* performer) {
     if (performer == nullptr) return "none";
     if (dynamic_cast<PackagePerformer*>(performer) != nullptr) return "package";
     if (dynamic_cast<PackageCopyPerformer*>(performer) != nullptr) return "copy";
+    if (dynamic_cast<PatchPerformer*>(performer) != nullptr) return "patch";
+    if (dynamic_cast<PatchLitePerformer*>(performer) != nullptr) return "patch lite";
+    if (dynamic_cast<PackageRegKeyPerformer*>(performer) != nullptr) return "registry key";
     return "other";
 }
 
@@ -38,11 +44,11 @@ TEST_F(PerformerFrameworkTest, TheFactoryChoosesByProjectTypeThenByPackageOrActi
         std::string level;
     };
     const std::vector<Case> cases = {
-        {2, 2, 1, "none", "Constructing a patch performer", "DBG"},
-        {2, 4, 1, "none", "Constructing a patch lite performer", "DBG"},
+        {2, 2, 1, "patch", "Constructing a patch performer", "DBG"},
+        {2, 4, 1, "patch lite", "Constructing a patch lite performer", "DBG"},
         {2, 1, 1, "none", "Unsupported package type for Updates", "WRN"},
         {1, -1, 2, "copy", "Constructing a package performer Copy", "DBG"},
-        {1, -1, 3, "none", "Constructing a package performer Registry Key", "DBG"},
+        {1, -1, 3, "registry key", "Constructing a package performer Registry Key", "DBG"},
         {1, -1, 5, "package", "Constructing a package performer Execution", "DBG"},
         {-1, 2, 1, "package", "Constructing a package performer Execution", "DBG"},
     };

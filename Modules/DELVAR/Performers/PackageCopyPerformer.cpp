@@ -71,20 +71,12 @@ PackageCopyPerformer::PackageCopyPerformer(const PackageInfo& package, std::vect
       _usersWaitLimit(usersWaitLimit) {}
 
 void PackageCopyPerformer::Perform() {
-    try {
+    PerformGuarded(_packageInfo, [this] {
         if (!SetFilePermissions(_packageInfo.path)) KLOG_ERR("Can't set file permissions");
         const auto error = ExecuteCopy();
         KLOG_DBG(boost::format("Response for package execution %d") % error.value());
         AnalizeResultsAndGenerateResponse(error);
-    } catch (const std::exception& error) {
-        _packageInfo.errorMessage = std::string(error.what()) + " executing " + _packageInfo.name;
-        _packageInfo.status = PackageInfo::EXECUTED_WITH_ERRORS;
-        KLOG_ERR(_packageInfo.errorMessage);
-    } catch (...) {
-        _packageInfo.errorMessage = "Unknow exception executing package " + _packageInfo.name;
-        _packageInfo.status = PackageInfo::EXECUTED_WITH_ERRORS;
-        KLOG_ERR(_packageInfo.errorMessage);
-    }
+    });
 }
 
 bool PackageCopyPerformer::IsSharedPath(const std::string& text) {

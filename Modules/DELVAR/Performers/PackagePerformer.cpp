@@ -155,7 +155,7 @@ void PackagePerformer::PackageInfoErrorCompletion(int code) {
 }
 
 void PackagePerformer::Perform() {
-    try {
+    PerformGuarded(_packageInfo, [this] {
         if (!SetFilePermissions(_packageInfo.path)) KLOG_ERR("Can't set file permissions");
         const auto command = BuildCommand();
         if (!command) {
@@ -166,15 +166,7 @@ void PackagePerformer::Perform() {
         const int code = CreateExecutor(*command);
         KLOG_DBG(boost::format("Response for package execution %d") % code);
         AnalizeResultsAndGenerateResponse(code);
-    } catch (const std::exception& error) {
-        _packageInfo.errorMessage = std::string(error.what()) + " executing " + _packageInfo.name;
-        _packageInfo.status = PackageInfo::EXECUTED_WITH_ERRORS;
-        KLOG_ERR(_packageInfo.errorMessage);
-    } catch (...) {
-        _packageInfo.errorMessage = "Unknow exception executing package " + _packageInfo.name;
-        _packageInfo.status = PackageInfo::EXECUTED_WITH_ERRORS;
-        KLOG_ERR(_packageInfo.errorMessage);
-    }
+    });
 }
 
 std::optional<PackagePerformer::Command> PackagePerformer::BuildCommand() {

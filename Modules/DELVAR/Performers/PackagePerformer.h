@@ -70,6 +70,9 @@ public:
     void PackageInfoErrorCompletion(int code);
 
 private:
+    /// A patch run uses this performer's runner.
+    friend class PatchPerformer;
+
     std::optional<Command> BuildCommand();
     PackageInfo::Type ResolvePackageType() const;
     OutputType ResolveOutputType();

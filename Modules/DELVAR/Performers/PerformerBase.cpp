@@ -29,4 +29,18 @@ int PerformerBase::CheckExecutorTimeout(const Korvel::Common::Platform::CommandR
     return result.status;
 }
 
+void PerformerBase::PerformGuarded(PackageInfo& package, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        package.errorMessage = std::string(error.what()) + " executing " + package.name;
+        package.status = PackageInfo::EXECUTED_WITH_ERRORS;
+        KLOG_ERR(package.errorMessage);
+    } catch (...) {
+        package.errorMessage = "Unknow exception executing package " + package.name;
+        package.status = PackageInfo::EXECUTED_WITH_ERRORS;
+        KLOG_ERR(package.errorMessage);
+    }
+}
+
 }  // namespace Korvel::Delvar

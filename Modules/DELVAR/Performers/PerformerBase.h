@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace Korvel::Delvar {
 
@@ -34,6 +35,11 @@ public:
     virtual int CheckExecutorTimeout(const Korvel::Common::Platform::CommandResult& result) const;
     /// The run.
     virtual void Perform() = 0;
+
+protected:
+    /// Runs `work`; an exception becomes status 7 with its text, " executing " and the package's
+    /// name (logged), so that nothing leaves a run.
+    static void PerformGuarded(PackageInfo& package, const std::function<void()>& work);
 };
 
 }  // namespace Korvel::Delvar

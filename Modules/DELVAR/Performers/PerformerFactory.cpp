@@ -4,6 +4,9 @@
 #include "Modules/DELVAR/Entities/CredentialManager.h"
 #include "Modules/DELVAR/Performers/PackageCopyPerformer.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
+#include "Modules/DELVAR/Performers/PackageRegKeyPerformer.h"
+#include "Modules/DELVAR/Performers/PatchLitePerformer.h"
+#include "Modules/DELVAR/Performers/PatchPerformer.h"
 
 namespace Korvel::Delvar {
 
@@ -14,14 +17,15 @@ std::unique_ptr<PerformerBase> PerformerFactory::GetPerformer(PackageInfo& packa
                                                               const std::int32_t& projectType) const {
     CredentialManager manager(std::move(credentials));
     if (projectType == ExecutionInfo::UPDATE) {
-        // Patches and light patches are carried out by performers this agent does not have yet.
         if (package.packageType == PackageInfo::PATCH) {
             KLOG_DBG("Constructing a patch performer");
-        } else if (package.packageType == PackageInfo::LIGHT_PATCH) {
-            KLOG_DBG("Constructing a patch lite performer");
-        } else {
-            KLOG_WRN("Unsupported package type for Updates");
+            return std::make_unique<PatchPerformer>(package, manager.GetCleanExecutionCredentials());
         }
+        if (package.packageType == PackageInfo::LIGHT_PATCH) {
+            KLOG_DBG("Constructing a patch lite performer");
+            return std::make_unique<PatchLitePerformer>(package, manager.GetCleanExecutionCredentials());
+        }
+        KLOG_WRN("Unsupported package type for Updates");
         return nullptr;
     }
     KLOG_DBG("Constructing a package performer according to action type");
@@ -31,7 +35,7 @@ std::unique_ptr<PerformerBase> PerformerFactory::GetPerformer(PackageInfo& packa
     }
     if (package.packageActionType == PackageInfo::REGISTRY_KEY) {
         KLOG_DBG("Constructing a package performer Registry Key");
-        return nullptr;
+        return std::make_unique<PackageRegKeyPerformer>(package, manager.GetCleanExecutionCredentials());
     }
     KLOG_DBG("Constructing a package performer Execution");
     return std::make_unique<PackagePerformer>(package, manager.GetCleanExecutionCredentials(), _timeout);
