@@ -4,12 +4,13 @@
 //                                       writer's text, then one line per parsed record
 //   perform PACKAGE.json [CREDS.json]   runs one package (the server's package keys plus "path",
 //                                       the local file) as root or as each credential user (a list
-//                                       of {"userName", "password"}, the password enciphered);
-//                                       prints {"status", "message"}
+//                                       of {"userName", "password"}, the password enciphered),
+//                                       with the performer the factory chooses (a copy for
+//                                       "packageActionType" 2); prints {"status", "message"}
 #include "Base/Common/Platform/ProgramStart.h"
 #include "Modules/DELVAR/Entities/CredentialManager.h"
 #include "Modules/DELVAR/Entities/StateInfo.h"
-#include "Modules/DELVAR/Performers/PackagePerformer.h"
+#include "Modules/DELVAR/Performers/PerformerFactory.h"
 #include "Tests/Tools/ProbeStart.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -77,8 +78,10 @@ int Perform(const std::string& packageFile, const std::string& credentialsFile) 
         for (const auto& [key, child] : list) credentials.emplace_back(child);
     }
     CredentialManager manager(std::move(credentials));
-    PackagePerformer performer(package, manager.GetCleanExecutionCredentials());
-    const PackageInfo result = performer();
+    const auto performer = PerformerFactory().GetPerformer(package, manager.GetCleanExecutionCredentials(),
+                                                           tree.get<std::int32_t>("projectType", 1));
+    if (!performer) throw std::runtime_error("no performer for this package");
+    const PackageInfo result = (*performer)();
     boost::property_tree::ptree answer;
     answer.put("status", result.status);
     answer.put("message", result.errorMessage);
