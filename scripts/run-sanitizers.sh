@@ -50,7 +50,7 @@ for kind in "${kinds[@]}"; do
       ;;
     tsan)
       build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
-      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo Voltaro CoreIdentification PushChannels Administration IPC CoreActions CommunicationFacade)
+      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo Voltaro Delvar CoreIdentification PushChannels Administration IPC CoreActions CommunicationFacade)
       labels=$(printf '%s|' "${areas[@],,}")
       echo "== ThreadSanitizer in $build: labels ${labels%|}"
       configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }

@@ -241,4 +241,33 @@ TEST_F(ModuleLoaderTest, ThePowerManagementPlugInLoadsAsAShellAndStopsItsTracker
     EXPECT_EQ(Messages("Only Windows"), std::vector<std::string>{"Only Windows "});
 }
 
+// The software-delivery plug-in as the installation lays it out: loaded, bound, answering with 8.
+TEST_F(ModuleLoaderTest, TheSoftwareDeliveryPlugInBesideTheExecutableLoads) {
+    fs::copy_file(KORVEL_DELVAR_PLUGIN, root.Bin() / "Korvel.Agent.Delvar.Library.so");
+
+    ModuleManager manager(dependencies);
+    EXPECT_EQ(manager.GetLoadedIds(), Codes({8}));
+    EXPECT_EQ(Messages("Library found"), std::vector<std::string>{"Library found: Korvel.Agent.Delvar.Library.so"});
+    EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 8"});
+    const auto module = manager.GetModuleObject(static_cast<ProductCodes>(8)).lock();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetProductCode(), 8);
+    EXPECT_TRUE(module->GetOutputExtensionFiles().empty());
+}
+
+// The software-metering plug-in as the installation lays it out: loaded, bound, answering with 6.
+TEST_F(ModuleLoaderTest, TheSoftwareMeteringPlugInBesideTheExecutableLoads) {
+    fs::copy_file(KORVEL_METERIX_PLUGIN, root.Bin() / "Korvel.Agent.Meterix.Library.so");
+
+    ModuleManager manager(dependencies);
+    EXPECT_EQ(manager.GetLoadedIds(), Codes({6}));
+    EXPECT_EQ(Messages("Library found"), std::vector<std::string>{"Library found: Korvel.Agent.Meterix.Library.so"});
+    EXPECT_EQ(Messages("Module created"), std::vector<std::string>{"Module created: 6"});
+    const auto module = manager.GetModuleObject(static_cast<ProductCodes>(6)).lock();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetProductCode(), 6);
+    EXPECT_EQ(module->GetOutputExtensionFiles(), std::vector<std::string>{".jsonmeterix"});
+    EXPECT_FALSE(module->GetAction(32012, ActionParameters()).GetFunction());
+}
+
 }  // namespace

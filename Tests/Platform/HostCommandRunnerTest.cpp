@@ -107,6 +107,34 @@ TEST(HostCommandRunnerTest, ArgumentsAndInputReachTheProgramUntouched) {
     EXPECT_EQ(runner.Run(withInput).output.size(), 200000u);
 }
 
+// A named output file takes standard output and standard error of the child: made 0600 before the
+// child starts, emptied when it is there, never written through a link.
+TEST(HostCommandRunnerTest, AnOutputFileTakesBothStreamsAndIsNeverALink) {
+    Korvel::Testing::TestRoot root;
+    Host::HostCommandRunner host;
+    ICommandRunner& runner = host;
+    const auto file = root.Root() / "execution.log";
+    Korvel::Testing::WriteFile(file, "old text that must go\n");
+    std::filesystem::permissions(file, std::filesystem::perms::all);
+    auto both = Program("sh", {"-c", "echo out; echo err >&2; exit 4"});
+    both.outputFile = file;
+    const auto result = runner.Run(both);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(Korvel::Testing::ReadFile(file), "out\nerr\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const auto target = root.Root() / "target";
+    Korvel::Testing::WriteFile(target, "keep");
+    const auto link = root.Root() / "link.log";
+    std::filesystem::create_symlink(target, link);
+    auto throughLink = Program("echo", {"x"});
+    throughLink.outputFile = link;
+    EXPECT_EQ(runner.Run(throughLink).status, -1);
+    EXPECT_EQ(Korvel::Testing::ReadFile(target), "keep");
+}
+
 TEST(HostCommandRunnerTest, AProgramIsFoundAlongThePathLikeTheShellFindsIt) {
     Korvel::Testing::TestRoot root;
     const auto first = root.Root() / "first";

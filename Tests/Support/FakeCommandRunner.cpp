@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace Korvel::Testing {
 
 namespace {
@@ -78,7 +81,17 @@ Platform::CommandResult FakeCommandRunner::Run(const Platform::CommandLine& comm
         std::lock_guard lock(_mutex);
         _commandLines.push_back(command);
     }
-    return Lookup(Join(command));
+    auto result = Lookup(Join(command));
+    if (command.outputFile) {
+        // As the host runner does: the output goes to the file (0600), not into the result.
+        std::ofstream file(*command.outputFile, std::ios::binary | std::ios::trunc);
+        file << result.output;
+        file.close();
+        std::filesystem::permissions(*command.outputFile,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        result.output.clear();
+    }
+    return result;
 }
 
 bool FakeCommandRunner::Start(const Platform::CommandLine& command) {

@@ -25,7 +25,8 @@ public:
     void AnswerWithFixture(const std::string& command, const std::string& fixture, int status = 0);
     /// Every command asked for so far, in order (shell lines as given, argv joined by blanks).
     std::vector<std::string> Calls() const;
-    /// The commands given to Run and Start, with their run-as user and input.
+    /// The commands given to Run and Start, with their run-as user, input and output file (Run writes
+    /// the answer's output into that file instead of the result).
     std::vector<Platform::CommandLine> CommandLines() const;
     /// A shell line given to RunShellAs and the user it was to run as.
     struct ShellAsCall {

@@ -11,4 +11,9 @@ namespace Korvel::Testing {
 int DecryptWithOpenssl(const std::filesystem::path& encrypted, const std::filesystem::path& plain,
                        std::string* output = nullptr);
 
+/// The same the other way: encrypts `plain` into `encrypted` as the agent cipher would, with the
+/// openssl command line (what the server does to a credential's password).
+int EncryptWithOpenssl(const std::filesystem::path& plain, const std::filesystem::path& encrypted,
+                       std::string* output = nullptr);
+
 }  // namespace Korvel::Testing

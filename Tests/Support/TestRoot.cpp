@@ -3,6 +3,8 @@
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 #include "Base/Common/Util/Logger.h"
 
+#include <pwd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -34,6 +36,11 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     processTable = std::make_shared<FakeProcessTable>();
     userDirectory = std::make_shared<FakeUserDirectory>();
     userDirectory->users.push_back({"tester", 0, 0, Home()});
+    // Two unprivileged accounts every Debian and macOS system has, with their real ids, for runs as
+    // another user.
+    for (const char* name : {"nobody", "daemon"})
+        if (const passwd* entry = getpwnam(name))
+            userDirectory->users.push_back({name, entry->pw_uid, entry->pw_gid, entry->pw_dir});
     consoleSession = std::make_shared<FakeConsoleSession>();
     commandRunner = std::make_shared<FakeCommandRunner>();
     cipherMaterial = std::make_shared<FakeCipherMaterial>();

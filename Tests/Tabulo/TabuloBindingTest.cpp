@@ -1,4 +1,5 @@
 #include "Base/Common/ModuleSystem/IModule.h"
+#include "Tests/Support/PlugInExports.h"
 #include "Tests/Tabulo/TabuloTesting.h"
 
 #include <dlfcn.h>
@@ -42,14 +43,8 @@ TEST_F(TabuloBindingTest, ExpiredDependenciesMakeTheEntryPointThrow) {
 
 TEST_F(TabuloBindingTest, TheLibraryExportsOnlyItsEntryPoint) {
     EXPECT_EQ(dlsym(library, "_ZN6Korvel6Tabulo12TabuloModuleD0Ev"), nullptr);
-    Korvel::Common::Platform::Host::HostCommandRunner runner;
-    const auto nm = runner.Run({"nm", {"-D", "--defined-only", TABULO_PLUGIN_PATH}}, std::chrono::seconds(30));
-    ASSERT_EQ(nm.status, 0);
-    std::istringstream lines(nm.output);
-    std::vector<std::string> exported;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(" T ") != std::string::npos) exported.push_back(line.substr(line.find(" T ") + 3));
-    EXPECT_EQ(exported, (std::vector<std::string>{"GetAgentModuleObject"}));
+    EXPECT_EQ(Korvel::Testing::ExportedFunctions(TABULO_PLUGIN_PATH),
+              (std::vector<std::string>{"GetAgentModuleObject"}));
     EXPECT_EQ(std::filesystem::path(TABULO_PLUGIN_PATH).filename(), "Korvel.Agent.Tabulo.Library.so");
 }
 

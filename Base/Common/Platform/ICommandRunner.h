@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/IUserDirectory.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct CommandLine {
     std::optional<UserEntry> runAs{};
     /// Optional standard input for the child.
     std::optional<std::string> input{};
+    /// When set, the child's standard output and standard error go to this file instead of the
+    /// result's output: created or emptied (0600) before the child starts, never through a link.
+    std::optional<std::filesystem::path> outputFile{};
 };
 
 /// Runs the system's command-line tools. Fixed command lines go through the shell; anything that

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Korvel::Common {
 
@@ -13,5 +14,11 @@ namespace Korvel::Common {
 /// secrets or that another process reads while they change (configuration, GUID, token).
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::filesystem::perms mode,
                          std::string* error = nullptr);
+
+/// The same steps with the contents of the regular file `source`, copied by the kernel, and the
+/// source's permission bits: a link or any other file at the target's name is replaced, never
+/// written through. On failure `code` holds the system's error and `error` (when given) says where.
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target, std::error_code& code,
+                        std::string* error = nullptr);
 
 }  // namespace Korvel::Common

@@ -8,6 +8,13 @@
 
 namespace Korvel::Common {
 
+bool RunAsSwitchRefused(const Platform::CommandResult& result, const std::string& user) {
+    if (result.runAsError == EINVAL)
+        throw std::runtime_error("Target user" + user + "has an invalid ID for this user namespace");
+    if (result.runAsError == EPERM) throw std::runtime_error("This process has not enough privileges to do a seteuid");
+    return result.runAsError != 0;
+}
+
 Execute::Execute(const wxString& commandLine, std::optional<std::string> displayText)
     : _commandLine(commandLine), _displayText(std::move(displayText)) {}
 
@@ -42,10 +49,7 @@ int Execute::RunAs(const wxString& user, wxString, const wxString&, wxString) {
     const std::string command = _commandLine.utf8_string();
     KLOG_INF("About to run: " + _displayText.value_or(command) + " ");
     const auto result = Platform::CommandRunner().RunShellAs(command, *entry, TIME_LIMIT);
-    if (result.runAsError == EINVAL)
-        throw std::runtime_error("Target user" + name + "has an invalid ID for this user namespace");
-    if (result.runAsError == EPERM) throw std::runtime_error("This process has not enough privileges to do a seteuid");
-    if (result.runAsError != 0) {
+    if (RunAsSwitchRefused(result, name)) {
         _exitCode = -1;
         return -1;
     }

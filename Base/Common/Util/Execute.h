@@ -10,6 +10,11 @@
 
 namespace Korvel::Common {
 
+/// Whether the child's switch to the run-as user `user` was refused (nothing ran). Throws
+/// std::runtime_error for an id invalid in this user namespace (EINVAL) and for missing privileges
+/// (EPERM); false when the switch went through.
+bool RunAsSwitchRefused(const Platform::CommandResult& result, const std::string& user);
+
 /// Runs one command line through the system shell and keeps its raw exit status (the wait status:
 /// the exit code in bits 8 to 15, or the number of the signal that ended the shell in the low
 /// bits; -1 when no shell could start). Only fixed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Korvel::Common {
@@ -8,6 +9,8 @@ namespace Korvel::Common {
 struct SessionInfo {
     std::string userName;
     std::string sessionId;
+    /// The session user's id.
+    std::uint64_t userId = 0;
 };
 
 }  // namespace Korvel::Common

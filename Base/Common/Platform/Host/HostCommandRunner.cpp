@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,7 @@ struct ChildPlan {
     sigset_t emptyMask{};
     int input = -1;   // becomes standard input
     int output = -1;  // becomes standard output
+    int error = -1;   // becomes standard error when set
     int report = -1;      // the child writes the errno of a refused id switch here
     int failedExec = -1;  // the child writes the errno of a failed exec here
     bool newSession = false;
@@ -148,6 +150,7 @@ void Attach(int from, int to) {
     else setpgid(0, 0);
     Attach(plan.input, STDIN_FILENO);
     Attach(plan.output, STDOUT_FILENO);
+    if (plan.error >= 0) Attach(plan.error, STDERR_FILENO);
     if (plan.dropIds) {
         if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 ||
             setuid(plan.uid) != 0) {
@@ -224,9 +227,18 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     Descriptor nullInput(command.input ? -1 : ::open(NULL_DEVICE, O_RDONLY | O_CLOEXEC));
     if (!command.input && nullInput.fd < 0) return result;
 
+    // A named output file takes standard output and standard error; the pipe then stays unused
+    // and reads its end at once.
+    Descriptor outputFile(command.outputFile ? ::open(command.outputFile->c_str(),
+                                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)
+                                             : -1);
+    if (command.outputFile && outputFile.fd < 0) return result;
+    if (outputFile.fd >= 0) fchmod(outputFile.fd, 0600);
+
     ChildPlan plan = MakePlan(command);
     plan.input = command.input ? in.read : nullInput.fd;
-    plan.output = out.write;
+    plan.output = outputFile.fd >= 0 ? outputFile.fd : out.write;
+    plan.error = outputFile.fd;
     plan.report = refused.write;
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -238,6 +250,7 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     Pipe::Close(in.read);
     Pipe::Close(refused.write);
     Pipe::Close(nullInput.fd);
+    Pipe::Close(outputFile.fd);
     // Tells when the child ends, so that a child that closed its output is still bounded.
     Descriptor exitNotice(ExitNotice(pid));
 

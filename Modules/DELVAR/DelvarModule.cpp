@@ -1,0 +1,234 @@
+#include "Modules/DELVAR/DelvarModule.h"
+
+#include "Base/Common/DataAccess/AgentData.h"
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/Util/Logger.h"
+#include "Modules/DELVAR/DataSource.h"
+
+#include <boost/format.hpp>
+
+#include <sstream>
+#include <thread>
+
+namespace Korvel::Delvar {
+
+using Korvel::Common::ActionParameters;
+using Korvel::Common::ActionResponse;
+using Korvel::Common::AgentConfigurationInfo;
+using Korvel::Common::AgentData;
+using Korvel::Common::ModuleAction;
+using Korvel::Common::ModuleDependencies;
+
+const std::string DelvarModule::DELVAR_CONFIGURATION_NAME = "DELVAR_" + Korvel::Common::COMMON_PARAMETER_CONFIGURATION;
+
+namespace {
+
+constexpr const char* DATA_TABLE = "DATA";
+constexpr const char* ALREADY_RUNNING = "Already running";
+// The user process leaves the module in its created state: no schedule, no table.
+constexpr const char* USER_PROCESS_NOTE = "Module DELVAR runs only in the service";
+
+std::string SectionText(const Korvel::Common::DelvarConfigurationInfo& section) {
+    std::ostringstream text;
+    text << section;
+    return text.str();
+}
+
+}  // namespace
+
+DelvarModule::DelvarModule(const std::weak_ptr<ModuleDependencies>& dependencies)
+    : ActionPerformerBase(
+          DELVAR,
+          [this](unsigned int actionCode, const ActionParameters& parameters) {
+              return this->GetAction(actionCode, parameters);
+          },
+          dependencies) {
+    KLOG_ENTER();
+    _configuration = std::shared_ptr<ModuleDependencies>(dependencies)->configuration.delvar;
+
+    CreateActionRunner(_actionMap, CLEAR_EXECUTION_ACTION, &DelvarModule::OnClearExecution, this);
+    CreateActionRunner(_actionMap, NOTIFY_ACTION, &DelvarModule::DelvarOnNotify, this);
+    CreateActionRunner(_actionMap, DOWNLOAD_PACKAGE_ACTION, &DelvarModule::OnDownloadPackageRequest, this);
+    CreateActionRunner(_actionMap, EXECUTE_PACKAGE_ACTION, &DelvarModule::OnExecutePackageRequest, this);
+    CreateActionRunner(_actionMap, DELETE_EXECUTION_FILES_ACTION, &DelvarModule::OnDeleteExecutionFiles, this);
+    CreateActionRunner(_actionMap, DELETE_BACKUP_FILES_ACTION, &DelvarModule::OnDeleteBackupFiles, this);
+    CreateActionRunner(_actionMap, REBOOT_MACHINE_ACTION, &DelvarModule::OnRebootMachine, this);
+    CreateActionRunner(_actionMap, SEND_MESSAGE_TO_REBOOT_ACTION, &DelvarModule::SendMessageToReboot, this);
+    CreateActionRunner(_actionMap, DELETE_OLD_EXECUTION_FILES_ACTION, &DelvarModule::OnDeleteOldExecutionFiles, this);
+    CreateActionRunner(_actionMap, NEW_CONFIGURATION_ACTION, &DelvarModule::OnNewConfiguration, this);
+    CreateActionRunner(_actionMap, INIT_ACTION, &DelvarModule::DelvarOnInit, this);
+
+    _queue.Start();
+    _queue.Post([] {
+        Korvel::Common::Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(), QUEUE_THREAD_NAME);
+    });
+    KLOG_EXIT();
+}
+
+DelvarModule::~DelvarModule() {
+    KLOG_ENTER();
+    _queue.Stop();
+    KLOG_EXIT();
+}
+
+ModuleAction DelvarModule::GetAction(unsigned int actionCode, const ActionParameters& parameters) {
+    return ActionPerformerBase::GetAction(actionCode, parameters, _actionMap);
+}
+
+std::vector<std::string> DelvarModule::GetOutputExtensionFiles() { return {}; }
+
+ProductCodes DelvarModule::GetProductCode() { return DELVAR; }
+
+bool DelvarModule::CheckActionIsAlreadyScheduled(unsigned int actionCode, const std::string& name,
+                                                 const std::string& value) {
+    return !Korvel::Common::V2::DataBase::GetSchedulesParameterIdsByActionCode(static_cast<std::int32_t>(actionCode),
+                                                                               name, value)
+                .empty();
+}
+
+void DelvarModule::PostJob(std::function<void()> job) { _queue.Post(std::move(job)); }
+
+bool DelvarModule::PostKeyedJob(unsigned int key, std::function<void()> job) {
+    return _queue.Post(static_cast<int>(key), std::move(job));
+}
+
+ActionResponse DelvarModule::OnClearExecution(ActionParameters&) {
+    PostJob([] { KLOG_DET("Clearing an execution"); });
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::DelvarOnNotify(ActionParameters&) {
+    if (!PostKeyedJob(NOTIFY_ACTION, [] { KLOG_DET("Exchanging the project state with the server"); }))
+        KLOG_INF(ALREADY_RUNNING);
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnDownloadPackageRequest(ActionParameters&) {
+    if (!PostKeyedJob(DOWNLOAD_PACKAGE_ACTION, [] { KLOG_DET("Downloading the projects whose time has come"); }))
+        KLOG_DBG(ALREADY_RUNNING);
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnExecutePackageRequest(ActionParameters&) {
+    PostJob([] { KLOG_DET("Executing a downloaded project"); });
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnDeleteExecutionFiles(ActionParameters&) {
+    KLOG_DET("Deletion of the execution folders whose retention has passed requested");
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnDeleteBackupFiles(ActionParameters&) {
+    KLOG_DET("Deletion of the old backup files requested");
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnRebootMachine(ActionParameters&) {
+    KLOG_DET("Answer to the restart question received");
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::SendMessageToReboot(ActionParameters&) {
+    KLOG_DET("Restart question requested");
+    return ActionResponse();
+}
+
+ActionResponse DelvarModule::OnDeleteOldExecutionFiles(ActionParameters&) {
+    KLOG_DET("Deletion of the orphan execution folders requested");
+    return ActionResponse();
+}
+
+std::optional<Korvel::Common::DelvarConfigurationInfo> DelvarModule::ConfigurationCopy() {
+    std::lock_guard lock(_copyMutex);
+    return _configuration;
+}
+
+ActionResponse DelvarModule::DelvarOnInit(ActionParameters&) {
+    KLOG_ENTER();
+    _initialized = true;
+    if (_codeMode == Korvel::Common::USER_MODE) {
+        KLOG_INF(USER_PROCESS_NOTE);
+        return ActionResponse();
+    }
+    _performerFactory = std::make_shared<PerformerFactory>();
+    CreateSchedules();
+    ProcessDatabaseProjects();
+    RunOneShotAction(NOTIFY_ACTION, SECONDS_TO_NOTIFY, nullptr);
+    KLOG_EXIT();
+    return ActionResponse();
+}
+
+void DelvarModule::CreateSchedules() {
+    AgentData data(_dataBase, DATA_TABLE);
+    const auto configuration = ConfigurationCopy();
+    if (!configuration) {
+        KLOG_ERR("No valid configuration set for DELVAR, schedule creation skipped");
+    } else if (configuration->synchronization) {
+        ReplacePeriodicAction(NOTIFY_ACTION, data, &*configuration->synchronization);
+    }
+    // A pending restart question does not survive an initialisation.
+    DeleteAction(SEND_MESSAGE_TO_REBOOT_ACTION, data);
+    for (const unsigned int code :
+         {DELETE_EXECUTION_FILES_ACTION, DELETE_BACKUP_FILES_ACTION, DELETE_OLD_EXECUTION_FILES_ACTION})
+        ReplacePeriodicAction(code, data, SECONDS_IN_A_DAY, CLEANUP_FIRST_DELAY);
+    KLOG_INF("Module schedules replaced");
+}
+
+void DelvarModule::ProcessDatabaseProjects() {
+    PostJob([this] {
+        DataSource store(_dataBase);
+        _projects.clear();
+        for (auto& execution : store.GetPendingOrExecution()) _projects[execution.id] = std::move(execution);
+        KLOG_INF(boost::format("Pending executions read from the store: %1%") % _projects.size());
+    });
+}
+
+ActionResponse DelvarModule::OnNewConfiguration(ActionParameters& parameters) {
+    KLOG_ENTER();
+    if (!parameters.Exist(Korvel::Common::COMMON_PARAMETER_CONFIGURATION)) return ActionResponse();
+    if (_codeMode == Korvel::Common::USER_MODE) {
+        KLOG_INF(USER_PROCESS_NOTE);
+        return ActionResponse();
+    }
+    std::lock_guard lock(_configurationMutex);
+    if (!_initialized) (void)DelvarOnInit(parameters);
+    const auto configuration = parameters.Get<AgentConfigurationInfo>(Korvel::Common::COMMON_PARAMETER_CONFIGURATION);
+    KLOG_INF("Applying new configuration to module");
+    if (ConfigurationHasChanged(configuration)) {
+        KLOG_INF("Configuration has changed");
+        UpdateConfigurationOnDb(configuration);
+    }
+    KLOG_EXIT();
+    return ActionResponse();
+}
+
+bool DelvarModule::ConfigurationHasChanged(const AgentConfigurationInfo& configuration) {
+    if (!configuration.delvar) {
+        KLOG_ERR("Missing DELVAR configuration");
+        return false;
+    }
+    AgentData data(_dataBase, DATA_TABLE);
+    const auto stored = data.GetOptionalString(DELVAR_CONFIGURATION_NAME);
+    return !stored || *stored != SectionText(*configuration.delvar);
+}
+
+void DelvarModule::UpdateConfigurationOnDb(const AgentConfigurationInfo& configuration) {
+    if (!configuration.delvar) return;
+    const auto& section = *configuration.delvar;
+    AgentData data(_dataBase, DATA_TABLE);
+    if (!data.SetString(DELVAR_CONFIGURATION_NAME, SectionText(section))) {
+        KLOG_ERR("Error saving the new configuration");
+    } else {
+        std::lock_guard lock(_copyMutex);
+        _configuration = section;
+    }
+    if (!section.synchronization) {
+        KLOG_INF("Notification action not replaced");
+    } else {
+        ReplacePeriodicAction(NOTIFY_ACTION, data, &*section.synchronization);
+        KLOG_INF("Notification action replaced");
+    }
+}
+
+}  // namespace Korvel::Delvar

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The copy performer placing a package into a new folder on the same file system, beside `cp` of
+# the same file (wall time, best of 5). usage: bench/copy_performer.sh BUILD_DIR [MB]
+set -euo pipefail
+build=${1:?build dir}
+size=${2:-1024}
+probe=$build/bin/korvel_delvar_probe
+if [ ! -x "$probe" ]; then echo "needs the probe (build with tests on)"; exit 2; fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export KORVEL_ROOT=$work/root
+mkdir -p "$KORVEL_ROOT/etc/Korvel" "$work/Executions/1"
+head -c $((size * 1024 * 1024)) /dev/urandom >"$work/Executions/1/package.bin"
+cat >"$work/package.json" <<JSON
+{"id": 1, "name": "package.bin", "packageActionType": 2, "destinationPath": "/Users/Shared/Bench",
+ "path": "$work/Executions/1/package.bin"}
+JSON
+best() {  # best wall time of five runs in seconds; the target folder is removed before each run
+    python3 - "$@" <<'PY'
+import shutil, subprocess, sys, time
+folder, command = sys.argv[1], sys.argv[2:]
+times = []
+for _ in range(5):
+    shutil.rmtree(folder, ignore_errors=True)
+    subprocess.run(["sync"], check=True)
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    times.append(time.perf_counter() - start)
+print(f"{min(times):.3f}")
+PY
+}
+target=$KORVEL_ROOT/Users/Shared/Bench
+cp_time=$(best "$work/cp" sh -c "mkdir -p '$work/cp' && cp '$work/Executions/1/package.bin' '$work/cp/'")
+# The performer flushes the copy to disk before it renames it; cp does not: the same cp with the
+# file flushed shows what the flush costs.
+cp_sync_time=$(best "$work/cp" sh -c "mkdir -p '$work/cp' && cp '$work/Executions/1/package.bin' '$work/cp/' && sync '$work/cp/package.bin'")
+performer_time=$(best "$target" "$probe" perform "$work/package.json")
+cmp "$work/Executions/1/package.bin" "$target/package.bin"
+"$probe" perform "$work/package.json" | grep -q '"status":"6"'
+python3 - "$size" "$cp_time" "$cp_sync_time" "$performer_time" <<'PY'
+import sys
+size, c, cs, p = sys.argv[1], *map(float, sys.argv[2:])
+print(f"{size} MB  cp {c:.3f}s | cp + sync {cs:.3f}s | copy performer {p:.3f}s ({p/c:.2f}x of cp, goal 1.1x; {p/cs:.2f}x of cp + sync)")
+PY
