@@ -44,6 +44,8 @@ Base/Common/Entities/TaskRequest.h               Base/Common/ActionSystem/Produc
 # The host parser of the property-list store refuses deep nesting with the scanner every parser of outside
 # text uses (plain text code that includes nothing of the agent).
 Base/Common/Platform/Host/XmlPropertyListStore.cpp Base/Common/Util/NestingLimit.h
+# The tray-icon actions of the user program keep the Tray objects of the tray-icon program by type.
+CORE/Actions/User/UserTrayIconActions.h          CORE/Applications/TrayIcon.h
 # The JSON value type of every record lives beside the database code.
 Base/Common/Entities/ISerializerJson.h           Base/Common/DataAccess/JSON.h
 # The core module owns the action groups it routes to and hands them the module gate.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CORE/Actions/CoreActionsBase.h"
+#include "CORE/Applications/TrayIcon.h"
 
 #include <cstdint>
 #include <filesystem>
