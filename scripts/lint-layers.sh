@@ -41,9 +41,6 @@ exceptions='
 # and the parameters carry the configuration record.
 Base/Common/Entities/TaskRequest.h               Base/Common/ActionSystem/ActionSystemTypes.h
 Base/Common/Entities/TaskRequest.h               Base/Common/ActionSystem/ProductCodes.h
-# The host parser of the property-list store refuses deep nesting with the scanner every parser of outside
-# text uses (plain text code that includes nothing of the agent).
-Base/Common/Platform/Host/XmlPropertyListStore.cpp Base/Common/Util/NestingLimit.h
 # The tray-icon actions of the user program keep the Tray objects of the tray-icon program by type.
 CORE/Actions/User/UserTrayIconActions.h          CORE/Applications/TrayIcon.h
 # The JSON value type of every record lives beside the database code.

@@ -4,7 +4,7 @@
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/Mac/MacXMLToJSONParser.h"
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/XmlInputStream.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Base/Common/Configurations/ConfigurationMessage.h"
 
 #include "Base/Common/Entities/PropertyTreeJson.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 

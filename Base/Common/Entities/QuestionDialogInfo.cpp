@@ -1,7 +1,7 @@
 #include "Base/Common/Entities/QuestionDialogInfo.h"
 
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/PtreeFunctions.h"
 
 #include <boost/property_tree/json_parser.hpp>

@@ -1,6 +1,6 @@
 #include "Base/Common/Mac/MacXMLToJSONParser.h"
 
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 

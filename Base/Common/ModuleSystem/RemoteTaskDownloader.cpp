@@ -6,7 +6,7 @@
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>

@@ -11,7 +11,7 @@
 #include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
 #include "CORE/Business/ConfigurationManager.h"

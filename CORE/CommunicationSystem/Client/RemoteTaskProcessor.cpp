@@ -2,7 +2,7 @@
 
 #include "Base/Common/Platform/Environment.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
 #include <boost/format.hpp>

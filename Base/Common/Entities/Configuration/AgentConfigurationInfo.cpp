@@ -2,7 +2,7 @@
 
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/PtreeFunctions.h"
 
 #include <boost/format.hpp>

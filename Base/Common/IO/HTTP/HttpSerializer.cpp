@@ -1,5 +1,5 @@
 #include "Base/Common/IO/HTTP/HttpSerializer.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/xml_parser.hpp>

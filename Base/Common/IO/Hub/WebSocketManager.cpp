@@ -8,7 +8,7 @@
 #include "Base/Common/IO/TlsClient.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/URIHandler.h"
 
 #include <boost/asio/connect.hpp>

@@ -1,5 +1,5 @@
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/property_tree/ptree.hpp>

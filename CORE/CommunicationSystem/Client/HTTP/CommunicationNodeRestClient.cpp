@@ -11,7 +11,7 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/StringConverter.h"
 #include "Base/Common/Util/StringFunctions.h"
 #include "Base/Common/Util/TimeFunctions.h"

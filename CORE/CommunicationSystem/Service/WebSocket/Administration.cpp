@@ -3,7 +3,7 @@
 #include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/NestingLimit.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 
