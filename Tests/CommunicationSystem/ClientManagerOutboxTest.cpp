@@ -441,6 +441,38 @@ TEST_F(ServerFiles, FileInformationGivesNoneForAnUnreadableAnswer) {
     const auto information = client.GetRemoteFileInformation(request);
     ASSERT_NE(information, nullptr);
     EXPECT_EQ(information->length, 99u);
+    EXPECT_FALSE(information->sha256.has_value());
+}
+
+TEST_F(ServerFiles, TheHeadAnswerCarriesTheFilesDigestOnlyAsSixtyFourHexDigits) {
+    const std::string digest(64, 'A');
+    const std::string date = "Fri, 02 Jan 2026 03:04:05 GMT";
+    struct Case {
+        const char* name;
+        std::string piece;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"upper case", "; sha256=" + digest, std::string(64, 'a')},
+        {"quoted", "; sha256=\"" + std::string(64, '0') + "\"", std::string(64, '0')},
+        {"too short", "; sha256=" + digest.substr(1), std::nullopt},
+        {"not hexadecimal", "; sha256=" + std::string(63, 'a') + "g", std::nullopt},
+        {"none", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& node = Node(Json{{"HEAD /CommunicationNodeV2/Package/17",
+                                {{"headers", {{"Content-Disposition", Disposition("10", date) + c.piece}}}}}});
+        auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+        Korvel::Common::FileVersionInformationRequest request;
+        request.type = 0;
+        request.id = 17;
+        const auto information = client.GetRemoteFileInformation(request);
+        ASSERT_NE(information, nullptr);
+        EXPECT_EQ(information->sha256, c.expected);
+        EXPECT_EQ(information->length, 10u);
+        EXPECT_EQ(information->name, "\"pkg.zip\"");
+    }
 }
 
 TEST_F(ServerFiles, InstallerInformationAsksTheNodeOrTheAgentUpdatePath) {

@@ -8,6 +8,7 @@
 #include "Base/Common/IO/TlsClient.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
+#include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
@@ -549,6 +550,15 @@ void ReadDispositionPiece(const std::string& piece, Common::FileInformationRespo
     static const std::string FILENAME = "filename=";
     static const std::string SIZE = "size=";
     static const std::string DATE = "modification-date=";
+    static const std::string SHA256 = "sha256=";
+    if (piece.rfind(SHA256, 0) == 0) {
+        // Kept only as a digest: anything but 64 hexadecimal digits leaves the file without one.
+        std::string digest = piece.substr(SHA256.size());
+        if (digest.size() >= 2 && digest.front() == '"' && digest.back() == '"')
+            digest = digest.substr(1, digest.size() - 2);
+        info.sha256 = Common::Sha256FromHex(digest);
+        return;
+    }
     const auto nameAt = piece.find(FILENAME);
     const auto sizeAt = piece.find(SIZE);
     const auto dateAt = piece.find(DATE);
