@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/FileVersionInformationRequest.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Entities/ProcessMessageResponse.h"
+#include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 #include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
@@ -373,6 +374,28 @@ TEST_F(MessageQueue, WithoutANodeTheFlushFailsAndKeepsTheQueue) {
     Korvel::Common::ProcessMessageResponse response;
     EXPECT_FALSE(client.SendProcessMessage(Message(1), response));
     EXPECT_EQ(QueuedActions(), "1");
+}
+
+// The answer to the software-delivery exchange brings credentials: its message never reaches the log;
+// other answers' messages still do.
+TEST_F(MessageQueue, TheSoftwareDeliveryAnswersMessageIsMaskedInTheLog) {
+    const std::string secret = Base64Encode(R"({"executions": [{"credentials": [{"password": "c2VjcmV0"}]}]})");
+    const std::string other = Base64Encode("an ordinary answer");
+    auto& node = Node(Results({{{"result", "0"}, {"message", secret}}, {{"result", "0"}, {"message", other}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    Korvel::Common::ProcessMessageResponse response;
+    ASSERT_TRUE(client.SendProcessMessage(Message(8000, R"({"cancelations": null})", 8), response));
+    EXPECT_NE(response.message.utf8_string().find("c2VjcmV0"), std::string::npos);
+    ASSERT_TRUE(client.SendProcessMessage(Message(8001, "{}", 8), response));
+    std::size_t shown = 0;
+    for (const auto& line : Korvel::Testing::ReadLogLines(root.LogFile())) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        if (line.find(other) != std::string::npos) ++shown;
+    }
+    EXPECT_GE(shown, 1u);
+    const auto body = FindLogLines(root.LogFile(), "ProcessMessage Response body: ");
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_NE(body[0].message.find("****"), std::string::npos);
 }
 
 // ---- server files and installers ----

@@ -57,6 +57,8 @@ constexpr const char* UPLOAD_OPERATION = "UploadFile";
 // The piece of an uploaded file read and sent at a time.
 constexpr std::size_t UPLOAD_PIECE = 256 * 1024;
 constexpr const char* AGENT_VERSION_OPERATION = "GetAgentVersion";
+// The process message whose answer brings the software-delivery executions.
+constexpr std::uint32_t SOFTWARE_DELIVERY_EXCHANGE = 8000;
 
 // Every logged request and answer text: the token travels in both.
 std::string ForLog(const std::string& text) { return Common::LogSanitizer::MaskJsonMember(text); }
@@ -378,11 +380,18 @@ public:
             }
         }
         if (completed && !error) {
-            KLOG_DBG(boost::format("HTTP Result: %1%") % ForLog(text));
+            KLOG_DBG(boost::format("HTTP Result: %1%") % AnswerForLog(text));
             return true;
         }
         if (error) KLOG_ERR(boost::format("Error processing response: %1%") % error.message());
         return false;
+    }
+
+    // An answer text as the log shows it: the token masked, and the "message" member too while
+    // `maskAnswerMessage` is set.
+    std::string AnswerForLog(const std::string& text) const {
+        const std::string masked = ForLog(text);
+        return maskAnswerMessage ? Common::LogSanitizer::MaskJsonMember(masked, "message") : masked;
     }
 
     // One exchange of `verb`; `logIt` says whether an accepted request is logged.
@@ -426,7 +435,7 @@ public:
                     ptree body;
                     std::istringstream in(response.body());
                     boost::property_tree::read_json(in, body);
-                    KLOG_INF(boost::format("%1% Response body: %2%") % operation % ForLog(response.body()));
+                    KLOG_INF(boost::format("%1% Response body: %2%") % operation % AnswerForLog(response.body()));
                     if (answer) *answer = body;
                 }
                 result = true;
@@ -539,6 +548,8 @@ public:
     UrlHandler url;
     http::verb method = http::verb::post;
     bool logRequest = true;
+    // Set for the one exchange whose answer's "message" must not reach the log.
+    bool maskAnswerMessage = false;
     std::function<void()> deprovision;
     PhaseLimits limits;
 };
@@ -646,8 +657,11 @@ std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::GetReno
 bool CommunicationNodeRestClient::SendProcessMessage(const Common::ProcessMessageRequest& request,
                                                      Common::ProcessMessageResponse& response) {
     KLOG_ENTER();
+    // The answer to the software-delivery exchange carries the executions with their credentials.
+    _impl->maskAnswerMessage = request.actionCode == SOFTWARE_DELIVERY_EXCHANGE;
     const bool ok = _impl->Exchange(http::verb::post, true, request, &response, RestEndpoints::PROCESS_MESSAGE_PATH,
                                     "ProcessMessage");
+    _impl->maskAnswerMessage = false;
     KLOG_EXIT();
     return ok;
 }
