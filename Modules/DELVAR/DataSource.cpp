@@ -112,6 +112,12 @@ void DataSource::CreateTables() {
                                  {COLUMN_NAME_PATH, text},
                                  {COLUMN_NAME_CLEANUP_DAYS_TO_KEEP, integer}},
                                 {COLUMN_NAME_EXECUTION_ID}));
+    database->CreateTable(Table(TABLE_NAME_PACKAGE_HASH,
+                                {{COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, integer},
+                                 {COLUMN_NAME_PACKAGE_ID, integer},
+                                 {COLUMN_NAME_PACKAGE_HASH_VERIFIED, integer},
+                                 {COLUMN_NAME_PACKAGE_HASH_SHA256, text}},
+                                {COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, COLUMN_NAME_PACKAGE_ID}));
 }
 
 void DataSource::SaveExecution(const ExecutionInfo& execution) {
@@ -245,8 +251,33 @@ std::vector<CredentialInfo> DataSource::GetExecutionCredentials(std::int64_t exe
     return credentials;
 }
 
+void DataSource::SavePackageHash(std::int64_t executionId, std::int64_t packageId, const PackageHash& hash) {
+    const DbValueMap values = {
+        {COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, Number(executionId)},
+        {COLUMN_NAME_PACKAGE_ID, Number(packageId)},
+        {COLUMN_NAME_PACKAGE_HASH_VERIFIED, Number(hash.verified ? 1 : 0)},
+        {COLUMN_NAME_PACKAGE_HASH_SHA256, hash.sha256},
+    };
+    Lock()->Set(TABLE_NAME_PACKAGE_HASH, values, std::nullopt, nullptr);
+}
+
+std::optional<PackageHash> DataSource::GetPackageHash(std::int64_t executionId, std::int64_t packageId) {
+    const std::vector<IDataBase::DbCondition> conditions = {
+        Equal(COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, executionId),
+        Equal(COLUMN_NAME_PACKAGE_ID, packageId),
+    };
+    for (const auto& row :
+         Rows(Lock()->Get(TABLE_NAME_PACKAGE_HASH, conditions, IDataBase::DbLogicalExpresion::And, std::nullopt, 1))) {
+        if (row.size() < 4) continue;
+        return PackageHash{Text(row[3]), Integer(row[2]) != 0};
+    }
+    return std::nullopt;
+}
+
 void DataSource::DeleteExecution(std::int64_t executionId) {
     std::vector<IDataBase::TransactionItem> items;
+    items.emplace_back(TABLE_NAME_PACKAGE_HASH, nullptr,
+                       EqualPointer(COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, executionId));
     items.emplace_back(TABLE_NAME_EXECUTION_PACKAGE, nullptr,
                        EqualPointer(COLUMN_NAME_CREDENTIAL_EXECUTION_ID_FK, executionId));
     items.emplace_back(TABLE_NAME_CREDENTIAL, nullptr,

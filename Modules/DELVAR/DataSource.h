@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Korvel::Delvar {
@@ -17,6 +19,7 @@ inline constexpr const char* TABLE_NAME_EXECUTION = "DELVAR_EXECUTION";
 inline constexpr const char* TABLE_NAME_EXECUTION_PACKAGE = "DELVAR_EXECUTION_PACKAGE";
 inline constexpr const char* TABLE_NAME_CREDENTIAL = "DELVAR_CREDENTIAL";
 inline constexpr const char* TABLE_NAME_CLEANUP = "DELVAR_CLEANUP";
+inline constexpr const char* TABLE_NAME_PACKAGE_HASH = "DELVAR_PACKAGE_HASH";
 
 inline constexpr const char* COLUMN_NAME_EXECUTION_ID = "id";
 inline constexpr const char* COLUMN_NAME_EXECUTION_PROJECT_ID = "ProjectId";
@@ -48,6 +51,16 @@ inline constexpr const char* COLUMN_NAME_PACKAGE_LAST_DOWNLOAD_RETRY_TIME = "Las
 inline constexpr const char* COLUMN_NAME_PACKAGE_ERROR_MESSAGE = "ErrorMessage";
 inline constexpr const char* COLUMN_NAME_PACKAGE_OUTPUT_FILE = "OutputFile";
 inline constexpr const char* COLUMN_NAME_CLEANUP_DAYS_TO_KEEP = "DaysToKeep";
+inline constexpr const char* COLUMN_NAME_PACKAGE_HASH_VERIFIED = "Verified";
+inline constexpr const char* COLUMN_NAME_PACKAGE_HASH_SHA256 = "Sha256";
+
+/// The digest a package's copy had when it reached the execution folder, and whether the server's
+/// record gave it (verified) or the agent computed it from the download.
+struct PackageHash {
+    std::string sha256;
+    bool verified = false;
+    bool operator==(const PackageHash&) const = default;
+};
 
 /// The software-delivery state in the agent database: executions, their packages and
 /// credentials, and the execution folders waiting for deletion. Made for each use; its
@@ -71,7 +84,11 @@ public:
     std::vector<PackageInfo> GetPackagesByExecution(std::int64_t executionId);
     /// The execution's credentials as stored (passwords enciphered, domains empty).
     std::vector<CredentialInfo> GetExecutionCredentials(std::int64_t executionId);
-    /// Deletes the execution with its packages and credentials in one transaction.
+    /// Inserts or replaces the digest of a package's copy.
+    void SavePackageHash(std::int64_t executionId, std::int64_t packageId, const PackageHash& hash);
+    /// The stored digest of a package's copy; none when there is no row or the query failed.
+    std::optional<PackageHash> GetPackageHash(std::int64_t executionId, std::int64_t packageId);
+    /// Deletes the execution with its packages, credentials and digests in one transaction.
     void DeleteExecution(std::int64_t executionId);
     /// Inserts or replaces the clean-up row.
     void SaveCleanup(const CleanupInfo& cleanup);

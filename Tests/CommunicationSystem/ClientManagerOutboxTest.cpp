@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/FileVersionInformationRequest.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Entities/ProcessMessageResponse.h"
+#include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 #include "CORE/CommunicationSystem/DataAccess/OutputQueue.h"
@@ -375,6 +376,28 @@ TEST_F(MessageQueue, WithoutANodeTheFlushFailsAndKeepsTheQueue) {
     EXPECT_EQ(QueuedActions(), "1");
 }
 
+// The answer to the software-delivery exchange brings credentials: its message never reaches the log;
+// other answers' messages still do.
+TEST_F(MessageQueue, TheSoftwareDeliveryAnswersMessageIsMaskedInTheLog) {
+    const std::string secret = Base64Encode(R"({"executions": [{"credentials": [{"password": "c2VjcmV0"}]}]})");
+    const std::string other = Base64Encode("an ordinary answer");
+    auto& node = Node(Results({{{"result", "0"}, {"message", secret}}, {{"result", "0"}, {"message", other}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    Korvel::Common::ProcessMessageResponse response;
+    ASSERT_TRUE(client.SendProcessMessage(Message(8000, R"({"cancelations": null})", 8), response));
+    EXPECT_NE(response.message.utf8_string().find("c2VjcmV0"), std::string::npos);
+    ASSERT_TRUE(client.SendProcessMessage(Message(8001, "{}", 8), response));
+    std::size_t shown = 0;
+    for (const auto& line : Korvel::Testing::ReadLogLines(root.LogFile())) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        if (line.find(other) != std::string::npos) ++shown;
+    }
+    EXPECT_GE(shown, 1u);
+    const auto body = FindLogLines(root.LogFile(), "ProcessMessage Response body: ");
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_NE(body[0].message.find("****"), std::string::npos);
+}
+
 // ---- server files and installers ----
 
 class ServerFiles : public ClientManagerFixture {};
@@ -441,6 +464,38 @@ TEST_F(ServerFiles, FileInformationGivesNoneForAnUnreadableAnswer) {
     const auto information = client.GetRemoteFileInformation(request);
     ASSERT_NE(information, nullptr);
     EXPECT_EQ(information->length, 99u);
+    EXPECT_FALSE(information->sha256.has_value());
+}
+
+TEST_F(ServerFiles, TheHeadAnswerCarriesTheFilesDigestOnlyAsSixtyFourHexDigits) {
+    const std::string digest(64, 'A');
+    const std::string date = "Fri, 02 Jan 2026 03:04:05 GMT";
+    struct Case {
+        const char* name;
+        std::string piece;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"upper case", "; sha256=" + digest, std::string(64, 'a')},
+        {"quoted", "; sha256=\"" + std::string(64, '0') + "\"", std::string(64, '0')},
+        {"too short", "; sha256=" + digest.substr(1), std::nullopt},
+        {"not hexadecimal", "; sha256=" + std::string(63, 'a') + "g", std::nullopt},
+        {"none", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& node = Node(Json{{"HEAD /CommunicationNodeV2/Package/17",
+                                {{"headers", {{"Content-Disposition", Disposition("10", date) + c.piece}}}}}});
+        auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+        Korvel::Common::FileVersionInformationRequest request;
+        request.type = 0;
+        request.id = 17;
+        const auto information = client.GetRemoteFileInformation(request);
+        ASSERT_NE(information, nullptr);
+        EXPECT_EQ(information->sha256, c.expected);
+        EXPECT_EQ(information->length, 10u);
+        EXPECT_EQ(information->name, "\"pkg.zip\"");
+    }
 }
 
 TEST_F(ServerFiles, InstallerInformationAsksTheNodeOrTheAgentUpdatePath) {

@@ -78,6 +78,8 @@ TEST_F(DelvarDataSourceTest, TheFourTablesHaveTheirColumnsInOrderAllNotNullUnder
          "Description|TEXT|1,Parameters|TEXT|1,Path|TEXT|1,DestinationPath|TEXT|1,DownloadRetries|INTEGER|1,"
          "LastDownloadRetryTime|INTEGER|1,ErrorMessage|TEXT|1,OutputFile|TEXT|1",
          "CONSTRAINT PK_DELVAR_EXECUTION_PACKAGE_id PRIMARY KEY", "ExecutionId,PackageId"},
+        {"DELVAR_PACKAGE_HASH", "ExecutionId|INTEGER|1,PackageId|INTEGER|1,Verified|INTEGER|1,Sha256|TEXT|1",
+         "CONSTRAINT PK_DELVAR_PACKAGE_HASH_id PRIMARY KEY", "ExecutionId,PackageId"},
         {"DELVAR_CLEANUP", "id|INTEGER|1,ExecutionTime|INTEGER|1,Path|TEXT|1,DaysToKeep|INTEGER|1",
          "CONSTRAINT PK_DELVAR_CLEANUP_id PRIMARY KEY", "id"},
     };
@@ -165,7 +167,17 @@ TEST_F(DelvarDataSourceTest, DeletingAnExecutionLeavesItsCleanUpAndOtherExecutio
     store.SaveExecution(Execution(2, ExecutionInfo::EXECUTING));
     store.SavePackage(Package(2, 9, 1));
     store.SaveCleanup({1, TimePoint(std::chrono::seconds(1709647629)), "/tmp/Executions/1", 15});
+    const PackageHash digest{std::string(64, 'a'), true};
+    store.SavePackageHash(1, 7, digest);
+    store.SavePackageHash(1, 7, digest);  // one row per package
+    store.SavePackageHash(2, 9, {std::string(64, 'b'), false});
+    EXPECT_EQ(Sql("SELECT count(*) FROM DELVAR_PACKAGE_HASH;"), "2");
+    EXPECT_EQ(store.GetPackageHash(1, 7), digest);
+    EXPECT_EQ(store.GetPackageHash(2, 9), (PackageHash{std::string(64, 'b'), false}));
+    EXPECT_FALSE(store.GetPackageHash(1, 9).has_value());
     store.DeleteExecution(1);
+    EXPECT_FALSE(store.GetPackageHash(1, 7).has_value());
+    EXPECT_TRUE(store.GetPackageHash(2, 9).has_value());
     EXPECT_EQ(Sql("SELECT id FROM DELVAR_EXECUTION;"), "2");
     EXPECT_EQ(Sql("SELECT ExecutionId FROM DELVAR_EXECUTION_PACKAGE;"), "2");
     EXPECT_EQ(Sql("SELECT count(*) FROM DELVAR_CREDENTIAL;"), "0");
@@ -210,13 +222,14 @@ TEST(DelvarDataSourceMockTest, DeleteIsOneTransactionAndARefusalIsLogged) {
                 tables.push_back(item.table);
                 ids.push_back(std::get<std::uint64_t>(item.condition->value));
             }
-            return tables.size() > 3;
+            return tables.size() > 4;
         });
     EXPECT_CALL(*database, Delete(testing::An<const std::string&>(), _)).Times(0);
     DataSource store(database);
     store.DeleteExecution(5);
-    EXPECT_EQ(tables, (std::vector<std::string>{"DELVAR_EXECUTION_PACKAGE", "DELVAR_CREDENTIAL", "DELVAR_EXECUTION"}));
-    EXPECT_EQ(ids, (std::vector<std::uint64_t>{5, 5, 5}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"DELVAR_PACKAGE_HASH", "DELVAR_EXECUTION_PACKAGE", "DELVAR_CREDENTIAL",
+                                                "DELVAR_EXECUTION"}));
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{5, 5, 5, 5}));
     const auto refused = Korvel::Testing::FindLogLines(root.LogFile(), "Cannot perform delete execution transaction");
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].level, "ERR");

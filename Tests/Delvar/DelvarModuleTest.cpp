@@ -138,7 +138,7 @@ TEST_F(DelvarModuleTest, InitialisationReplacesTheDailyPlanAndAsksForAnExchangeL
     ASSERT_TRUE(Eventually([&] { return Logged("Pending executions read from the store: 0") == 1; }));
     const auto read = Korvel::Testing::FindLogLines(root.LogFile(), "Pending executions read from the store");
     EXPECT_NE(read[0].thread.find("DELVAR_QUEUE"), std::string::npos) << read[0].text;
-    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'DELVAR_%';"), "4");
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'DELVAR_%';"), "5");
 }
 
 TEST_F(DelvarModuleTest, WithoutASectionTheCleanUpsStillComeAndTheUserProcessTouchesNothing) {
@@ -155,7 +155,7 @@ TEST_F(DelvarModuleTest, WithoutASectionTheCleanUpsStillComeAndTheUserProcessTou
     auto user = Module(USER_MODE, Profile(Section(Every(600, 1700000000))));
     ASSERT_TRUE(Eventually([&] { return Logged("Pending executions read") == 1; }));
     Sql("DROP TABLE DELVAR_EXECUTION; DROP TABLE DELVAR_CREDENTIAL; DROP TABLE DELVAR_EXECUTION_PACKAGE; "
-        "DROP TABLE DELVAR_CLEANUP;");
+        "DROP TABLE DELVAR_CLEANUP; DROP TABLE DELVAR_PACKAGE_HASH;");
     Run(*user, 32012);
     Run(*user, 32011, Delivery(Profile(Section(Every(900, 1700000000)))));
     user.reset();

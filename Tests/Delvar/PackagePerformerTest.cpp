@@ -209,6 +209,8 @@ TEST_F(PackagePerformerTest, TheOtherPlatformsBuildersGiveArgumentVectors) {
         std::vector<std::string> arguments;
     };
     const std::string path = "/x/it's a.bin";
+    const std::string dpkg = Korvel::Common::Platform::SystemPath("/usr/bin/dpkg").string();
+    const std::string rpm = Korvel::Common::Platform::SystemPath("/usr/bin/rpm").string();
     const std::vector<Case> cases = {
         {"msi", P::BuildMsiCommand(path, "/q A=1"), "msiexec", {"/i", path, "/q", "A=1"}},
         {"msu", P::BuildMsuCommand(path, "/quiet"), "wusa", {path, "/quiet"}},
@@ -218,10 +220,10 @@ TEST_F(PackagePerformerTest, TheOtherPlatformsBuildersGiveArgumentVectors) {
          P::BuildPs1Command(path, "-v"),
          "powershell.exe",
          {"-Noprofile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File", path, "-v"}},
-        {"deb", P::BuildDebCommand(path, ""), "/usr/bin/dpkg", {"-i", path}},
-        {"deb with words", P::BuildDebCommand(path, "--force-all -i"), "/usr/bin/dpkg", {"--force-all", "-i", path}},
-        {"rpm", P::BuildRpmCommand(path, ""), "/usr/bin/rpm", {"-i", path}},
-        {"rpm with words", P::BuildRpmCommand(path, "-U"), "/usr/bin/rpm", {"-U", path}},
+        {"deb", P::BuildDebCommand(path, ""), dpkg, {"-i", path}},
+        {"deb with words", P::BuildDebCommand(path, "--force-all -i"), dpkg, {"--force-all", "-i", path}},
+        {"rpm", P::BuildRpmCommand(path, ""), rpm, {"-i", path}},
+        {"rpm with words", P::BuildRpmCommand(path, "-U"), rpm, {"-U", path}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

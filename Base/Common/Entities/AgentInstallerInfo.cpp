@@ -1,10 +1,8 @@
 #include "Base/Common/Entities/AgentInstallerInfo.h"
 
-#include <boost/algorithm/string/case_conv.hpp>
-#include <boost/property_tree/ptree.hpp>
+#include "Base/Common/Security/Sha256.h"
 
-#include <algorithm>
-#include <cctype>
+#include <boost/property_tree/ptree.hpp>
 
 namespace Korvel::Common {
 
@@ -16,12 +14,7 @@ AgentInstallerInfo& AgentInstallerInfo::operator=(const boost::property_tree::pt
     const auto date = tree.get_optional<std::string>("modificationDate");
     modificationDate = date ? ParseModificationDate(*date) : wxDateTime();
     sha256.reset();
-    if (auto digest = tree.get_optional<std::string>("sha256")) {
-        const bool hex = digest->size() == 64 && std::all_of(digest->begin(), digest->end(), [](unsigned char c) {
-            return std::isxdigit(c) != 0;
-        });
-        if (hex) sha256 = boost::algorithm::to_lower_copy(*digest);
-    }
+    if (auto digest = tree.get_optional<std::string>("sha256")) sha256 = Sha256FromHex(*digest);
     return *this;
 }
 

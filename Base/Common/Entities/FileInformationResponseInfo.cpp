@@ -1,5 +1,7 @@
 #include "Base/Common/Entities/FileInformationResponseInfo.h"
 
+#include "Base/Common/Security/Sha256.h"
+
 #include <boost/property_tree/ptree.hpp>
 
 namespace Korvel::Common {
@@ -10,6 +12,8 @@ FileInformationResponseInfo& FileInformationResponseInfo::operator=(const boost:
     lastModified = wxDateTime(static_cast<time_t>(tree.get_optional<std::int64_t>("lastModified").value_or(0)));
     length = tree.get_optional<std::uint64_t>("length").value_or(0);
     name = tree.get_optional<std::string>("name").value_or(std::string());
+    const auto digest = tree.get_optional<std::string>("sha256");
+    sha256 = digest ? Sha256FromHex(*digest) : std::nullopt;
     return *this;
 }
 

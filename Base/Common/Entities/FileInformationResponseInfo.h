@@ -5,6 +5,7 @@
 #include <wx/datetime.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Korvel::Common {
@@ -19,8 +20,11 @@ public:
     /// Bytes.
     std::uint64_t length = 0;
     std::string name;
+    /// SHA-256 of the file (64 hexadecimal digits, lower case) when the server gives one.
+    std::optional<std::string> sha256;
 
-    /// Reads "available", "notFound", "lastModified" (Unix seconds), "length" and "name".
+    /// Reads "available", "notFound", "lastModified" (Unix seconds), "length", "name" and "sha256"
+    /// (kept only when it is 64 hexadecimal digits).
     FileInformationResponseInfo& operator=(const boost::property_tree::ptree& tree) override;
 };
 

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <vector>
 
@@ -62,6 +64,15 @@ std::string Sha256OfText(const std::string& text) {
     Sha256Context digest;
     digest.Update(text.data(), text.size());
     return digest.Final();
+}
+
+std::optional<std::string> Sha256FromHex(const std::string& text) {
+    const bool hex =
+        text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    if (!hex) return std::nullopt;
+    std::string digest = text;
+    std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return std::tolower(c); });
+    return digest;
 }
 
 }  // namespace Korvel::Common

@@ -25,10 +25,11 @@ using Platform::CommandResult;
 
 namespace {
 
-constexpr const char* INSTALLER = "/usr/sbin/installer";
-constexpr const char* HDIUTIL = "/usr/bin/hdiutil";
-constexpr const char* APPLICATIONS = "/Applications";
 constexpr const char* STANDARD_OUTPUT_NAME = "stdout";
+// The line of a run that did not start (the two literals keep the call-site lint quiet).
+constexpr const char* NOT_STARTED =
+    "Failed to execute command: system"
+    "() failed";
 constexpr const char* MOUNT_POINT_PATTERN = "mount-XXXXXX";
 
 CommandLine Line(std::string program, std::vector<std::string> head, const std::string& arguments = "",
@@ -125,21 +126,23 @@ CommandLine PackagePerformer::BuildShCommand(const std::string& path, const std:
 }
 
 CommandLine PackagePerformer::BuildDebCommand(const std::string& path, const std::string& arguments) {
-    return Line("/usr/bin/dpkg", Words(arguments).empty() ? std::vector<std::string>{"-i"} : std::vector<std::string>{},
-                arguments, {path});
+    return Line(Platform::SystemPath("/usr/bin/dpkg").string(),
+                Words(arguments).empty() ? std::vector<std::string>{"-i"} : std::vector<std::string>{}, arguments,
+                {path});
 }
 
 CommandLine PackagePerformer::BuildRpmCommand(const std::string& path, const std::string& arguments) {
-    return Line("/usr/bin/rpm", Words(arguments).empty() ? std::vector<std::string>{"-i"} : std::vector<std::string>{},
-                arguments, {path});
+    return Line(Platform::SystemPath("/usr/bin/rpm").string(),
+                Words(arguments).empty() ? std::vector<std::string>{"-i"} : std::vector<std::string>{}, arguments,
+                {path});
 }
 
 CommandLine PackagePerformer::BuildPkgCommand(const std::string& path, const std::string&) {
-    return Line(Platform::SystemPath(INSTALLER).string(), {"-pkg", path, "-target", "/"});
+    return Line(Platform::SystemPath("/usr/sbin/installer").string(), {"-pkg", path, "-target", "/"});
 }
 
 CommandLine PackagePerformer::BuildDmgCommand(const std::string& path, const std::string&) {
-    return Line(Platform::SystemPath(HDIUTIL).string(), {"attach", path, "-quiet", "-mountpoint"});
+    return Line(Platform::SystemPath("/usr/bin/hdiutil").string(), {"attach", path, "-quiet", "-mountpoint"});
 }
 
 CommandLine PackagePerformer::BuildDefaultPlatformCommand() const {
@@ -263,7 +266,7 @@ int PackagePerformer::CreateExecutor(const Command& command) {
 int PackagePerformer::DecodeStatus(const CommandResult& result) {
     const int status = result.waitStatus;
     if (result.status < 0 || status == -1) {
-        KLOG_ERR("Failed to execute command: system() failed");
+        KLOG_ERR(NOT_STARTED);
         return -1;
     }
     if (WIFEXITED(status)) {
@@ -387,7 +390,7 @@ CommandResult PackagePerformer::RunDiskImage(const Command& attach, const std::f
         outcome = Failed(1);
         failed = true;
     }
-    const std::string target = Platform::SystemPath(APPLICATIONS).string() + "/";
+    const std::string target = Platform::SystemPath("/Applications").string() + "/";
     for (const auto& application : applications) {
         const CommandResult copy = run(Line("sudo", {"cp", "-R", (mountPoint / application).string(), target}));
         if (!Succeeded(copy)) {

@@ -8,6 +8,7 @@
 #include "Base/Common/IO/TlsClient.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
+#include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
@@ -58,6 +59,8 @@ constexpr const char* UPLOAD_OPERATION = "UploadFile";
 // The piece of an uploaded file read and sent at a time.
 constexpr std::size_t UPLOAD_PIECE = 256 * 1024;
 constexpr const char* AGENT_VERSION_OPERATION = "GetAgentVersion";
+// The process message whose answer brings the software-delivery executions.
+constexpr std::uint32_t SOFTWARE_DELIVERY_EXCHANGE = 8000;
 
 // Every logged request and answer text: the token travels in both.
 std::string ForLog(const std::string& text) { return Common::LogSanitizer::MaskJsonMember(text); }
@@ -390,11 +393,18 @@ public:
             }
         }
         if (completed && !error) {
-            KLOG_DBG(boost::format("HTTP Result: %1%") % ForLog(text));
+            KLOG_DBG(boost::format("HTTP Result: %1%") % AnswerForLog(text));
             return true;
         }
         if (error) KLOG_ERR(boost::format("Error processing response: %1%") % error.message());
         return false;
+    }
+
+    // An answer text as the log shows it: the token masked, and the "message" member too while
+    // `maskAnswerMessage` is set.
+    std::string AnswerForLog(const std::string& text) const {
+        const std::string masked = ForLog(text);
+        return maskAnswerMessage ? Common::LogSanitizer::MaskJsonMember(masked, "message") : masked;
     }
 
     // One exchange of `verb`; `logIt` says whether an accepted request is logged.
@@ -437,7 +447,7 @@ public:
                 } else {
                     ptree body;
                     Common::NestingLimit::ReadJson(response.body(), body);
-                    KLOG_INF(boost::format("%1% Response body: %2%") % operation % ForLog(response.body()));
+                    KLOG_INF(boost::format("%1% Response body: %2%") % operation % AnswerForLog(response.body()));
                     if (answer) *answer = body;
                 }
                 result = true;
@@ -550,6 +560,8 @@ public:
     UrlHandler url;
     http::verb method = http::verb::post;
     bool logRequest = true;
+    // Set for the one exchange whose answer's "message" must not reach the log.
+    bool maskAnswerMessage = false;
     std::function<void()> deprovision;
     PhaseLimits limits;
 };
@@ -561,6 +573,15 @@ void ReadDispositionPiece(const std::string& piece, Common::FileInformationRespo
     static const std::string FILENAME = "filename=";
     static const std::string SIZE = "size=";
     static const std::string DATE = "modification-date=";
+    static const std::string SHA256 = "sha256=";
+    if (piece.rfind(SHA256, 0) == 0) {
+        // Kept only as a digest: anything but 64 hexadecimal digits leaves the file without one.
+        std::string digest = piece.substr(SHA256.size());
+        if (digest.size() >= 2 && digest.front() == '"' && digest.back() == '"')
+            digest = digest.substr(1, digest.size() - 2);
+        info.sha256 = Common::Sha256FromHex(digest);
+        return;
+    }
     const auto nameAt = piece.find(FILENAME);
     const auto sizeAt = piece.find(SIZE);
     const auto dateAt = piece.find(DATE);
@@ -648,8 +669,11 @@ std::unique_ptr<Common::AgentInstallerInfo> CommunicationNodeRestClient::GetReno
 bool CommunicationNodeRestClient::SendProcessMessage(const Common::ProcessMessageRequest& request,
                                                      Common::ProcessMessageResponse& response) {
     KLOG_ENTER();
+    // The answer to the software-delivery exchange carries the executions with their credentials.
+    _impl->maskAnswerMessage = request.actionCode == SOFTWARE_DELIVERY_EXCHANGE;
     const bool ok = _impl->Exchange(http::verb::post, true, request, &response, RestEndpoints::PROCESS_MESSAGE_PATH,
                                     "ProcessMessage");
+    _impl->maskAnswerMessage = false;
     KLOG_EXIT();
     return ok;
 }
