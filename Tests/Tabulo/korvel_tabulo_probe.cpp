@@ -11,6 +11,9 @@
 //   document-sample APPS SERVICES OUT      writes the benchmark's filled document
 //   document-roundtrip IN OUT              reads IN back as the previous document and writes it
 //       again; exits 1 with the reader's message when IN cannot be read
+//   collect users|printers|drives|shares|cdrom|usb|keyboards|displays
+//       runs one collector on this machine and prints the object of its document keys
+//   edid                                   one display record per EDID line of standard input
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -22,6 +25,7 @@
 #include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
+#include "Tests/Tabulo/CollectorVerbs.h"
 #include "Tests/Tabulo/InventorySample.h"
 #include "Tests/Tools/ProbeStart.h"
 
@@ -51,11 +55,13 @@ struct Options {
 };
 
 int Usage() {
-    std::cerr << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
-                 "[--exclude-file N] [--incremental]\n"
-                 "       korvel_tabulo_probe compare --files N\n"
-                 "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
-                 "document-roundtrip IN OUT\n";
+    std::cerr
+        << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
+           "[--exclude-file N] [--incremental]\n"
+           "       korvel_tabulo_probe compare --files N\n"
+           "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
+           "document-roundtrip IN OUT\n"
+           "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n";
     return 2;
 }
 
@@ -203,6 +209,16 @@ int main(int argc, char** argv) {
     if (verb.starts_with("document-")) {
         try {
             return Document(std::vector<std::string>(argv + 1, argv + argc));
+        } catch (const std::exception& error) {
+            std::cerr << "error: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    if (verb == "collect" || verb == "edid") {
+        try {
+            Korvel::Testing::StartProbeLogging();
+            const int status = Korvel::Testing::CollectorVerb(std::vector<std::string>(argv + 1, argv + argc));
+            return status == 2 ? Usage() : status;
         } catch (const std::exception& error) {
             std::cerr << "error: " << error.what() << '\n';
             return 1;
