@@ -44,7 +44,8 @@ bool MonitorsSection::ParseDisplayList(const std::string& listing, std::list<Mon
     const pt::ptree none;
     for (const auto& [unusedType, dataType] : tree.get_child("array", none))
         for (const auto& [unusedCard, card] : dataType.get_child("_items", none))
-            for (const auto& [unusedDisplay, entry] : card.get_child("spdisplays_ndrvs", none)) {
+            for (const auto& listed : card.get_child("spdisplays_ndrvs", none)) {
+                const pt::ptree& entry = listed.second;
                 const auto text = [&entry](const char* key) { return entry.get<std::string>(key, ""); };
                 const std::string vendor = text("_spdisplays_display-vendor-id");
                 if (vendor == UNKNOWN_VENDOR) return false;

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "Base/Common/DataAccess/IDataBase.h"
 #include "Base/Common/IdentificationSystem/FirstInventory/ISection.h"
 #include "Modules/TABULO/NetworkDrivesHandler/NetworkDriveInfo.h"
 
 #include <list>
 #include <memory>
 #include <string>
+
+namespace Korvel::Common {
+class IDataBase;
+}  // namespace Korvel::Common
 
 namespace Korvel::Tabulo {
 
@@ -30,7 +33,7 @@ public:
     static std::string ServerOf(const std::string& source);
 
 private:
-    std::weak_ptr<Korvel::Common::IDataBase> _dataBase;
+    [[maybe_unused]] std::weak_ptr<Korvel::Common::IDataBase> _dataBase;
 };
 
 }  // namespace Korvel::Tabulo
