@@ -57,6 +57,18 @@ TEST_F(CdromSectionTest, AtapiDrivesInPortOrderWithTheVolumeOfTheInsertedDisc) {
     ExpectReleased();
 }
 
+TEST_F(CdromSectionTest, ADriveWithoutItsEntriesBelowHasEmptyFields) {
+    // The ATAPI device of this tree has no properties and no entries below it.
+    root.registry->Load(FixturePath("ioreg/sata_disks.json"));
+    root.commandRunner->Answer("diskutil info -plist /dev/", "");
+    const auto drives = Collect();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(Json(drives.front()),
+              R"({"busType":"","features":null,"logicalDisk":null,"manufacturer":"","mediaType":"",)"
+              R"("model":"","pnpDeviceId":"/dev/","serial":""})");
+    ExpectReleased();
+}
+
 TEST_F(CdromSectionTest, NoBridgeOrNoControllerGivesNoDrive) {
     EXPECT_TRUE(Collect().empty());
     root.registry->Load(FixturePath("ioreg/sata_no_ahci.json"));

@@ -9,6 +9,7 @@
 #include <boost/algorithm/string.hpp>
 
 #include <atomic>
+#include <clocale>
 #include <sstream>
 #include <thread>
 
@@ -76,6 +77,9 @@ TEST_F(LocalUsersSectionTest, UsersReplaceAndGroupsAppend) {
 }
 
 TEST_F(LocalUsersSectionTest, TextsThatAreNotUtf8ReadAsEightBitCharacters) {
+    // The service runs under the C locale; the texts must not depend on it.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
     root.userDirectory->accounts = {{"jose", "Jos\xE9"}, {"zoe", "Zo\xC3\xAB"}};
     root.userDirectory->groups = {{"caf\xE9", {"jos\xE9"}}};
     std::list<LocalUserInfo> info;
@@ -85,6 +89,8 @@ TEST_F(LocalUsersSectionTest, TextsThatAreNotUtf8ReadAsEightBitCharacters) {
     EXPECT_EQ(U8(record.users.back().description), "Zo\xC3\xAB");
     EXPECT_EQ(U8(record.groups.front().name), "caf\xC3\xA9");
     EXPECT_EQ(U8(record.groups.front().user.front()), "jos\xC3\xA9");
+    EXPECT_NE(Json(record.users.front()).find("Jos\xC3\xA9"), std::string::npos);
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 // Field `index` (from 0) of every line of getent's listing of a database.
