@@ -123,11 +123,16 @@ public:
     std::vector<Platform::UserEntry> users;
     std::uint32_t effectiveUid = 0;
     std::uint32_t realUid = 0;
+    /// What the enumerations yield, in order.
+    std::vector<Platform::AccountEntry> accounts;
+    std::vector<Platform::GroupEntry> groups;
 
     std::optional<Platform::UserEntry> ByName(const std::string& name) const override;
     std::optional<Platform::UserEntry> ById(std::uint32_t uid) const override;
     std::uint32_t EffectiveUserId() const override { return effectiveUid; }
     std::uint32_t RealUserId() const override { return realUid; }
+    std::vector<Platform::AccountEntry> Accounts() const override { return accounts; }
+    std::vector<Platform::GroupEntry> Groups() const override { return groups; }
 };
 
 /// The console owner set by the test: nobody, "loginwindow" or a user.

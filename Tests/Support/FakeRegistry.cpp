@@ -165,6 +165,15 @@ Korvel::Common::Platform::CfValuePtr FakeRegistry::Properties(RegistryObject ent
     return node == nullptr ? nullptr : node->properties;
 }
 
+FakeRegistry::RegistryObject FakeRegistry::Parent(RegistryObject entry) {
+    std::lock_guard lock(_mutex);
+    if (Find(entry) == nullptr) return 0;
+    for (std::size_t i = 0; i < _nodes.size(); ++i)
+        for (const auto child : _nodes[i].children)
+            if (child == entry) return HandOut(static_cast<RegistryObject>(i + 1));
+    return 0;
+}
+
 void FakeRegistry::Release(RegistryObject object) {
     std::lock_guard lock(_mutex);
     if (object == 0) return;

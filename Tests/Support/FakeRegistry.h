@@ -41,6 +41,8 @@ public:
     RegistryObject FirstChild(RegistryObject entry) override;
     std::string Name(RegistryObject entry) override;
     Korvel::Common::Platform::CfValuePtr Properties(RegistryObject entry) override;
+    /// The tree parent of an entry (retained), 0 for the root or an unknown entry.
+    RegistryObject Parent(RegistryObject entry) override;
     void Release(RegistryObject object) override;
     /// The first entry in tree order whose "BSD Name" property is the string `bsdName`.
     RegistryObject MatchingBsdName(const std::string& bsdName) override;

@@ -13,6 +13,9 @@
 //       again; exits 1 with the reader's message when IN cannot be read
 //   inventory-diff PREV CUR                prints the incremental document of two full documents;
 //       exits 1 after "null" when nothing changed, 2 with the reader's message when one cannot be read
+//   collect users|printers|drives|shares|cdrom|usb|keyboards|displays
+//       runs one collector on this machine and prints the object of its document keys
+//   edid                                   one display record per EDID line of standard input
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -26,6 +29,7 @@
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
 #include "Modules/TABULO/IncrementalInventory/TabuloIncrementalInventory.h"
+#include "Tests/Tabulo/CollectorVerbs.h"
 #include "Tests/Tabulo/InventorySample.h"
 #include "Tests/Tools/ProbeStart.h"
 
@@ -60,7 +64,8 @@ int Usage() {
                  "       korvel_tabulo_probe compare --files N\n"
                  "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
                  "document-roundtrip IN OUT\n"
-                 "       korvel_tabulo_probe inventory-diff PREV CUR\n";
+                 "       korvel_tabulo_probe inventory-diff PREV CUR\n"
+                 "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n";
     return 2;
 }
 
@@ -232,6 +237,16 @@ int main(int argc, char** argv) {
     if (verb.starts_with("document-")) {
         try {
             return Document(std::vector<std::string>(argv + 1, argv + argc));
+        } catch (const std::exception& error) {
+            std::cerr << "error: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    if (verb == "collect" || verb == "edid") {
+        try {
+            Korvel::Testing::StartProbeLogging();
+            const int status = Korvel::Testing::CollectorVerb(std::vector<std::string>(argv + 1, argv + argc));
+            return status == 2 ? Usage() : status;
         } catch (const std::exception& error) {
             std::cerr << "error: " << error.what() << '\n';
             return 1;

@@ -30,6 +30,9 @@ public:
     /// The first media entry whose BSD name is `bsdName` (IOBSDNameMatching), or 0. A registry
     /// that knows no BSD names finds none.
     virtual RegistryObject MatchingBsdName(const std::string& /*bsdName*/) { return 0; }
+    /// The parent of `entry` in the "IOService" plane (retained for the caller), or 0. A registry
+    /// that keeps no tree has none.
+    virtual RegistryObject Parent(RegistryObject /*entry*/) { return 0; }
     /// Gives up one hold on an entry or iterator.
     virtual void Release(RegistryObject object) = 0;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Korvel::Common::Platform {
 
@@ -13,6 +14,19 @@ struct UserEntry {
     std::uint32_t uid = 0;
     std::uint32_t gid = 0;
     std::filesystem::path home;
+};
+
+/// One account of the password database as the inventory lists it.
+struct AccountEntry {
+    std::string name;
+    /// The comment (GECOS) field.
+    std::string comment;
+};
+
+/// One group of the group database with its member accounts in database order.
+struct GroupEntry {
+    std::string name;
+    std::vector<std::string> members;
 };
 
 /// The user database and the ids of the calling process.
@@ -27,6 +41,10 @@ public:
     virtual std::uint32_t EffectiveUserId() const = 0;
     /// Real user id of the process.
     virtual std::uint32_t RealUserId() const = 0;
+    /// Every account of the password database, in the order it yields them (duplicates kept).
+    virtual std::vector<AccountEntry> Accounts() const = 0;
+    /// Every group of the group database, in the order it yields them (duplicates kept).
+    virtual std::vector<GroupEntry> Groups() const = 0;
 };
 
 }  // namespace Korvel::Common::Platform

@@ -14,6 +14,7 @@ public:
     std::string Name(RegistryObject) override { return {}; }
     CfValuePtr Properties(RegistryObject) override { return nullptr; }
     RegistryObject MatchingBsdName(const std::string&) override { return 0; }
+    RegistryObject Parent(RegistryObject) override { return 0; }
     void Release(RegistryObject) override {}
 };
 

@@ -1,8 +1,10 @@
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 namespace Korvel::Common::Platform::Host {
@@ -23,6 +25,13 @@ std::optional<UserEntry> Find(Lookup lookup) {
     return user;
 }
 
+// The password and group cursors belong to the process; every enumeration here holds this lock
+// from the rewind to the close.
+std::mutex& CursorMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 std::optional<UserEntry> HostUserDirectory::ByName(const std::string& name) const {
@@ -40,5 +49,29 @@ std::optional<UserEntry> HostUserDirectory::ById(std::uint32_t uid) const {
 std::uint32_t HostUserDirectory::EffectiveUserId() const { return ::geteuid(); }
 
 std::uint32_t HostUserDirectory::RealUserId() const { return ::getuid(); }
+
+std::vector<AccountEntry> HostUserDirectory::Accounts() const {
+    std::lock_guard lock(CursorMutex());
+    std::vector<AccountEntry> accounts;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        accounts.push_back({entry->pw_name ? entry->pw_name : "", entry->pw_gecos ? entry->pw_gecos : ""});
+    ::endpwent();
+    return accounts;
+}
+
+std::vector<GroupEntry> HostUserDirectory::Groups() const {
+    std::lock_guard lock(CursorMutex());
+    std::vector<GroupEntry> groups;
+    ::setgrent();
+    while (const group* entry = ::getgrent()) {
+        GroupEntry found{entry->gr_name ? entry->gr_name : "", {}};
+        for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member)
+            found.members.emplace_back(*member);
+        groups.push_back(std::move(found));
+    }
+    ::endgrent();
+    return groups;
+}
 
 }  // namespace Korvel::Common::Platform::Host

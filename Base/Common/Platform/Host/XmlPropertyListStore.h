@@ -10,6 +10,7 @@ namespace Korvel::Common::Platform::Host {
 class XmlPropertyListStore : public IPropertyListStore {
 public:
     CfValuePtr Load(const std::filesystem::path& file) override;
+    CfValuePtr Parse(const std::string& text) override { return ParseXml(text); }
     /// The property list of an XML text, or null when it is not one.
     static CfValuePtr ParseXml(const std::string& text);
 };

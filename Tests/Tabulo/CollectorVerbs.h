@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Korvel::Testing {
+
+/// "collect SECTION": runs one collector on this machine and prints the JSON object of its
+/// document keys; "edid": one display record per EDID line of standard input. -1 when the verb is
+/// neither, 2 on bad arguments.
+int CollectorVerb(const std::vector<std::string>& arguments);
+
+}  // namespace Korvel::Testing

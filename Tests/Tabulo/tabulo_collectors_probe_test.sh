@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The collectors through korvel_tabulo_probe on this Linux host: the accounts and groups against
+# getent, the print queues of a configuration under the test root, the sections whose tools this
+# host lacks, and EDID lines decoded from standard input.
+set -euo pipefail
+probe=$1
+. "$(dirname "$0")/../Tools/probe_test_lib.sh"
+
+users=$("$probe" collect users) || fail "collect users failed"
+python3 - "$users" <<'PY' || fail "accounts differ from getent"
+import json, subprocess, sys
+document = json.loads(sys.argv[1])
+def getent(database):
+    return [line.split(":") for line in subprocess.run(["getent", database], capture_output=True, text=True,
+                                                       check=True).stdout.splitlines()]
+passwd, group = getent("passwd"), getent("group")
+users = document["user"] or []
+assert [u["userName"] for u in users] == [p[0] for p in passwd], "user names"
+assert [u["description"] for u in users] == [p[4] for p in passwd], "comments"
+assert all(u["enabled"] and not u["locked"] for u in users), "flags"
+groups = document["group"] or []
+assert [g["name"] for g in groups] == [g[0] for g in group], "group names"
+members = [",".join(m["name"] for m in (g["user"] or [])) for g in groups]
+assert members == [g[3] for g in group], "members"
+PY
+
+mkdir -p "$root/etc/cups/ppd"
+printf '<DefaultPrinter Office_PS>\nInfo Front desk\nDeviceURI ipp://192.0.2.7/ipp/print\nMakeModel Generic PostScript Printer\n</DefaultPrinter>\n' \
+  > "$root/etc/cups/printers.conf"
+printf '*PCFileName: "GENPS.PPD"\n' > "$root/etc/cups/ppd/Office_PS.ppd"
+printers=$("$probe" collect printers)
+[ "$printers" = '{"printer":[{"description":" Front desk","driverName":"GENPS.PPD","manufacturer":"Generic","name":"Office_PS","port":"ipp://192.0.2.7/ipp/print"}]}' ] ||
+  fail "printers: $printers"
+
+# Tools this host does not have: the collectors' empty lists, one error line for the volumes.
+[ "$("$probe" collect drives)" = '{"unitMappings":null}' ] || fail "drives"
+grep -q "Error getting network drives info" "$log" || fail "no volume error line"
+[ "$("$probe" collect shares)" = '{"sharedResources":null}' ] || fail "shares"
+[ "$("$probe" collect cdrom)" = '{"cdrom":null}' ] || fail "cdrom"
+[ "$("$probe" collect displays)" = '{"displays":null}' ] || fail "displays"
+[ "$("$probe" collect keyboards)" = '{"keyboard":null}' ] || fail "keyboards"
+[ "$("$probe" collect usb)" = '{"drivers":null}' ] || fail "usb"
+"$probe" collect nothing >/dev/null 2>&1 && fail "an unknown section was accepted"
+
+block=00ffffffffffff0010ac32a0010203040c190104
+block+=$(printf '%0140d' 0)
+block+=000000fc004445534b2055323431350a2020
+block+=000000ff00374d54303138360a2020202020
+block+=0000
+edid=$(printf '%s\nabc\n%s\n' "$block" "$block" | TZ=UTC "$probe" edid)
+expected='{"date":1427846400000,"manufacturer":"DEL","model":"DELa032","name":"DESK U2415\n  ","revision":"1.4","serial":"7MT0186\n     "}'
+[ "$edid" = "$expected"$'\n'"$expected" ] || fail "edid: $edid"
+grep -q "Skipping display with incomplete EDID data (3 hex digits)" "$log" || fail "no skipped line"
+echo ok
