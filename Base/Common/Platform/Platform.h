@@ -72,4 +72,8 @@ inline std::filesystem::path SystemPath(std::string_view absolutePath) {
     return FileSystemRoot().SystemPath(absolutePath);
 }
 
+/// The name the system gives the device node of a BSD device name ("disk3" -> "/dev/disk3"): a text
+/// for records and tool arguments, never mapped below a test root.
+inline std::string DeviceNodeName(std::string_view bsdName) { return "/dev/" + std::string(bsdName); }
+
 }  // namespace Korvel::Common::Platform

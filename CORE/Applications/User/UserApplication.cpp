@@ -35,7 +35,7 @@ bool UserApplication::OnInit() {
 void UserApplication::RunWxPendingEvents() {
     while (_running) {
         wxWakeUpIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Common::Platform::Sleeper().SleepFor(std::chrono::milliseconds(50));
     }
 }
 

@@ -62,7 +62,8 @@ void GetCdromDiskInfo(unsigned int drive, CdromInfo& info) {
     const unsigned int client =
         services == 0 ? 0 : AppleFundation::FindRecursiveChildren(services, "IODVDMediaBSDClient");
     const unsigned int medium = client == 0 ? 0 : registry.Parent(client);
-    const std::string device = "/dev/" + OpticalText(OpticalProperties(medium), "BSD Name");
+    const std::string device =
+        Korvel::Common::Platform::DeviceNodeName(OpticalText(OpticalProperties(medium), "BSD Name"));
     info.pnpDeviceId = wxString::FromUTF8(device);
     for (const unsigned int entry : {medium, client, nub, services})
         if (entry != 0) registry.Release(entry);

@@ -15,8 +15,9 @@ namespace Korvel::Tabulo {
 
 namespace {
 
-constexpr const char* PRINTERS_CONFIGURATION = "/etc/cups/printers.conf";
-constexpr const char* PPD_FOLDER = "/etc/cups/ppd/";
+// The printing system's files, below its configuration folder.
+constexpr const char* PRINTERS_CONFIGURATION = "cups/printers.conf";
+constexpr const char* PPD_FOLDER = "cups/ppd";
 
 // The whole content of a file; none when it cannot be opened.
 std::optional<std::string> ReadPrintingFile(const std::filesystem::path& file) {
@@ -83,15 +84,15 @@ wxString PrintersSection::GetDriver(const wxString& queueName) {
     if (queueName.empty() || queueName == "." || queueName == ".." || queueName.find('/') != wxString::npos ||
         queueName.find(wxUniChar(0)) != wxString::npos)
         return {};
-    const auto ppd = ReadPrintingFile(Korvel::Common::Platform::SystemPath(PPD_FOLDER) /
+    const auto ppd = ReadPrintingFile((Korvel::Common::Platform::SystemPath("/etc") / PPD_FOLDER) /
                                       std::filesystem::path(queueName.utf8_string() + ".ppd"));
     return ppd ? ParseDriver(*ppd) : wxString();
 }
 
 void PrintersSection::GetInfo(std::list<PrinterInfo>& printers) {
-    const auto configuration = ReadPrintingFile(Korvel::Common::Platform::SystemPath(PRINTERS_CONFIGURATION));
+    const auto configuration = ReadPrintingFile(Korvel::Common::Platform::SystemPath("/etc") / PRINTERS_CONFIGURATION);
     if (!configuration) {
-        KLOG_INF(std::string(PRINTERS_CONFIGURATION) + " not found");
+        KLOG_INF(std::string("/etc/") + PRINTERS_CONFIGURATION + " not found");
         return;
     }
     ParseQueues(*configuration, &GetDriver, printers);
