@@ -19,6 +19,7 @@ packages=(
   time
   strace
   python3-websockets
+  cups-daemon cups-client
 )
 
 missing=()
