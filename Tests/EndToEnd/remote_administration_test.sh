@@ -7,7 +7,11 @@
 #  - 1013 type 1 as "nobody" writes 65534 into a folder every user can reach, the service's own ids
 #    stay root's ("Uid:" 0 0 0 0), and the stand-in gets the task's statuses 7, then 2;
 #  - 1070 with a wrong GUID makes the stand-in get status 8, and the log's refusal line shows neither
-#    GUID ("Param=**** Local=****").
+#    GUID ("Param=**** Local=****");
+#  - 1024 lists the sessions of a login-records fixture under the root (made with utmpdump);
+#  - 1032 with a malformed date answers "taskStatus" "8", and the stand-in gets statuses 7, then 8.
+# Nothing here logs out, restarts, shuts down or sets the clock: 1023, 1025, 1026 and a valid 1032
+# are never sent.
 # Usage: remote_administration_test.sh BIN_FOLDER
 set -uo pipefail
 bin=$1
@@ -47,6 +51,9 @@ finish() { rm -rf "$scratch"; wr_finish; }
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
 trap finish EXIT
 ln -s /usr/bin/ps "$H_BIN/ps"
+mkdir -p "$H_ROOT/var/run"
+/usr/bin/utmpdump -r < "$here/../Fixtures/utmp/sessions.txt" > "$H_ROOT/var/run/utmp" 2> /dev/null ||
+  wr_fail "utmpdump could not write the login records"
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
 wait_until 120 test -s "$WR_DATA/guid.bin" || { wr_fail "the agent did not register within 120 s"; exit 1; }
 wait_until 30 grep -aq "The REST service will be started" "$H_LOG" || wr_fail "the REST service did not start"
@@ -98,6 +105,33 @@ grep -aq "Uninstall aborted: Untrusted action. parameters validation failed. Par
 grep -aiq "Param=$WR_GUID" "$H_LOG" && wr_fail "the refusal line shows a GUID"
 grep -aq "Starting agent uninstall" "$H_LOG" && wr_fail "the refused uninstall started the script"
 kill -0 "$host_pid" 2> /dev/null || wr_fail "the service is gone after the refused uninstall"
+
+# 1024: the sessions of the login records.
+write_task 104 1024
+code=$(post_task)
+if [ "$code" != 200 ]; then
+  wr_fail "1024 answered $code"
+else
+  /usr/bin/python3 - "$H_ROOT/answer" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
+import base64, json, sys
+answer = json.load(open(sys.argv[1], encoding="utf-8"))
+want = ["Id", "Status", "UserName", "DomainName", "ClientName", "StationName", "Type"]
+if answer.get("names") != want:
+    print("FAIL: 1024 names %r" % answer.get("names")); sys.exit(1)
+rows = [[base64.b64decode(cell).decode("utf-8", "replace") for cell in row] for row in answer.get("values") or []]
+alice = [row for row in rows if row[0] == "1234" and row[2] == "alice" and row[6] == "pts/1" and row[1] == "1"]
+if len(rows) != 6 or not alice:
+    print("FAIL: 1024 rows %r" % rows); sys.exit(1)
+PY
+fi
+
+# 1032 with a malformed date: refused before the clock is touched.
+write_task 105 1032 date 2024-02-29
+code=$(post_task)
+[ "$code" = 200 ] || wr_fail "1032 answered $code"
+grep -q '"taskStatus":"8"' "$H_ROOT/answer" || wr_fail "1032 answered $(head -c 300 "$H_ROOT/answer")"
+statuses_105() { [ "$(task_statuses 105)" = "7 8" ]; }
+wait_until 60 statuses_105 || wr_fail "task 105's statuses: [$(task_statuses 105)], not [7 8]"
 
 whole_run_stop
 echo "remote administration: $WR_FAILURES failure(s)"

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,25 @@ public:
     static constexpr unsigned int LIST_FILES = 1002;
     static constexpr unsigned int LIST_FOLDERS = 1003;
     static constexpr unsigned int DELETE_FILE = 1000;
+    static constexpr unsigned int LIST_REGISTRY_KEYS = 1019;
+    static constexpr unsigned int LIST_REGISTRY_VALUES = 1020;
+    static constexpr unsigned int CREATE_REGISTRY_KEY = 1015;
+    static constexpr unsigned int SET_REGISTRY_VALUE = 1016;
+    static constexpr unsigned int DELETE_REGISTRY_KEY = 1017;
+    static constexpr unsigned int DELETE_REGISTRY_VALUE = 1018;
+    static constexpr unsigned int RENAME_REGISTRY_KEY = 1021;
+    static constexpr unsigned int RENAME_REGISTRY_VALUE = 1022;
+    static constexpr unsigned int START_SERVICE = 1007;
+    static constexpr unsigned int STOP_SERVICE = 1010;
+    static constexpr unsigned int RESTART_SERVICE = 1045;
+    static constexpr unsigned int PAUSE_SERVICE = 1008;
+    static constexpr unsigned int CONTINUE_SERVICE = 1009;
+    static constexpr unsigned int LIST_SESSIONS = 1024;
+    static constexpr unsigned int CLOSE_SESSION = 1023;
+    static constexpr unsigned int RESTART = 1026;
+    static constexpr unsigned int SHUTDOWN = 1025;
+    static constexpr unsigned int SYNCHRONIZE_TIME = 1032;
+    static constexpr unsigned int LIST_MAPPED_DRIVES = 1039;
     static constexpr unsigned int LIST_NETWORK_CONNECTIONS = 1029;
     static constexpr unsigned int REMOVE_PRINTER = 1030;
     static constexpr unsigned int REMOVE_SHARED_RESOURCES = 1031;
@@ -61,6 +81,40 @@ public:
     Korvel::Common::ActionResponse ListFolders(Korvel::Common::ActionParameters& parameters);
     /// 1000: removes each path of "file" (joined by "|", "\|" inside a path); the per-path digits on failure.
     Korvel::Common::ActionResponse DeleteFile(Korvel::Common::ActionParameters& parameters);
+    /// 1019, 1020, 1015 to 1018, 1021, 1022 and 1039: "Not supported operation" (no registry or mapped
+    /// drives on this platform); CreateRegistryValue answers the same and has no code.
+    Korvel::Common::ActionResponse ListRegistryKeys(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse ListRegistryValues(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse CreateRegistryKey(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse CreateRegistryValue(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse SetRegistryValue(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse DeleteRegistryKey(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse DeleteRegistryValue(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse RenameRegistryKey(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse RenameRegistryValue(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse ListMappedDrives(Korvel::Common::ActionParameters& parameters);
+    /// 1007: "launchctl start" of the label "name"; a failing tool's status is answered.
+    Korvel::Common::ActionResponse StartService(Korvel::Common::ActionParameters& parameters);
+    /// 1010: "launchctl stop" of the label "name".
+    Korvel::Common::ActionResponse StopService(Korvel::Common::ActionParameters& parameters);
+    /// 1045: StopService (its answer dropped), then StartService.
+    Korvel::Common::ActionResponse RestartService(Korvel::Common::ActionParameters& parameters);
+    /// 1008: unsupported on this platform, said with the label.
+    Korvel::Common::ActionResponse PauseService(Korvel::Common::ActionParameters& parameters);
+    /// 1009: unsupported on this platform, said with the label.
+    Korvel::Common::ActionResponse ContinueService(Korvel::Common::ActionParameters& parameters);
+    /// 1024: the terminal and console lines of the login records.
+    Korvel::Common::ActionResponse ListSessions(Korvel::Common::ActionParameters& parameters);
+    /// 1023: logs the console user out ("id" is required but selects nothing).
+    Korvel::Common::ActionResponse CloseSession(Korvel::Common::ActionParameters& parameters);
+    /// 1026: restarts the computer; statuses 2, then 2 or 8.
+    Korvel::Common::ActionResponse Restart(Korvel::Common::ActionParameters& parameters);
+    /// 1025: shuts the computer down; statuses 2, then 2 or 8.
+    Korvel::Common::ActionResponse Shutdown(Korvel::Common::ActionParameters& parameters);
+    /// 1032: sets the clock to the UTC time "date" ("%Y%m%d%H%M%S"); statuses 7, then 2 or 8.
+    Korvel::Common::ActionResponse SynchronizeTime(Korvel::Common::ActionParameters& parameters);
+    /// Sends the event (ISystemEvents ids) to the system process; 0 when it was sent.
+    static std::int32_t SendAppleEventToSystemProcess(std::uint32_t eventId);
     /// 1029: the Internet connections netstat lists.
     Korvel::Common::ActionResponse ListNetworkConnections(Korvel::Common::ActionParameters& parameters);
     /// 1030: removes the printer "name", then asks for an inventory 60 s later.
@@ -81,6 +135,12 @@ public:
     static std::optional<std::filesystem::path> ServerPath(const std::string& path);
 
 private:
+    /// The answer of every unsupported request.
+    Korvel::Common::ActionResponse NotSupported(Korvel::Common::ActionParameters& parameters);
+    /// Restart and Shutdown: status 2, the event, then 2 or 8 with `failure`.
+    Korvel::Common::ActionResponse PowerEvent(Korvel::Common::ActionParameters& parameters, std::uint32_t eventId,
+                                              const std::string& failure);
+
     /// Held by UninstallSoftware for its whole run: two software uninstalls never overlap.
     std::mutex _uninstallMutex;
 };
