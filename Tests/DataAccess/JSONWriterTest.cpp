@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <locale>
 
 namespace {
@@ -19,8 +20,8 @@ TEST(JSONWriterTest, FloatingValuesUseSixDigitsAndAPointInAnyLocale) {
     const std::locale previous = std::cout.getloc();
     std::cout.imbue(std::locale(std::locale::classic(), new CommaDecimal));
     const std::vector<std::pair<double, std::string>> cases{
-        {1234567.0, "1.23457e+06"}, {0.5, "0.5"},     {40.712776, "40.7128"}, {3.0, "3"},
-        {1000000.0, "1e+06"},       {1e20, "1e+20"},   {0.1234567, "0.123457"}, {-2.5, "-2.5"},
+        {1234567.0, "1.23457e+06"}, {0.5, "0.5"},       {40.712776, "40.7128"},  {3.0, "3"},
+        {1000000.0, "1e+06"},       {1e20, "1e+20"},    {0.1234567, "0.123457"}, {-2.5, "-2.5"},
         {0.0001, "0.0001"},         {0.00001, "1e-05"},
     };
     for (const auto& [number, text] : cases) EXPECT_EQ(JSON(number).strUgly(), text);
@@ -45,6 +46,38 @@ TEST(JSONWriterTest, EscapingTable) {
         {"q\"b\\\b\t\n\f\r", "\"q\\\"b\\\\\\b\\t\\n\\f\\r\""},
     };
     for (const auto& [text, dumped] : cases) EXPECT_EQ(JSON(text).strUgly(), dumped);
+}
+
+// Only well-formed UTF-8 (RFC 3629) is copied; every byte of an ill-formed sequence is written as
+// \u00xx, so a strict reader never refuses the document.
+TEST(JSONWriterTest, IllFormedUtf8IsEscapedByteByByte) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                        // overlong "/"
+        {"\xc1\xbf", "\"\\u00c1\\u00bf\""},                        // overlong two-byte form
+        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},             // overlong three-byte form
+        {"\xf0\x80\x80\xaf", "\"\\u00f0\\u0080\\u0080\\u00af\""},  // overlong four-byte form
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},             // surrogate U+D800
+        {"\xed\xbf\xbf", "\"\\u00ed\\u00bf\\u00bf\""},             // surrogate U+DFFF
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // U+110000
+        {"\xf5\x80\x80\x80", "\"\\u00f5\\u0080\\u0080\\u0080\""},  // lead byte beyond Unicode
+        {"\xc2\x80", "\"\xc2\x80\""},                              // U+0080
+        {"\xe0\xa0\x80", "\"\xe0\xa0\x80\""},                      // U+0800
+        {"\xed\x9f\xbf", "\"\xed\x9f\xbf\""},                      // U+D7FF
+        {"\xee\x80\x80", "\"\xee\x80\x80\""},                      // U+E000
+        {"\xf0\x90\x80\x80", "\"\xf0\x90\x80\x80\""},              // U+10000
+        {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},              // U+10FFFF
+        {"a\xed\xa0\x80\xc3\xa9", "\"a\\u00ed\\u00a0\\u0080\xc3\xa9\""},
+    };
+    for (const auto& [text, dumped] : cases) EXPECT_EQ(JSON(text).strUgly(), dumped) << dumped;
+}
+
+TEST(JSONWriterTest, NonFiniteFloatingValuesAreNull) {
+    JSON value;
+    value["a"] = std::numeric_limits<double>::quiet_NaN();
+    value["b"] = std::numeric_limits<double>::infinity();
+    value["c"] = -std::numeric_limits<double>::infinity();
+    value["d"] = 0.5;
+    EXPECT_EQ(value.strUgly(), "{\"a\":null,\"b\":null,\"c\":null,\"d\":0.5}");
 }
 
 TEST(JSONWriterTest, KeysAreWrittenRaw) {

@@ -7,23 +7,31 @@
 //   compare --files N
 //       stores a baseline and a current list of N files each (1 % new, 1 % removed, 1 % modified)
 //       on the agent database and prints the milliseconds of each step and the counts found
+//   document-default OUT                   writes the empty asset-inventory document
+//   document-sample APPS SERVICES OUT      writes the benchmark's filled document
+//   document-roundtrip IN OUT              reads IN back as the previous document and writes it
+//       again; exits 1 with the reader's message when IN cannot be read
 #include "Base/Common/DataAccess/DataBaseV2.h"
-#include "Tests/Tools/ProbeStart.h"
+#include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
 #include "Base/Common/DataAccess/Schemas/GeneralSchema.h"
 #include "Base/Common/Platform/ProgramStart.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
-#include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
+#include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
-#include "Base/Common/DataAccess/JSON.h"
+#include "Tests/Tabulo/InventorySample.h"
+#include "Tests/Tools/ProbeStart.h"
+
+#include <boost/property_tree/json_parser.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -44,7 +52,10 @@ struct Options {
 
 int Usage() {
     std::cerr << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
-                 "[--exclude-file N] [--incremental]\n";
+                 "[--exclude-file N] [--incremental]\n"
+                 "       korvel_tabulo_probe compare --files N\n"
+                 "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
+                 "document-roundtrip IN OUT\n";
     return 2;
 }
 
@@ -154,6 +165,34 @@ int Run(const Options& options) {
     return run.IsSuccess() ? 0 : 1;
 }
 
+void WriteDocument(const Korvel::Tabulo::InventoryTabuloInfo& document, const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << static_cast<json::JSON>(document).strUgly();
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// The document verbs; -1 when the verb is not one of them.
+int Document(const std::vector<std::string>& arguments) {
+    const std::string& verb = arguments[0];
+    if (verb == "document-default" && arguments.size() == 2) {
+        WriteDocument(Korvel::Tabulo::InventoryTabuloInfo(), arguments[1]);
+        return 0;
+    }
+    if (verb == "document-sample" && arguments.size() == 4) {
+        WriteDocument(Korvel::Testing::SampleInventory(std::stoul(arguments[1]), std::stoul(arguments[2])),
+                      arguments[3]);
+        return 0;
+    }
+    if (verb == "document-roundtrip" && arguments.size() == 3) {
+        boost::property_tree::ptree tree;
+        boost::property_tree::read_json(arguments[1], tree);
+        WriteDocument(Korvel::Tabulo::InventoryTabuloInfo(tree), arguments[2]);
+        return 0;
+    }
+    return verb.starts_with("document-") ? Usage() : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,13 +200,20 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc < 2) return Usage();
     const std::string verb = argv[1];
+    if (verb.starts_with("document-")) {
+        try {
+            return Document(std::vector<std::string>(argv + 1, argv + argc));
+        } catch (const std::exception& error) {
+            std::cerr << "error: " << error.what() << '\n';
+            return 1;
+        }
+    }
     Options options;
     std::size_t compareCount = 0;
     if (verb == "compare") {
         if (argc != 4 || std::string(argv[2]) != "--files") return Usage();
         compareCount = std::stoul(argv[3]);
-    } else if ((verb != "scan" && verb != "run") ||
-               !Parse(std::vector<std::string>(argv + 2, argv + argc), options)) {
+    } else if ((verb != "scan" && verb != "run") || !Parse(std::vector<std::string>(argv + 2, argv + argc), options)) {
         return Usage();
     }
     try {

@@ -3,6 +3,7 @@
 #include "Base/Common/DataAccess/JSONParser.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace json {
 
@@ -26,17 +27,30 @@ void AppendUnicodeEscape(std::string& out, unsigned char byte) {
     out += HEX[byte & 15];
 }
 
-// Length of the valid UTF-8 sequence starting at `i` (lead byte and continuation bytes by their
-// high bits only), or 0.
+// Length of the well-formed UTF-8 sequence starting at `i` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
 std::size_t SequenceLength(const std::string& text, std::size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
-    if ((lead & 0xE0) == 0xC0) length = 2;
-    else if ((lead & 0xF0) == 0xE0) length = 3;
-    else if ((lead & 0xF8) == 0xF0) length = 4;
-    else return 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
     if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
     return length;
 }
@@ -258,7 +272,12 @@ void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, 
             return;
         }
         case Class::Floating: {
-            // What a default-formatted stream writes (%g, 6 digits), with "." whatever the locale.
+            // What a default-formatted stream writes (%g, 6 digits), with "." whatever the locale;
+            // NaN and infinities have no JSON form and are written as null.
+            if (!std::isfinite(data.Float)) {
+                out += "null";
+                return;
+            }
             char buffer[64];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Float, std::chars_format::general, 6).ptr;
             out.append(buffer, end);
