@@ -5,6 +5,7 @@
 #include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 #include "Tests/Support/PeerProcess.h"
 #include "Tests/Tabulo/RemoteAdministrationTesting.h"
+#include "Tests/Tabulo/SleepChild.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,39 +26,6 @@ namespace fs = std::filesystem;
 constexpr unsigned int LIST_PROCESSES = 1011;
 constexpr unsigned int RUN_PROCESS = 1013;
 constexpr unsigned int KILL_PROCESS = 1012;
-
-// A "sleep" child of the test, killed and reaped at the end.
-class SleepChild {
-public:
-    SleepChild() {
-        _pid = Spawn({"/usr/bin/sleep", "60"}, &_fd);
-        // Spawn returns once forked: wait (bounded) until the child runs the sleep program.
-        for (int i = 0; i < 500; ++i) {
-            std::error_code error;
-            if (fs::read_symlink("/proc/" + std::to_string(_pid) + "/exe", error).filename() == "sleep") break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~SleepChild() {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-        if (_fd >= 0) close(_fd);
-    }
-    int Pid() const { return _pid; }
-    /// Reaps the child; its wait status.
-    int Reap() {
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        return status;
-    }
-
-private:
-    int _pid = -1;
-    int _fd = -1;
-};
 
 // A status-file field of a process ("Uid:", "VmRSS:"), without the name.
 std::string StatusField(int pid, const std::string& name) {

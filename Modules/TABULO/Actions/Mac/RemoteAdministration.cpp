@@ -80,6 +80,7 @@ RemoteAdministration::RemoteAdministration(std::weak_ptr<Korvel::Common::ModuleD
     CreateActionRunner(map, DELETE_REGISTRY_VALUE, &RemoteAdministration::DeleteRegistryValue, this);
     CreateActionRunner(map, RENAME_REGISTRY_KEY, &RemoteAdministration::RenameRegistryKey, this);
     CreateActionRunner(map, RENAME_REGISTRY_VALUE, &RemoteAdministration::RenameRegistryValue, this);
+    CreateActionRunner(map, LIST_SERVICES, &RemoteAdministration::ListServices, this);
     CreateActionRunner(map, START_SERVICE, &RemoteAdministration::StartService, this);
     CreateActionRunner(map, STOP_SERVICE, &RemoteAdministration::StopService, this);
     CreateActionRunner(map, RESTART_SERVICE, &RemoteAdministration::RestartService, this);

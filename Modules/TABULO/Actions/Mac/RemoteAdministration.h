@@ -14,7 +14,8 @@
 namespace Korvel::Tabulo {
 
 /// The server's remote-administration requests on this computer: processes, files, network
-/// connections, printers, shared folders, files purged by extension, software and agent uninstall.
+/// connections, printers, shared folders, files purged by extension, software and agent uninstall,
+/// services, login sessions, power and clock.
 /// Holds no state between actions; every handler runs on a worker of the action system and answers
 /// with a titled table or a message, the programmed ones also reporting statuses 7, then 2 or 8.
 class RemoteAdministration : public Korvel::Common::ActionPerformerBase {
@@ -33,6 +34,7 @@ public:
     static constexpr unsigned int DELETE_REGISTRY_VALUE = 1018;
     static constexpr unsigned int RENAME_REGISTRY_KEY = 1021;
     static constexpr unsigned int RENAME_REGISTRY_VALUE = 1022;
+    static constexpr unsigned int LIST_SERVICES = 1006;
     static constexpr unsigned int START_SERVICE = 1007;
     static constexpr unsigned int STOP_SERVICE = 1010;
     static constexpr unsigned int RESTART_SERVICE = 1045;
@@ -93,6 +95,8 @@ public:
     Korvel::Common::ActionResponse RenameRegistryKey(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse RenameRegistryValue(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse ListMappedDrives(Korvel::Common::ActionParameters& parameters);
+    /// 1006: the launchd daemons as the services collector lists them (label, command, state, start-up mode).
+    Korvel::Common::ActionResponse ListServices(Korvel::Common::ActionParameters& parameters);
     /// 1007: "launchctl start" of the label "name"; a failing tool's status is answered.
     Korvel::Common::ActionResponse StartService(Korvel::Common::ActionParameters& parameters);
     /// 1010: "launchctl stop" of the label "name".

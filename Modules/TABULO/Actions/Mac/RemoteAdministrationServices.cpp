@@ -5,6 +5,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/TimeFunctions.h"
 #include "Modules/TABULO/Actions/Mac/RemoteAdministrationAnswers.h"
+#include "Modules/TABULO/Inventory/ServicesSection.h"
 
 #include <boost/format.hpp>
 
@@ -103,6 +104,20 @@ ActionResponse RemoteAdministration::RenameRegistryValue(ActionParameters& param
     return NotSupported(parameters);
 }
 ActionResponse RemoteAdministration::ListMappedDrives(ActionParameters& parameters) { return NotSupported(parameters); }
+
+ActionResponse RemoteAdministration::ListServices(ActionParameters&) {
+    KLOG_ENTER();
+    ActionResponse response;
+    auto& table = response.GetTable();
+    AddTitles(table, std::vector<const char*>{"Name", "DisplayName", "PathName", "Status", "StartMode", "StartName",
+                                              "Description"});
+    std::list<ServiceInfo> services;
+    ServicesSection().GetInfo(services);
+    for (const auto& service : services)
+        table.AddRow({service.name, service.name, service.command, service.state, service.startupMode, wxString()});
+    KLOG_EXIT();
+    return response;
+}
 
 ActionResponse RemoteAdministration::StartService(ActionParameters& parameters) {
     KLOG_ENTER();
