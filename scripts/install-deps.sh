@@ -21,6 +21,7 @@ packages=(
   time
   strace
   python3-websockets
+  cups-daemon cups-client
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "Base/Common/Entities/Configuration/InventoryTiming.h"
 #include "Base/Common/Util/Logger.h"
 #include "Modules/TABULO/Actions/InventoryActions.h"
+#include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 #include "Modules/TABULO/Actions/NetworkDrivesActions.h"
 #include "Modules/TABULO/Actions/SurveyCompletionActions.h"
 #include "Modules/TABULO/Actions/TabuloActions.h"
@@ -56,8 +57,7 @@ TabuloModule::TabuloModule(const std::weak_ptr<ModuleDependencies>& dependencies
     CreateActionRunner(_actionMap, NEW_CONFIGURATION_ACTION, &TabuloModule::OnNewConfiguration, this);
 
     // The groups register in this order; a later registration of a code replaces an earlier one.
-    // The remote administration has no implementation on this platform yet: its slot stays empty
-    // and its codes map to actions without a function.
+    _remoteAdministration = std::make_unique<RemoteAdministration>(locked, _actionMapper, _actionMap);
     _tabuloActions = std::make_unique<TabuloActions>(locked, _actionMapper, _actionMap);
     _inventoryActions =
         std::make_unique<InventoryActions>(locked, _actionMapper, _actionMap, std::move(inventoryFactory));

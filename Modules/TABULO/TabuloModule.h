@@ -83,7 +83,7 @@ protected:
     std::mutex _stateMutex;
     std::unique_ptr<Korvel::Common::ActionPerformerBase> _tabuloActions;
     std::unique_ptr<Korvel::Common::ActionPerformerBase> _inventoryActions;
-    /// Stays empty on this platform: its codes map to actions without a function.
+    /// The server's remote-administration actions, made in both processes.
     std::unique_ptr<Korvel::Common::ActionPerformerBase> _remoteAdministration;
     std::unique_ptr<SoftwareChangesChecker> _softwareChangesChecker;
     std::vector<std::unique_ptr<Korvel::Common::ActionPerformerBase>> _actionGroups;

@@ -18,16 +18,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/harness.sh"
 . "$here/peers.sh"
 . "$here/whole_run.sh"
-# Waits until the command succeeds (run anew each time), at most SECONDS.
-wait_until() {
-  local bound=$1 deadline
-  shift
-  deadline=$((SECONDS + bound))
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 registrations() { wr_requests | awk '$1 == "POST" && $2 == "/node2/CommunicationNodeV2/register"' | wc -l; }
 # One POST to "/task": prints the status code, the body goes to $H_ROOT/answer.
 post_task() {

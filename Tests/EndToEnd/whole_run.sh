@@ -15,6 +15,7 @@
 #   whole_run_publish_when_registered      the same, a few seconds after the registration, once the agent
 #                                          subscribed (published anyway when it did not within 60 s)
 #   wr_sql QUERY                           sqlite3 on the service database
+#   wait_until SECONDS COMMAND...          runs the command until it succeeds, at most SECONDS
 #   wr_fail TEXT / wr_finish               a failed check of a step (counted in $WR_FAILURES); the
 #                                          steps' EXIT trap
 # Paths: $WR_NODE1, $WR_NODE2 (node URLs), $WR_REST_PORT (the agent's "/task" port), $WR_DB, $WR_DATA,
@@ -144,6 +145,17 @@ wr_finish() {
 }
 
 wr_sql() { sqlite3 -cmd ".timeout 5000" "$WR_DB" "$1"; }
+
+# Waits until the command succeeds (run anew each time), at most SECONDS: wait_until SECONDS COMMAND...
+wait_until() {
+  local bound=$1 deadline
+  shift
+  deadline=$((SECONDS + bound))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
 
 # The stand-in's request log as "METHOD TARGET" lines, in order.
 wr_requests() {

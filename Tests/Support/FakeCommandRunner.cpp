@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,13 +19,23 @@ int WaitStatusOf(int status) { return status < 0 ? -1 : (status & 0xff) << 8; }
 
 void FakeCommandRunner::Answer(const std::string& command, std::string output, int status) {
     std::lock_guard lock(_mutex);
+    _sequences.erase(command);
     _answers[command] = Platform::CommandResult{std::move(output), status, false, 0, WaitStatusOf(status)};
 }
 
 void FakeCommandRunner::AnswerResult(const std::string& command, Platform::CommandResult result) {
     if (result.waitStatus < 0) result.waitStatus = WaitStatusOf(result.status);
     std::lock_guard lock(_mutex);
+    _sequences.erase(command);
     _answers[command] = std::move(result);
+}
+
+void FakeCommandRunner::AnswerInTurn(const std::string& command, std::vector<Platform::CommandResult> results) {
+    for (auto& result : results)
+        if (result.waitStatus < 0) result.waitStatus = WaitStatusOf(result.status);
+    std::lock_guard lock(_mutex);
+    _answers.erase(command);
+    _sequences[command] = {std::move(results), 0};
 }
 
 void FakeCommandRunner::AnswerWithFixture(const std::string& command, const std::string& fixture, int status) {
@@ -55,6 +66,12 @@ std::string FakeCommandRunner::Join(const Platform::CommandLine& command) {
 Platform::CommandResult FakeCommandRunner::Lookup(const std::string& key) {
     std::lock_guard lock(_mutex);
     _calls.push_back(key);
+    if (const auto sequence = _sequences.find(key); sequence != _sequences.end() && !sequence->second.first.empty()) {
+        auto& [results, next] = sequence->second;
+        const auto& result = results[std::min(next, results.size() - 1)];
+        ++next;
+        return result;
+    }
     const auto found = _answers.find(key);
     if (found == _answers.end()) {
         ADD_FAILURE() << "unexpected command: " << key;

@@ -21,6 +21,8 @@ public:
     /// Answers `command` with a whole result (for example a refused run-as switch); a result without
     /// a wait status gets the one of its exit status.
     void AnswerResult(const std::string& command, Platform::CommandResult result);
+    /// Answers `command` with these results in turn, the last one again for every later call.
+    void AnswerInTurn(const std::string& command, std::vector<Platform::CommandResult> results);
     /// Answers `command` with the content of a file under Tests/Fixtures.
     void AnswerWithFixture(const std::string& command, const std::string& fixture, int status = 0);
     /// Every command asked for so far, in order (shell lines as given, argv joined by blanks).
@@ -50,6 +52,8 @@ private:
 
     mutable std::mutex _mutex;
     std::map<std::string, Platform::CommandResult> _answers;
+    /// Answers in turn: the results and the index of the next one.
+    std::map<std::string, std::pair<std::vector<Platform::CommandResult>, std::size_t>> _sequences;
     std::vector<std::string> _calls;
     std::vector<Platform::CommandLine> _commandLines;
     std::vector<ShellAsCall> _shellAsCalls;

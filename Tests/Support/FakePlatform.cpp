@@ -1,6 +1,7 @@
 #include "Tests/Support/FakePlatform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 
 namespace Korvel::Testing {
@@ -184,6 +185,19 @@ bool FakeProcessTable::Signal(std::uint64_t pid, int signal) {
     std::lock_guard lock(_mutex);
     _signals.push_back({pid, signal});
     return std::any_of(processes.begin(), processes.end(), [pid](const auto& p) { return p.pid == pid; });
+}
+
+int FakeProcessTable::SendSignal(std::uint64_t pid, int signal) {
+    std::lock_guard lock(_mutex);
+    _signals.push_back({pid, signal});
+    if (const auto found = signalErrors.find(pid); found != signalErrors.end()) return found->second;
+    return std::any_of(processes.begin(), processes.end(), [pid](const auto& p) { return p.pid == pid; }) ? 0 : ESRCH;
+}
+
+std::optional<std::uint64_t> FakeProcessTable::PhysicalFootprint(std::uint64_t pid) const {
+    const auto found = footprints.find(pid);
+    if (found == footprints.end()) return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::uint64_t> FakeProcessTable::SessionIdOf(std::uint64_t pid) const {

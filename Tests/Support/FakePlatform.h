@@ -103,12 +103,21 @@ public:
     std::vector<Platform::ProcessEntry> List() const override { return processes; }
     std::optional<std::filesystem::path> ExecutablePath(std::uint64_t pid) const override;
     bool Signal(std::uint64_t pid, int signal) override;
+    /// Records the signal; the error number of `signalErrors` for the pid, else 0 for a listed
+    /// process and ESRCH for any other.
+    int SendSignal(std::uint64_t pid, int signal) override;
+    /// The footprint of `footprints` for the pid; absent when the pid is not there.
+    std::optional<std::uint64_t> PhysicalFootprint(std::uint64_t pid) const override;
     std::uint64_t CurrentProcessId() const override { return currentPid; }
     std::uint64_t CurrentSessionId() const override { return currentSession; }
     std::vector<SentSignal> Signals() const;
     /// Session id and real user id of listed processes, by pid (a pid missing here is not running).
     std::map<std::uint64_t, std::uint64_t> sessionIds;
     std::map<std::uint64_t, std::uint32_t> realUserIds;
+    /// Physical footprints in bytes, by pid (a pid missing here cannot be read).
+    std::map<std::uint64_t, std::uint64_t> footprints;
+    /// Error numbers that SendSignal gives, by pid.
+    std::map<std::uint64_t, int> signalErrors;
     std::optional<std::uint64_t> SessionIdOf(std::uint64_t pid) const override;
     std::optional<std::uint32_t> RealUserIdOf(std::uint64_t pid) const override;
 

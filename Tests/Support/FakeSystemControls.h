@@ -21,8 +21,10 @@ public:
     std::map<std::string, std::int64_t> integers{
         {"hw.physicalcpu", 8}, {"machdep.cpu.thread_count", 8}, {"hw.cpufrequency", 3200000000LL}};
     /// Hardware-group integers by number; a number not listed fails.
-    std::map<int, std::int64_t> hardware{
-        {HW_L1_INSTRUCTION_CACHE, 131072}, {HW_L1_DATA_CACHE, 65536}, {HW_L2_CACHE, 4194304}};
+    std::map<int, std::int64_t> hardware{{HW_L1_INSTRUCTION_CACHE, 131072},
+                                         {HW_L1_DATA_CACHE, 65536},
+                                         {HW_L2_CACHE, 4194304},
+                                         {HW_MEMSIZE, 17179869184LL}};
     /// Text controls by name; a name not listed fails.
     std::map<std::string, std::string> texts{{"machdep.cpu.brand_string", "Apple M1"}};
 

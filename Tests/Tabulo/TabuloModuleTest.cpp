@@ -78,11 +78,11 @@ TEST_F(TabuloModuleTest, EachCodeHasItsHandlerInItsProcessOnly) {
         {1060, true, false},  {1068, true, false},  {1065, true, true},   {32001, true, true},  {1066, true, false},
         {1067, false, true},  {1069, true, true},
     };
-    // The remote administration has no implementation on this platform: none of its codes is handled.
+    // The remote administration answers in both processes.
     for (const unsigned int code : {1011u, 1013u, 1012u, 1002u, 1003u, 1000u, 1019u, 1020u, 1015u, 1016u, 1017u,
                                     1018u, 1021u, 1022u, 1006u, 1007u, 1010u, 1045u, 1008u, 1009u, 1024u, 1023u,
                                     1026u, 1025u, 1032u, 1029u, 1030u, 1031u, 1001u, 1039u, 1062u, 1070u, 1073u})
-        rows.push_back({code, false, false});
+        rows.push_back({code, true, true});
     for (const auto mode : {SERVICE_MODE, USER_MODE}) {
         auto module = Module(mode);
         for (const auto& row : rows) {
@@ -92,7 +92,6 @@ TEST_F(TabuloModuleTest, EachCodeHasItsHandlerInItsProcessOnly) {
             EXPECT_EQ(action.GetActionCode(), row.code);
         }
     }
-    EXPECT_GE(Logged("ActionCode =1011 is not registered in TABULO"), 2u);
     EXPECT_EQ(Logged("ActionCode =1074 is not registered in TABULO"), 1u);  // only in the user process
     const auto module = Module(SERVICE_MODE);
     EXPECT_EQ(module->GetProductCode(), TABULO);

@@ -28,8 +28,14 @@ public:
     virtual std::vector<ProcessEntry> List() const = 0;
     /// Executable path of a process; empty when it cannot be read.
     virtual std::optional<std::filesystem::path> ExecutablePath(std::uint64_t pid) const = 0;
-    /// Sends a signal; true when it was delivered.
+    /// Sends a signal; true when it was delivered. A pid of 0 or beyond the system's process-id range
+    /// is refused (it would address a process group or every process).
     virtual bool Signal(std::uint64_t pid, int signal) = 0;
+    /// Sends a signal; 0 when it was delivered, otherwise the system's error number (EINVAL for a
+    /// pid that Signal refuses).
+    virtual int SendSignal(std::uint64_t pid, int signal) = 0;
+    /// Physical memory the process occupies, in bytes; empty when it cannot be read.
+    virtual std::optional<std::uint64_t> PhysicalFootprint(std::uint64_t pid) const = 0;
     /// Id of the calling process.
     virtual std::uint64_t CurrentProcessId() const = 0;
     /// Session id of the calling process.

@@ -28,6 +28,8 @@ public:
     static constexpr int HW_L1_DATA_CACHE = 18;
     static constexpr int HW_L2_CACHE = 20;
     static constexpr int HW_L3_CACHE = 22;
+    /// Hardware control number of the physical memory size in bytes.
+    static constexpr int HW_MEMSIZE = 24;
 
     virtual ~ISystemControls() = default;
     /// Size of one memory page in bytes.
@@ -38,7 +40,7 @@ public:
     virtual std::optional<SwapUsage> Swap() const = 0;
     /// An integer control by name: "hw.physicalcpu", "machdep.cpu.thread_count", "hw.cpufrequency" (Hz).
     virtual std::optional<std::int64_t> Integer(const std::string& name) const = 0;
-    /// An integer of the hardware group by number (the cache sizes above, in bytes).
+    /// An integer of the hardware group by number (the cache sizes and the memory size above, in bytes).
     virtual std::optional<std::int64_t> Hardware(int number) const = 0;
     /// A text control by name: "machdep.cpu.brand_string".
     virtual std::optional<std::string> Text(const std::string& name) const = 0;

@@ -2,6 +2,9 @@
 
 #include "Base/Common/Platform/Host/HostCipherMaterial.h"
 #include "Base/Common/Platform/Host/HostClock.h"
+#include "Base/Common/Platform/Host/HostClockSetter.h"
+#include "Base/Common/Platform/Host/HostLoginRecords.h"
+#include "Base/Common/Platform/Host/HostSystemEvents.h"
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
@@ -50,6 +53,9 @@ Services HostServices() {
     services.networkConfiguration = std::make_shared<Host::HostNetworkConfiguration>();
     services.mountTable = std::make_shared<Host::HostMountTable>();
     services.systemControls = std::make_shared<Host::HostSystemControls>();
+    services.loginRecords = std::make_shared<Host::HostLoginRecords>();
+    services.systemEvents = std::make_shared<Host::HostSystemEvents>();
+    services.clockSetter = std::make_shared<Host::HostClockSetter>();
     return services;
 }
 
@@ -73,6 +79,9 @@ Services Replace(Services services) {
     FillMissing(services.networkConfiguration, host.networkConfiguration);
     FillMissing(services.mountTable, host.mountTable);
     FillMissing(services.systemControls, host.systemControls);
+    FillMissing(services.loginRecords, host.loginRecords);
+    FillMissing(services.systemEvents, host.systemEvents);
+    FillMissing(services.clockSetter, host.clockSetter);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -2,6 +2,9 @@
 
 #include "Base/Common/Platform/ICipherMaterial.h"
 #include "Base/Common/Platform/IClock.h"
+#include "Base/Common/Platform/ISystemEvents.h"
+#include "Base/Common/Platform/ILoginRecords.h"
+#include "Base/Common/Platform/IClockSetter.h"
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
@@ -38,6 +41,9 @@ struct Services {
     std::shared_ptr<INetworkConfiguration> networkConfiguration;
     std::shared_ptr<IMountTable> mountTable;
     std::shared_ptr<ISystemControls> systemControls;
+    std::shared_ptr<ILoginRecords> loginRecords;
+    std::shared_ptr<ISystemEvents> systemEvents;
+    std::shared_ptr<IClockSetter> clockSetter;
 };
 
 /// The bundle of this machine's own implementations.
@@ -66,6 +72,9 @@ inline IMessageQueueObjects& MessageQueueObjects() { return *Current().messageQu
 inline INetworkConfiguration& NetworkConfiguration() { return *Current().networkConfiguration; }
 inline IMountTable& MountTable() { return *Current().mountTable; }
 inline ISystemControls& SystemControls() { return *Current().systemControls; }
+inline ILoginRecords& LoginRecords() { return *Current().loginRecords; }
+inline ISystemEvents& SystemEvents() { return *Current().systemEvents; }
+inline IClockSetter& ClockSetter() { return *Current().clockSetter; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

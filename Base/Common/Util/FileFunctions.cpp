@@ -1,18 +1,23 @@
 #include "Base/Common/Util/FileFunctions.h"
 
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/RemoveFilesManager.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/filesystem.hpp>
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stack>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bfs = boost::filesystem;
@@ -47,12 +52,101 @@ std::vector<std::string> ReadTextFileVector(const bfs::path& file) {
 
 namespace {
 
-// Moves to the next entry of a folder listing. An error is logged and the walk goes on: with the
-// entries still listed, or, when the listing cannot go on, with the next folder.
-void Advance(bfs::directory_iterator& entry, const bfs::path& folder) {
-    boost::system::error_code error;
-    entry.increment(error);
-    if (error) KLOG_DBG((boost::format("Skipping %1% due to error: %2%") % folder % error.message()).str());
+// A folder opened during the walk, shared by its queued files and by the sub-folders waiting to be
+// opened from it.
+struct OpenFolder {
+    int fd = -1;
+    explicit OpenFolder(int descriptor) : fd(descriptor) {}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct PendingFolder {
+    std::shared_ptr<OpenFolder> parent;  // null for the root
+    std::string name;
+    bfs::path path;
+};
+
+struct QueuedFile {
+    std::shared_ptr<OpenFolder> folder;
+    std::string name;
+    bfs::path path;
+};
+
+// Folders with queued files are kept open until their files are removed; past this many the queue
+// is emptied early, so that a tree of many matching folders cannot use up the descriptors.
+constexpr std::size_t MAX_HELD_FOLDERS = 256;
+
+// Opens a folder of the walk: the root as named (a link to a folder is followed), any other folder
+// by name inside its parent's open descriptor, never through a link.
+int OpenWalkedFolder(const PendingFolder& folder) {
+    if (!folder.parent) return ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::openat(folder.parent->fd, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes the queued files through the folders opened during the walk, each only while it is still
+// a regular file there: a folder swapped for a link after the walk cannot redirect a removal.
+void RemoveQueued(std::deque<QueuedFile>& queued) {
+    for (const auto& file : queued) {
+        struct stat info {};
+        const bool removed = ::fstatat(file.folder->fd, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(info.st_mode) && ::unlinkat(file.folder->fd, file.name.c_str(), 0) == 0;
+        if (removed)
+            KLOG_INF((boost::format("Successfully deleted file %1%") % file.path).str());
+        else
+            KLOG_WRN(
+                (boost::format("File %1% does not exist or could not be found, skipping deletion.") % file.path).str());
+    }
+    queued.clear();
+}
+
+// Queues the matching regular files of one open folder and stacks its sub-folders.
+void ListFolder(const PendingFolder& folder, const std::shared_ptr<OpenFolder>& open, const std::string& extension,
+                std::stack<PendingFolder>& folders, std::deque<QueuedFile>& queued) {
+    const int listingFd = ::dup(open->fd);
+    DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
+    if (listing == nullptr) {
+        if (listingFd >= 0) ::close(listingFd);
+        KLOG_DBG((boost::format("Cannot open directory %1%: %2%") % folder.path % std::strerror(errno)).str());
+        return;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            if (errno != 0)
+                KLOG_DBG((boost::format("Skipping %1% due to error: %2%") % folder.path % std::strerror(errno)).str());
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const bfs::path path = folder.path / name;
+        try {
+            boost::system::error_code statusError;
+            const bfs::file_status status = bfs::symlink_status(path, statusError);
+            if (bfs::is_symlink(status)) {
+                KLOG_DBG((boost::format("Symlink encountered (not following): %1%") % path).str());
+            } else if (bfs::is_directory(status)) {
+                folders.push({open, name, path});
+            } else if (!bfs::is_regular_file(status)) {
+                if (statusError)
+                    KLOG_DBG(
+                        (boost::format("Cannot determine if %1% is regular file: %2%") % path % statusError.message())
+                            .str());
+            } else if (boost::algorithm::to_lower_copy(path.extension().string()) == extension) {
+                KLOG_DBG((boost::format("Queuing file for deletion: %1%") % path).str());
+                queued.push_back({open, name, path});
+            }
+        } catch (const bfs::filesystem_error& exception) {
+            KLOG_ERR((boost::format("Error processing path %1%: %2%") % path % exception.what()).str());
+        } catch (const std::exception& exception) {
+            KLOG_ERR((boost::format("Unexpected exception processing %1%: %2%") % path % exception.what()).str());
+        }
+    }
+    ::closedir(listing);
 }
 
 }  // namespace
@@ -62,57 +156,35 @@ void DeleteExtensionInPath(std::string extension, const bfs::path& root, const s
     try {
         if (extension.empty() || extension.front() != '.') extension.insert(extension.begin(), '.');
         boost::algorithm::to_lower(extension);
-        KLOG_INF((boost::format("Starting deletion of files with extension '%1%' in path: %2%") % extension % root).str());
+        KLOG_INF(
+            (boost::format("Starting deletion of files with extension '%1%' in path: %2%") % extension % root).str());
 
-        std::deque<bfs::path> queued;
-        std::stack<bfs::path> folders;
-        folders.push(root);
+        std::deque<QueuedFile> queued;
+        std::size_t heldFolders = 0;
+        std::stack<PendingFolder> folders;
+        folders.push({nullptr, root.filename().string(), root});
         while (!folders.empty()) {
-            const bfs::path folder = folders.top();
+            const PendingFolder folder = std::move(folders.top());
             folders.pop();
-            KLOG_DBG((boost::format("Processing directory: %1%") % folder).str());
-            if (std::find(excluded.begin(), excluded.end(), folder) != excluded.end()) {
-                KLOG_INF((boost::format("Skipping excluded directory: %1%") % folder).str());
+            KLOG_DBG((boost::format("Processing directory: %1%") % folder.path).str());
+            if (std::find(excluded.begin(), excluded.end(), folder.path) != excluded.end()) {
+                KLOG_INF((boost::format("Skipping excluded directory: %1%") % folder.path).str());
                 continue;
             }
-            boost::system::error_code error;
-            bfs::directory_iterator entry(folder, error);
-            if (error) {
-                KLOG_DBG((boost::format("Cannot open directory %1%: %2%") % folder % error.message()).str());
+            const int fd = OpenWalkedFolder(folder);
+            if (fd < 0) {
+                KLOG_DBG((boost::format("Cannot open directory %1%: %2%") % folder.path % std::strerror(errno)).str());
                 continue;
             }
-            for (const bfs::directory_iterator end; entry != end; Advance(entry, folder)) {
-                const bfs::path path = entry->path();
-                try {
-                    boost::system::error_code statusError;
-                    const bfs::file_status status = bfs::symlink_status(path, statusError);
-                    if (bfs::is_symlink(status)) {
-                        KLOG_DBG((boost::format("Symlink encountered (not following): %1%") % path).str());
-                    } else if (bfs::is_directory(status)) {
-                        folders.push(path);
-                    } else if (!bfs::is_regular_file(status)) {
-                        if (statusError)
-                            KLOG_DBG((boost::format("Cannot determine if %1% is regular file: %2%") % path %
-                                      statusError.message())
-                                         .str());
-                    } else if (boost::algorithm::to_lower_copy(path.extension().string()) == extension) {
-                        KLOG_DBG((boost::format("Queuing file for deletion: %1%") % path).str());
-                        queued.push_back(path);
-                    }
-                } catch (const bfs::filesystem_error& exception) {
-                    KLOG_ERR((boost::format("Error processing path %1%: %2%") % path % exception.what()).str());
-                } catch (const std::exception& exception) {
-                    KLOG_ERR((boost::format("Unexpected exception processing %1%: %2%") % path % exception.what()).str());
-                }
+            const auto open = std::make_shared<OpenFolder>(fd);
+            const std::size_t before = queued.size();
+            ListFolder(folder, open, extension, folders, queued);
+            if (queued.size() > before && ++heldFolders > MAX_HELD_FOLDERS) {
+                RemoveQueued(queued);
+                heldFolders = 0;
             }
         }
-
-        for (const auto& file : queued) {
-            if (Korvel::Common::RemoveFilesManager::RemoveFile(file.parent_path(), file.filename().string()))
-                KLOG_INF((boost::format("Successfully deleted file %1%") % file).str());
-            else
-                KLOG_WRN((boost::format("File %1% does not exist or could not be found, skipping deletion.") % file).str());
-        }
+        RemoveQueued(queued);
     } catch (const std::exception& exception) {
         KLOG_ERR((boost::format("Unexpected exception processing %1%: %2%") % root % exception.what()).str());
     }

@@ -1,5 +1,7 @@
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 
+#include "Base/Common/Platform/Environment.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -12,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -312,6 +316,32 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
     return result;
 }
 
+// While testing (CI runs as root) nothing may restart, power off, log out or set the clock of the
+// machine: those forms never start, whatever path names the tool.
+bool RefusedWhileTesting(const CommandLine& command) {
+#ifdef KORVEL_TEST_HOOKS
+    if (!Testing()) return false;
+    const std::string name = std::filesystem::path(command.program).filename().string();
+    const auto any = [&](auto predicate) {
+        return std::any_of(command.arguments.begin(), command.arguments.end(), predicate);
+    };
+    const bool refused =
+        name == "shutdown" ||
+        (name == "loginctl" && any([](const std::string& word) { return word.starts_with("terminate-"); })) ||
+        (name == "date" &&
+         any([](const std::string& word) { return word == "-s" || word == "--set" || word.starts_with("--set="); }));
+    if (refused) {
+        std::string words = command.program;
+        for (const auto& argument : command.arguments) words += " " + argument;
+        std::fprintf(stderr, "ERR Refused while testing: %s\n", words.c_str());
+    }
+    return refused;
+#else
+    (void)command;
+    return false;
+#endif
+}
+
 }  // namespace
 
 CommandResult HostCommandRunner::RunShell(const std::string& commandLine, std::chrono::milliseconds timeout) {
@@ -324,10 +354,12 @@ CommandResult HostCommandRunner::RunShellAs(const std::string& commandLine, cons
 }
 
 CommandResult HostCommandRunner::Run(const CommandLine& command, std::chrono::milliseconds timeout) {
+    if (RefusedWhileTesting(command)) return CommandResult{};
     return RunChild(command, timeout);
 }
 
 bool HostCommandRunner::Start(const CommandLine& command) {
+    if (RefusedWhileTesting(command)) return false;
     // Double fork: the grandchild is adopted by init, so no zombie is left behind. The grandchild
     // holds the write end of `failed` until its exec closes it; a byte in it means it did not start.
     Pipe failed;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 namespace Korvel::Common::Platform::Host {
@@ -69,8 +71,26 @@ std::optional<std::filesystem::path> HostProcessTable::ExecutablePath(std::uint6
     return std::filesystem::path(text);
 }
 
-bool HostProcessTable::Signal(std::uint64_t pid, int signal) {
-    return ::kill(static_cast<pid_t>(pid), signal) == 0;
+bool HostProcessTable::Signal(std::uint64_t pid, int signal) { return SendSignal(pid, signal) == 0; }
+
+int HostProcessTable::SendSignal(std::uint64_t pid, int signal) {
+    // Narrowing a larger value would give 0 or a negative pid: a process group, or every process.
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return EINVAL;
+    return ::kill(static_cast<pid_t>(pid), signal) == 0 ? 0 : errno;
+}
+
+std::optional<std::uint64_t> HostProcessTable::PhysicalFootprint(std::uint64_t pid) const {
+    if (pid == 0) return std::nullopt;
+    std::ifstream in(PROC / std::to_string(pid) / "status");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("VmRSS:")) continue;
+        std::istringstream fields(line.substr(6));
+        std::uint64_t kilobytes = 0;
+        std::string unit;
+        if (!(fields >> kilobytes >> unit) || unit != "kB") return std::nullopt;
+        return kilobytes * 1024;
+    }
+    return std::nullopt;  // gone, or a kernel thread (no resident set)
 }
 
 std::uint64_t HostProcessTable::CurrentProcessId() const { return static_cast<std::uint64_t>(::getpid()); }

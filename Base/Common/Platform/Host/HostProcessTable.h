@@ -12,6 +12,9 @@ public:
     std::vector<ProcessEntry> List() const override;
     std::optional<std::filesystem::path> ExecutablePath(std::uint64_t pid) const override;
     bool Signal(std::uint64_t pid, int signal) override;
+    int SendSignal(std::uint64_t pid, int signal) override;
+    /// The "VmRSS:" line of /proc/<pid>/status, in bytes.
+    std::optional<std::uint64_t> PhysicalFootprint(std::uint64_t pid) const override;
     std::uint64_t CurrentProcessId() const override;
     std::uint64_t CurrentSessionId() const override;
     /// Field 6 of /proc/<pid>/stat.

@@ -141,6 +141,12 @@ std::optional<std::int64_t> HostSystemControls::Hardware(int number) const {
     int level = 0;
     std::string type;
     int sysconfName = 0;
+    if (number == HW_MEMSIZE) {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) return std::nullopt;
+        return static_cast<std::int64_t>(pages) * pageSize;
+    }
     switch (number) {
         case HW_L1_INSTRUCTION_CACHE: level = 1; type = "Instruction"; sysconfName = _SC_LEVEL1_ICACHE_SIZE; break;
         case HW_L1_DATA_CACHE: level = 1; type = "Data"; sysconfName = _SC_LEVEL1_DCACHE_SIZE; break;
