@@ -80,7 +80,9 @@ private:
     std::condition_variable _all;
 };
 
-std::size_t PoolThreads() { return Korvel::CORE::Worker::PoolSize(Korvel::Common::Platform::HostFacts().HardwareThreads()); }
+std::size_t PoolThreads() {
+    return Korvel::CORE::Worker::PoolSize(Korvel::Common::Platform::HostFacts().HardwareThreads());
+}
 
 // Runs `submit(i)` for ACTIONS_PER_ITERATION values spread over `submitters` threads.
 template <typename Fn>
@@ -190,7 +192,8 @@ void BM_TimedActionLateness(benchmark::State& state) {
         auto actions = std::make_shared<Korvel::CORE::ActionsQueue>();
         auto responses = std::make_shared<Korvel::CORE::ActionsResponseQueue>();
         auto worker = std::make_shared<Korvel::CORE::Worker>(actions, responses);
-        auto scheduler = std::make_shared<Korvel::CORE::Scheduler>(std::weak_ptr<Korvel::CORE::IWorkerInputQueue>(worker));
+        auto scheduler =
+            std::make_shared<Korvel::CORE::Scheduler>(std::weak_ptr<Korvel::CORE::IWorkerInputQueue>(worker));
         Korvel::CORE::SchedulerClock clock(scheduler);
         clock.ArmClock();
         std::mutex mutex;

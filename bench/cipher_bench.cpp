@@ -42,7 +42,8 @@ void EncryptFile(benchmark::State& state) {
 
 void AgentEncrypt(benchmark::State& state) {
     for (auto _ : state)
-        if (!AgentEncryptFile(Folder() / "plain", Folder() / "agent.enc")) state.SkipWithError("AgentEncryptFile failed");
+        if (!AgentEncryptFile(Folder() / "plain", Folder() / "agent.enc"))
+            state.SkipWithError("AgentEncryptFile failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(Folder() / "plain")));
 }
 

@@ -74,7 +74,8 @@ int ServeMinimal(int seconds) {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--serve-minimal") == 0) return ServeMinimal(argc > 2 ? std::atoi(argv[2]) : 60);
+    if (argc > 1 && std::strcmp(argv[1], "--serve-minimal") == 0)
+        return ServeMinimal(argc > 2 ? std::atoi(argv[2]) : 60);
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) {
         auto server = StartServer();
         std::cout << server->Port() << std::endl;

@@ -33,11 +33,21 @@ std::string SignerChain(int i) {
     const std::string vendor = "Vendor " + std::to_string(i % 97);
     std::string first;
     switch (i % 5) {
-        case 0: first = "Developer ID Application: " + vendor + " Corp (TEAM" + std::to_string(i % 997) + ")"; break;
-        case 1: first = "Software Signing"; break;
-        case 2: first = "Apple Mac OS Application Signing"; break;
-        case 3: first = "Developer ID Application: (TEAM" + std::to_string(i) + ")"; break;
-        default: first = "  "; break;  // an empty leaf: the later entries decide, then the info text
+        case 0:
+            first = "Developer ID Application: " + vendor + " Corp (TEAM" + std::to_string(i % 997) + ")";
+            break;
+        case 1:
+            first = "Software Signing";
+            break;
+        case 2:
+            first = "Apple Mac OS Application Signing";
+            break;
+        case 3:
+            first = "Developer ID Application: (TEAM" + std::to_string(i) + ")";
+            break;
+        default:
+            first = "  ";
+            break;  // an empty leaf: the later entries decide, then the info text
     }
     std::string chain = "\t\t\t\t<key>signed_by</key>\n\t\t\t\t<array>\n";
     const std::string rest = i % 5 == 4 ? "" : "Developer ID Certification Authority";
@@ -51,9 +61,11 @@ std::string InfoText(int i) {
     const std::string year = std::to_string(2000 + i % 24);
     switch (i % 3) {
         case 0:
-            return "App " + std::to_string(i) + " version 1." + std::to_string(i % 10) +
-                   "&#10;Copyright \xC2\xA9 " + year + "\xE2\x80\x93" "2024 Maker " + std::to_string(i % 89) +
-                   " Inc. All rights reserved.&#10;Portions \xC2\xA9 2005 Other Group";
+            return "App " + std::to_string(i) + " version 1." + std::to_string(i % 10) + "&#10;Copyright \xC2\xA9 " +
+                   year +
+                   "\xE2\x80\x93"
+                   "2024 Maker " +
+                   std::to_string(i % 89) + " Inc. All rights reserved.&#10;Portions \xC2\xA9 2005 Other Group";
         case 1:
             return "Copyright " + year + " Studio " + std::to_string(i % 71) + " Group&#10;Copyright " + year +
                    " Helper Labs, Copyright 2020 Third&#10;Built on a Tuesday";
@@ -66,18 +78,21 @@ std::string MakeDocument() {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<array>\n\t<dict>\n\t\t<key>_dataType</key>\n\t\t<string>SPApplicationsDataType</string>\n"
+        "<plist "
+        "version=\"1.0\">\n<array>\n\t<dict>\n\t\t<key>_dataType</key>\n\t\t<string>SPApplicationsDataType</string>\n"
         "\t\t<key>_items</key>\n\t\t<array>\n";
     for (int i = 0; i < APPLICATIONS; ++i) {
         char date[32];
         std::snprintf(date, sizeof date, "20%02d-%02d-%02dT%02d:%02d:%02dZ", 10 + i % 14, 1 + i % 12, 1 + i % 28,
                       i % 24, i % 60, (i * 7) % 60);
-        text += "\t\t\t<dict>\n" + Entry("_name", "Application " + std::to_string(i) + " PRO") +
-                Entry("arch_kind", "arch_arm_i64") + Entry("info", InfoText(i)) + Entry("lastModified", date, "date") +
-                Entry("obtained_from", "identified_developer") +
-                Entry("path", "/Applications/Application " + std::to_string(i) + (i % 50 == 0 ? " \"$x\"" : "") + ".app") +
-                SignerChain(i) + (i % 10 == 9 ? "" : Entry("version", std::to_string(i % 17) + "." + std::to_string(i % 5))) +
-                "\t\t\t</dict>\n";
+        text +=
+            "\t\t\t<dict>\n" + Entry("_name", "Application " + std::to_string(i) + " PRO") +
+            Entry("arch_kind", "arch_arm_i64") + Entry("info", InfoText(i)) + Entry("lastModified", date, "date") +
+            Entry("obtained_from", "identified_developer") +
+            Entry("path", "/Applications/Application " + std::to_string(i) + (i % 50 == 0 ? " \"$x\"" : "") + ".app") +
+            SignerChain(i) +
+            (i % 10 == 9 ? "" : Entry("version", std::to_string(i % 17) + "." + std::to_string(i % 5))) +
+            "\t\t\t</dict>\n";
     }
     return text + "\t\t</array>\n\t</dict>\n</array>\n</plist>\n";
 }
@@ -105,7 +120,10 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') { out += "\\n"; continue; }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
         out += c;
     }
     return out;
@@ -134,8 +152,8 @@ int main(int argc, char** argv) {
         } else {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
-            std::cout << "records " << applications.size() << " ms " << elapsed.count() << " peak_kib " << usage.ru_maxrss
-                      << '\n';
+            std::cout << "records " << applications.size() << " ms " << elapsed.count() << " peak_kib "
+                      << usage.ru_maxrss << '\n';
         }
         return 0;
     }

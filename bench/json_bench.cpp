@@ -22,11 +22,12 @@ std::string MakeDocument(std::size_t megabytes) {
     text.reserve(target + 4096);  // no reallocation peak before the measured work
     for (std::size_t i = 0; text.size() < target; ++i) {
         if (i > 0) text += ',';
-        text += "{\"name\":\"report-" + std::to_string(i) + ".docx\",\"path\":\"/Users/alice/Documents/Projekt \\u00e9t\\u00e9/" +
-                std::to_string(i % 97) + "/report-" + std::to_string(i) + ".docx\",\"size\":" +
-                std::to_string(1000 + i * 37 % 100000) + ",\"modified\":" + std::to_string(1714979289 + i) +
-                ",\"ratio\":" + std::to_string((i % 1000) / 7.0) + ",\"hidden\":" + (i % 5 == 0 ? "true" : "false") +
-                ",\"owner\":null,\"tags\":[\"work\",\"2024\"," + std::to_string(i % 13) + "]}";
+        text += "{\"name\":\"report-" + std::to_string(i) +
+                ".docx\",\"path\":\"/Users/alice/Documents/Projekt \\u00e9t\\u00e9/" + std::to_string(i % 97) +
+                "/report-" + std::to_string(i) + ".docx\",\"size\":" + std::to_string(1000 + i * 37 % 100000) +
+                ",\"modified\":" + std::to_string(1714979289 + i) + ",\"ratio\":" + std::to_string((i % 1000) / 7.0) +
+                ",\"hidden\":" + (i % 5 == 0 ? "true" : "false") + ",\"owner\":null,\"tags\":[\"work\",\"2024\"," +
+                std::to_string(i % 13) + "]}";
     }
     text += "]}";
     return text;

@@ -92,8 +92,8 @@ int main() {
                 starts.Add(sent, NowMicros());
                 return Common::ActionResponse();
             });
-            const auto due = time_point_cast<Common::ActionTimePoint::duration>(Common::Platform::Clock().Now()) +
-                             schedule.delay;
+            const auto due =
+                time_point_cast<Common::ActionTimePoint::duration>(Common::Platform::Clock().Now()) + schedule.delay;
             actions->AddScheduledAction(Common::Schedule(action, due, 0, 0));
         };
         CORE::MqttConnectionInfo info;
@@ -102,7 +102,8 @@ int main() {
         info.guid = "bench-agent";
         info.topic = Bench::RequiredEnv("KORVEL_BENCH_TOPIC");
         info.updateTaskMqtt = false;
-        CORE::MqttClient channel(notify, [] {}, [](Common::ActionParameters, Common::AgentInstallerCodes) {}, info);
+        CORE::MqttClient channel(
+            notify, [] {}, [](Common::ActionParameters, Common::AgentInstallerCodes) {}, info);
         channel.Start();
         const auto deadline = Common::Platform::Clock().SteadyNow() + seconds(10);
         while (!channel.IsConnected() && Common::Platform::Clock().SteadyNow() < deadline)

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (signature.find_first_of("+/") != std::string::npos) __builtin_trap();
     }
     const std::string encoded = Korvel::CORE::PercentEncode(text);
-    if (encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~%") != std::string::npos)
+    if (encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~%") !=
+        std::string::npos)
         __builtin_trap();
     return 0;
 }

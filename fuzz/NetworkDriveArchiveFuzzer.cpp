@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto drive = Korvel::Common::Deserialize<Korvel::Tabulo::NetworkDriveInfo>(text);
         // What was read must come back the same through a second archive.
-        const auto again = Korvel::Common::Deserialize<Korvel::Tabulo::NetworkDriveInfo>(Korvel::Common::Serialize(drive));
+        const auto again =
+            Korvel::Common::Deserialize<Korvel::Tabulo::NetworkDriveInfo>(Korvel::Common::Serialize(drive));
         if (again.id != drive.id || !(again == drive)) __builtin_trap();
     } catch (const std::exception&) {
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Korvel::Common::Platform::Host::XmlPropertyListStore::ParseXml(std::string(reinterpret_cast<const char*>(data), size));
+    Korvel::Common::Platform::Host::XmlPropertyListStore::ParseXml(
+        std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

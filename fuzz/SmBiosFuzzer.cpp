@@ -1,12 +1,12 @@
 // SMBIOS tables as the firmware or a stored Base64 form hands them over.
 #include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
+#include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
 #include "CORE/IdentificationSystem/HardwareHash/HardwareHasher.h"
 #include "CORE/IdentificationSystem/HardwareHash/UuidLoader.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
-#include "Base/Common/Platform/Platform.h"
 
 #include "fuzz/FuzzLogging.h"
 

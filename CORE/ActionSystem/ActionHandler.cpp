@@ -83,8 +83,10 @@ void ActionHandler::ReleaseActionId(unsigned int id) {
 
 void ActionHandler::SetStored(unsigned int id, bool stored) {
     std::lock_guard lock(_idsMutex);
-    if (stored) _storedIds.insert(id);
-    else _storedIds.erase(id);
+    if (stored)
+        _storedIds.insert(id);
+    else
+        _storedIds.erase(id);
 }
 
 bool ActionHandler::IsActionInSystem(unsigned int id) { return ExistActionIdInSystem(id); }

@@ -64,7 +64,7 @@ ActionResponse ActionSynchronizer::RunAction(ModuleAction& action) {
             throw std::runtime_error("Invalid parameter, actionId is duplicated");
         }
         KLOG_SYS(boost::format("Adding new pendignAction Code %d Id %d") % action.GetActionCode() %
-                     action.GetActionId());
+                 action.GetActionId());
         response = _waiters[action.GetActionId()].get_future();
         action.SetSynchronous(true);
         try {
@@ -103,8 +103,8 @@ void ActionSynchronizer::QueueReaderFunction(std::promise<void> started) {
                 continue;
             }
             KLOG_SYS(boost::format("no thread is watting for actionId %d, posting a new action response in "
-                                       "registered callback") %
-                         current.GetActionId());
+                                   "registered callback") %
+                     current.GetActionId());
             PostOnNewActionResponse(current);
         }
     } catch (const std::exception& error) {

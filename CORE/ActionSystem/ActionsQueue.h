@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CORE/ActionSystem/IActionsQueue.h"
 #include "Base/Common/Util/SafeQueue.h"
+#include "CORE/ActionSystem/IActionsQueue.h"
 
 namespace Korvel::CORE {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CORE/ActionSystem/IActionsResponseQueue.h"
 #include "Base/Common/Util/SafeQueue.h"
+#include "CORE/ActionSystem/IActionsResponseQueue.h"
 
 namespace Korvel::CORE {
 
@@ -10,7 +10,9 @@ class ActionsResponseQueue : public IActionsResponseQueue {
 public:
     Common::ActionResponse pop() override { return _queue.pop(); }
     Common::ActionResponse front() override { return _queue.front(); }
-    bool pop(Common::ActionResponse& out, std::chrono::milliseconds timeout) override { return _queue.pop(out, timeout); }
+    bool pop(Common::ActionResponse& out, std::chrono::milliseconds timeout) override {
+        return _queue.pop(out, timeout);
+    }
     void pop(Common::ActionResponse& out) override { _queue.pop(out); }
     void push(const Common::ActionResponse& value) override { _queue.push(value); }
     /// Same as the copying push.

@@ -41,14 +41,16 @@ std::optional<std::string> TextCell(const std::vector<IDataBase::DbValue>& row, 
 }
 
 std::unique_ptr<IDataBase::DbCondition> Equals(const char* column, std::uint64_t value) {
-    return std::make_unique<IDataBase::DbCondition>(IDataBase::DbCondition{column, IDataBase::DbCondition::Equal, value});
+    return std::make_unique<IDataBase::DbCondition>(
+        IDataBase::DbCondition{column, IDataBase::DbCondition::Equal, value});
 }
 
 }  // namespace
 
 IDataBase::TableDefinition DataSource::SchedulesTable() {
     IDataBase::TableDefinition table(TABLE_NAME_SCHEDULES);
-    for (const char* column : {COLUMN_NAME_SCHEDULES_id, ACTION_CODE, CREATION_TIME, NEXT_EXECUTION, EXPIRATION, PERIOD})
+    for (const char* column :
+         {COLUMN_NAME_SCHEDULES_id, ACTION_CODE, CREATION_TIME, NEXT_EXECUTION, EXPIRATION, PERIOD})
         table.columns.push_back({column, DbType::Integer, false});
     table.constraints.push_back({"id", IDataBase::ConstraintType::PrimaryKey, "", {COLUMN_NAME_SCHEDULES_id}, {}});
     return table;
@@ -62,8 +64,11 @@ IDataBase::TableDefinition DataSource::ParametersTable() {
                      {PARAM_VALUE, DbType::Text, false},
                      {PARAM_SCHEDULE, DbType::Integer, false}};
     table.constraints.push_back({"id", IDataBase::ConstraintType::PrimaryKey, "", {PARAM_ID}, {}});
-    table.constraints.push_back({PARAM_SCHEDULE, IDataBase::ConstraintType::ForeignKey, TABLE_NAME_SCHEDULES,
-                                 {PARAM_SCHEDULE}, {COLUMN_NAME_SCHEDULES_id}});
+    table.constraints.push_back({PARAM_SCHEDULE,
+                                 IDataBase::ConstraintType::ForeignKey,
+                                 TABLE_NAME_SCHEDULES,
+                                 {PARAM_SCHEDULE},
+                                 {COLUMN_NAME_SCHEDULES_id}});
     return table;
 }
 
@@ -129,7 +134,8 @@ std::vector<Schedule> DataSource::LoadSchedules() {
     for (const auto& row : table->rows) {
         std::optional<std::uint64_t> cells[6];
         bool complete = true;
-        for (std::size_t column = 0; column < 6; ++column) complete = (cells[column] = IntegerCell(row, column)) && complete;
+        for (std::size_t column = 0; column < 6; ++column)
+            complete = (cells[column] = IntegerCell(row, column)) && complete;
         if (!complete) {
             // One damaged row must not keep every other schedule from loading.
             KLOG_ERR(boost::format("Skipping a stored schedule with an invalid cell (id %1%)") %
@@ -151,10 +157,10 @@ std::vector<Schedule> DataSource::LoadSchedules() {
 
 std::vector<ParameterDTO> DataSource::LoadParameters(unsigned int scheduleId) {
     std::vector<ParameterDTO> parameters;
-    const auto table = Database()->Get(TABLE_NAME_SCHEDULES_PARAMS,
-                                       IDataBase::DbCondition{PARAM_SCHEDULE, IDataBase::DbCondition::Equal,
-                                                              std::uint64_t{scheduleId}},
-                                       std::nullopt, 0);
+    const auto table = Database()->Get(
+        TABLE_NAME_SCHEDULES_PARAMS,
+        IDataBase::DbCondition{PARAM_SCHEDULE, IDataBase::DbCondition::Equal, std::uint64_t{scheduleId}}, std::nullopt,
+        0);
     if (!table) return parameters;
     for (const auto& row : table->rows) {
         const auto id = IntegerCell(row, 0);
@@ -166,8 +172,8 @@ std::vector<ParameterDTO> DataSource::LoadParameters(unsigned int scheduleId) {
             KLOG_ERR(boost::format("Skipping a stored parameter with an invalid cell (schedule %1%)") % scheduleId);
             continue;
         }
-        parameters.push_back({*id, *name, static_cast<std::int32_t>(static_cast<std::uint32_t>(*type)), *value,
-                              *schedule});
+        parameters.push_back(
+            {*id, *name, static_cast<std::int32_t>(static_cast<std::uint32_t>(*type)), *value, *schedule});
     }
     return parameters;
 }

@@ -57,10 +57,10 @@ void Scheduler::Refresh(ActionTimePoint now) {
         if (schedule->GetNextExecution() > _refreshTime)
             throw std::logic_error("FATAL ERROR: NextExecution MUST in the future");
         const auto expiration = schedule->GetExpirationSeconds();
-        const bool expired = expiration > 0 &&
-                             schedule->GetNextExecution() + std::chrono::seconds(expiration) < _refreshTime;
+        const bool expired =
+            expiration > 0 && schedule->GetNextExecution() + std::chrono::seconds(expiration) < _refreshTime;
         KLOG_SYS(boost::format("ActionCode %d ActionId %d is expired %s") % schedule->GetActionCode() %
-                     schedule->GetActionId() % (expired ? 1 : 0));
+                 schedule->GetActionId() % (expired ? 1 : 0));
         if (schedule->GetPeriodSeconds() != 0) ReschedulePeriodicSchedule(*schedule);
         if (!expired) SendActionToRunner(*schedule);
     }
@@ -71,7 +71,7 @@ std::shared_ptr<Schedule> Scheduler::NextReadyForExecution() {
     std::lock_guard lock(_listMutex);
     if (_list.empty() || _list.front().GetNextExecution() > _refreshTime) return nullptr;
     KLOG_SYS(boost::format("new ready for execution ActionCode %d ActionId %d") % _list.front().GetActionCode() %
-                 _list.front().GetActionId());
+             _list.front().GetActionId());
     auto ready = std::make_shared<Schedule>(std::move(_list.front()));
     _list.erase(_list.begin());
     return ready;

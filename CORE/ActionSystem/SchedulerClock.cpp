@@ -18,8 +18,8 @@ namespace {
 
 // Local time as "YYYY-MM-DDThh:mm:ss".
 std::string IsoLocal(ActionTimePoint time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(time));
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(time));
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];
@@ -27,7 +27,9 @@ std::string IsoLocal(ActionTimePoint time) {
     return text;
 }
 
-ActionTimePoint Now() { return std::chrono::time_point_cast<std::chrono::microseconds>(Common::Platform::Clock().Now()); }
+ActionTimePoint Now() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(Common::Platform::Clock().Now());
+}
 
 // Longest single wait: the wall clock is looked at again at least this often.
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{5000};
@@ -82,8 +84,10 @@ void SchedulerClock::DisArm() {
 
 void SchedulerClock::OnNewSchedule() {
     // Runs with the scheduler's list lock held: only a short lock of our own.
-    if (_armed) KLOG_SYS("SchedulerClock OnNewSchedule sending signal");
-    else KLOG_SYS("SchedulerClock OnNewSchedule ERROR");
+    if (_armed)
+        KLOG_SYS("SchedulerClock OnNewSchedule sending signal");
+    else
+        KLOG_SYS("SchedulerClock OnNewSchedule ERROR");
     std::lock_guard lock(_loopMutex);
     ++_signals;
     _signal.NotifyAll();
@@ -131,7 +135,7 @@ void SchedulerClock::RunnerRefresSchedulerThread(std::promise<void> started) {
             const ActionTimePoint next = GetNextExpirationFromScheduler();
             const ActionTimePoint now = Now();
             KLOG_SYS(boost::format("SchedulerClock RunnerRefresSchedulerThread next %s  now %s") % IsoLocal(next) %
-                         IsoLocal(now));
+                     IsoLocal(now));
             // Wait for the exact due time: the scheduler compares to the microsecond, so waiting
             // only for the whole second would spin until the fraction has passed.
             if (now < next) {

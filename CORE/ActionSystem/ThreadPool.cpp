@@ -1,11 +1,11 @@
 #include "CORE/ActionSystem/ThreadPool.h"
 
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Util/SignalHandling.h"
 #include "Base/Common/Util/ProcessFunctions.h"
+#include "Base/Common/Util/SignalHandling.h"
 
-#include <boost/format.hpp>
 #include <wx/log.h>
+#include <boost/format.hpp>
 
 #include <exception>
 #include <future>

@@ -19,8 +19,7 @@ namespace Korvel::CORE {
 class ThreadPool {
 public:
     /// Starts `count` threads, one after the other; returns when all of them run.
-    ThreadPool(std::weak_ptr<IActionsQueue> actions, std::weak_ptr<IActionsResponseQueue> responses,
-               std::size_t count);
+    ThreadPool(std::weak_ptr<IActionsQueue> actions, std::weak_ptr<IActionsResponseQueue> responses, std::size_t count);
     /// Waits for the pending actions, then stops and joins the threads.
     virtual ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;

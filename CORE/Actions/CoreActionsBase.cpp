@@ -104,9 +104,9 @@ void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message) {
     const auto parameters = GetParametes(message);
     const auto module = GetModule(message);
     if (module.expired()) {
-        KLOG_ERR(boost::format("Can't get module for Product Code: %1%(%2%) and Action code: %3%. Action will not Run") %
-                 GetModuleName(static_cast<unsigned>(message.productCode)) % message.productCode %
-                 message.actionCode);
+        KLOG_ERR(
+            boost::format("Can't get module for Product Code: %1%(%2%) and Action code: %3%. Action will not Run") %
+            GetModuleName(static_cast<unsigned>(message.productCode)) % message.productCode % message.actionCode);
         return;
     }
     RunAction(module, static_cast<unsigned int>(message.actionCode), parameters);

@@ -32,7 +32,8 @@ bool HasValueAfter(const std::wstring& argument, const std::wstring& prefix) {
 
 std::vector<std::wstring> ParseArguments(char** argv, int argc) {
     std::vector<std::wstring> arguments;
-    for (int index = 0; index < argc && argv[index] != nullptr; ++index) arguments.push_back(StringToWstring(argv[index]));
+    for (int index = 0; index < argc && argv[index] != nullptr; ++index)
+        arguments.push_back(StringToWstring(argv[index]));
     return arguments;
 }
 

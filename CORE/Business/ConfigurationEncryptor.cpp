@@ -19,7 +19,8 @@ constexpr std::size_t ZERO_TAIL = 32;
 constexpr std::size_t SLACK = 256;
 
 // One update step over the whole input, no final step: only complete blocks come out.
-std::vector<unsigned char> Transform(const unsigned char* input, std::size_t length, Common::SymmetricAlgorithm::Mode mode) {
+std::vector<unsigned char> Transform(const unsigned char* input, std::size_t length,
+                                     Common::SymmetricAlgorithm::Mode mode) {
     auto cipher = Common::Encryption::CreateCipher();
     if (!cipher || length > static_cast<std::size_t>(std::numeric_limits<int>::max() - SLACK)) return {};
     if (!cipher->Initialize(mode, mode == Common::SymmetricAlgorithm::Decrypt)) return {};
@@ -56,9 +57,9 @@ bool ConfigurationEncryptor::Encrypt(const std::string& text, const std::filesys
         return false;
     }
     std::string error;
-    const bool ok = Common::WriteFileAtomically(
-        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &error);
+    const bool ok =
+        Common::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, &error);
     if (!ok) KLOG_ERR(boost::format("Cannot writer the file: %1% (%2%)") % file.string() % error);
     KLOG_EXIT();
     return ok;

@@ -390,7 +390,8 @@ bool ConfigurationManager::Update(const std::string& text) {
     if (next.communication.port == 0) next.communication.port = current.communication.port;
     if (next.communication.registerPeriod.count() == 0)
         next.communication.registerPeriod = current.communication.registerPeriod;
-    if (next.communication.serverAddress.empty()) next.communication.serverAddress = current.communication.serverAddress;
+    if (next.communication.serverAddress.empty())
+        next.communication.serverAddress = current.communication.serverAddress;
     if (next.profile == 0) next.profile = current.profile;
     const std::string json = Compact(next);
     KLOG_INF(boost::format("Config to write in DB %1%") % Common::AgentConfigurationInfo::MaskForLog(json));
@@ -428,7 +429,8 @@ bool ConfigurationManager::WriteConfigurationToFile(const std::string& text) {
 }
 
 bool ConfigurationManager::SetLastModificationDate(TimePoint when) {
-    return _data.SetDateTime(CORE_PROFILE_VERSION, std::chrono::time_point_cast<std::chrono::system_clock::duration>(when));
+    return _data.SetDateTime(CORE_PROFILE_VERSION,
+                             std::chrono::time_point_cast<std::chrono::system_clock::duration>(when));
 }
 
 bool ConfigurationManager::SetProfileIdBeforeUpdateByConsole(std::int64_t id) {

@@ -188,12 +188,24 @@ InstallStatus UpdateManager::UpdateAgentByDexmon() {
     if (ValidateUpdateNeeded(false)) {
         const auto fileStatus = static_cast<int>(DownloadAgentInstaller());
         switch (fileStatus) {
-            case 0: _status = Common::INSTALL_FILE_STATUS_UNUSABLE; break;
-            case 1: _status = Common::INSTALL_UPDATING_ON_SERVER; break;
-            case 2: _status = Common::INSTALL_NO_INSTALLER_FILE; break;
-            case 3: _status = Common::INSTALL_NO_VERSION_ON_SERVER; break;
-            case 4: _status = Common::INSTALL_UP_TO_DATE; break;
-            default: _status = Common::INSTALL_UNKNOWN_FILE_STATUS; break;
+            case 0:
+                _status = Common::INSTALL_FILE_STATUS_UNUSABLE;
+                break;
+            case 1:
+                _status = Common::INSTALL_UPDATING_ON_SERVER;
+                break;
+            case 2:
+                _status = Common::INSTALL_NO_INSTALLER_FILE;
+                break;
+            case 3:
+                _status = Common::INSTALL_NO_VERSION_ON_SERVER;
+                break;
+            case 4:
+                _status = Common::INSTALL_UP_TO_DATE;
+                break;
+            default:
+                _status = Common::INSTALL_UNKNOWN_FILE_STATUS;
+                break;
         }
         if (_status == Common::INSTALL_NO_INSTALLER_FILE && !_installerPath.empty())
             RunUpdate();
@@ -314,8 +326,7 @@ std::optional<fs::path> UpdateManager::TryReuseCachedInstaller(const fs::path& f
                                         .count();
         dateOk = expectedDate && *expectedDate <= writtenSeconds;
     }
-    if (sizeOk && dateOk && IsExpectedInstallerVersion(*file, version) &&
-        VerifyInstaller(*file, expectedSize, true)) {
+    if (sizeOk && dateOk && IsExpectedInstallerVersion(*file, version) && VerifyInstaller(*file, expectedSize, true)) {
         KLOG_INF(boost::format("Installer for version %1% already downloaded, reusing %2%") % version.ToString() %
                  file->string());
         return file;
@@ -372,7 +383,8 @@ void UpdateManager::RunUpdate() {
     // The service runs as root with the PATH it inherited: the shell is named by its absolute path.
     command.program = Common::Platform::ICommandRunner::SHELL_PATH;
     command.arguments = InstallerArguments();
-    KLOG_DBG(boost::format("About to run %1%") % (command.program + " " + boost::algorithm::join(command.arguments, " ")));
+    KLOG_DBG(boost::format("About to run %1%") %
+             (command.program + " " + boost::algorithm::join(command.arguments, " ")));
     KLOG_INF("New agent installation started");
     const auto result = Common::Platform::CommandRunner().Run(command, _runLimit);
     _status = Common::INSTALL_INSTALLER_ENDED;

@@ -2,10 +2,10 @@
 
 #include "Base/Common/DataAccess/IDataBase.h"
 #include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
+#include "Base/Common/IO/IOService.h"
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/CodeModes.h"
 #include "CORE/CommunicationSystem/Client/Entities/RegisterResponse.h"
-#include "Base/Common/IO/IOService.h"
 #include "CORE/CommunicationSystem/Client/FileProvider.h"
 #include "CORE/CommunicationSystem/Client/RemoteTaskProcessor.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
@@ -75,7 +75,6 @@ private:
 /// sent the notice.
 class CommunicationSystem : public ICoreCommunicationSystem {
 public:
-
     /// Throws what building a part throws (an IPC endpoint whose queues cannot be made, an
     /// identification that is already gone).
     CommunicationSystem(

@@ -115,9 +115,8 @@ void CommunicationSystem::MqttManagerLocked(const MqttConnectionInfo& descriptio
         const std::uint64_t generation = ++_mqttGeneration;
         _mqttClient = _components->CreateMqttClient(
             [this](Common::ActionParameters parameters, Common::TaskRequest::TaskScheduleType schedule,
-                   ProductCodes product, unsigned int actionCode) {
-                DispatchTask(parameters, schedule, product, actionCode);
-            },
+                   ProductCodes product,
+                   unsigned int actionCode) { DispatchTask(parameters, schedule, product, actionCode); },
             [this, generation] { OnMqttClosed(generation); },
             [this](Common::ActionParameters parameters, Common::AgentInstallerCodes code) {
                 DispatchInstaller(parameters, code);
@@ -186,9 +185,8 @@ void CommunicationSystem::CreateAzureIotClientLocked(const std::string& connecti
     _azureIotHubClient = _components->CreateAzureIoTClient(
         connectionString,
         [this](Common::ActionParameters parameters, Common::TaskRequest::TaskScheduleType schedule,
-               ProductCodes product, unsigned int actionCode) {
-            DispatchTask(parameters, schedule, product, actionCode);
-        },
+               ProductCodes product,
+               unsigned int actionCode) { DispatchTask(parameters, schedule, product, actionCode); },
         [this](Common::ActionParameters parameters, Common::AgentInstallerCodes code) {
             DispatchInstaller(parameters, code);
         });

@@ -23,7 +23,7 @@ bool ConserverTester::Test(const std::string& url) {
         Common::TimedUniqueGuard guard(_pacing);
         KLOG_DBG("HTTP mutex acquired (Test)");
         const Common::IO::HttpDownloader::Headers headers = {{"X-KORVEL-TENANT-ALIAS", ""},
-                                                            {"X_KORVEL_AGENT_VERSION", ::GetAgentVersion()}};
+                                                             {"X_KORVEL_AGENT_VERSION", ::GetAgentVersion()}};
         Common::IO::HttpDownloader(Common::DownloadFileRequestInfo{}).DownloadContent(testUrl, headers);
         return true;
     } catch (const std::exception& error) {

@@ -4,9 +4,9 @@
 #include "Base/Common/ActionSystem/IActionSystem.h"
 #include "Base/Common/ActionSystem/ProductCodes.h"
 #include "Base/Common/Entities/AgentInstallerCodes.h"
+#include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
 #include "Base/Common/Entities/IPCMessage.h"
 #include "Base/Common/Entities/TaskRequest.h"
-#include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/IModule.h"
@@ -39,11 +39,10 @@ public:
     /// Called on an IPC endpoint thread with each message a user process (or the service) sent.
     virtual void RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) = 0;
     /// Called on a push channel's thread with each pushed task, made into action parameters.
-    virtual void RegisterCallback(
-        std::function<void(const Common::ActionParameters& parameters,
-                           const Common::TaskRequest::TaskScheduleType& schedule, ProductCodes product,
-                           unsigned int actionCode)>
-            callback) = 0;
+    virtual void RegisterCallback(std::function<void(const Common::ActionParameters& parameters,
+                                                     const Common::TaskRequest::TaskScheduleType& schedule,
+                                                     ProductCodes product, unsigned int actionCode)>
+                                      callback) = 0;
     /// Called on a push channel's thread with each agent-installer request.
     virtual void RegisterCallback(
         std::function<void(const Common::ActionParameters& parameters, Common::AgentInstallerCodes code)> callback) = 0;

@@ -11,16 +11,16 @@
 #include "Base/Common/Util/SignalHandling.h"
 #include "CORE/ActionSystem/ActionSystem.h"
 #include "CORE/Business/IConfigurationManager.h"
-#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Business/ICoreModule.h"
+#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Core/RegisterManager.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "CORE/ModuleSystem/ModuleManager.h"
 #include "CORE/ModuleSystem/ModuleValidator.h"
 
-#include <boost/format.hpp>
 #include <wx/debug.h>
 #include <wx/log.h>
+#include <boost/format.hpp>
 
 #include <future>
 #include <stdexcept>
@@ -159,7 +159,8 @@ Common::ModuleAction::Function CoreBase::ActionResolver(unsigned int actionCode,
     Common::ModuleAction::Function function;
     if (actionCode >= 1000) {
         const auto validator = Validator();
-        for (const auto& weak : validator ? validator->GetValidModules() : std::vector<std::weak_ptr<Common::IModule>>{}) {
+        for (const auto& weak :
+             validator ? validator->GetValidModules() : std::vector<std::weak_ptr<Common::IModule>>{}) {
             const auto module = weak.lock();
             if (!module) continue;
             const std::string name = GetModuleName(module->GetProductCode());
@@ -189,30 +190,30 @@ void CoreBase::UpdateInitFlagInDB() {
 
 void CoreBase::OnChangedSystemIdentificationCallback(int change) {
     switch (change) {
-    case static_cast<int>(IdentificationChange::SmBiosChanged):
-        KLOG_INF("System identifier changed, SmBios Changed");
-        break;
-    case static_cast<int>(IdentificationChange::IdUpdated):
-        KLOG_INF("System identifier changed, IdUpdated");
-        if (const auto coreModule = CoreModule(); coreModule && _actionSystem) {
-            Common::ActionParameters parameters;
-            parameters.Set<std::uint32_t>("BroadCastActionCode", 32031);
-            _actionSystem->RunActionAsync(coreModule->GetAction(32010, parameters));
+        case static_cast<int>(IdentificationChange::SmBiosChanged):
+            KLOG_INF("System identifier changed, SmBios Changed");
+            break;
+        case static_cast<int>(IdentificationChange::IdUpdated):
+            KLOG_INF("System identifier changed, IdUpdated");
+            if (const auto coreModule = CoreModule(); coreModule && _actionSystem) {
+                Common::ActionParameters parameters;
+                parameters.Set<std::uint32_t>("BroadCastActionCode", 32031);
+                _actionSystem->RunActionAsync(coreModule->GetAction(32010, parameters));
+            }
+            break;
+        case static_cast<int>(IdentificationChange::HardwareHashChanged): {
+            KLOG_INF("System identifier changed, Hardware Hash Changed");
+            const auto folder = Common::Paths(Common::Paths::Data).AppData();
+            const std::string name = Common::HostInfoProvider::GetHostName() + ".jsontabulo";
+            if (Common::RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), name))
+                KLOG_DBG(boost::format("inventory was remove of path %1%") % (folder / name).string());
+            RestartDataBase();
         }
-        break;
-    case static_cast<int>(IdentificationChange::HardwareHashChanged): {
-        KLOG_INF("System identifier changed, Hardware Hash Changed");
-        const auto folder = Common::Paths(Common::Paths::Data).AppData();
-        const std::string name = Common::HostInfoProvider::GetHostName() + ".jsontabulo";
-        if (Common::RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), name))
-            KLOG_DBG(boost::format("inventory was remove of path %1%") % (folder / name).string());
-        RestartDataBase();
-    }
-    case static_cast<int>(IdentificationChange::TokenChanged):
-        KLOG_INF("System identifier changed, Token Changed");
-        break;
-    default:
-        break;
+        case static_cast<int>(IdentificationChange::TokenChanged):
+            KLOG_INF("System identifier changed, Token Changed");
+            break;
+        default:
+            break;
     }
 }
 

@@ -10,8 +10,8 @@
 #include "Base/Common/Util/SignalHandling.h"
 #include "CORE/ActionSystem/ActionSystem.h"
 #include "CORE/Business/IConfigurationManager.h"
-#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Business/ICoreModule.h"
+#include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 #include "CORE/Core/RegisterManager.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "CORE/ModuleSystem/IModuleValidator.h"
@@ -145,8 +145,9 @@ void CoreService::PostStart() {
         }
         _fullyInitialized = true;
     } catch (const std::exception& error) {
-        KLOG_ERR("Unable to start CoreBase as Service in PostStart Method. This Agent is running but won't be doing "
-                 "anything at all");
+        KLOG_ERR(
+            "Unable to start CoreBase as Service in PostStart Method. This Agent is running but won't be doing "
+            "anything at all");
         KLOG_ERR(error.what());
     }
     KLOG_EXIT();
@@ -192,8 +193,9 @@ bool CoreService::FirstConfigurationProcess() {
         }
     }
     if (!succeeded) {
-        KLOG_ERR("This agent will start without configuration. The initial configuration (Agent profile) could not "
-                 "be downloaded");
+        KLOG_ERR(
+            "This agent will start without configuration. The initial configuration (Agent profile) could not "
+            "be downloaded");
         KLOG_DBG("Check permissions in the download directories, both agent and conserver");
     }
     return succeeded;

@@ -67,9 +67,8 @@ bool RegisterManager::Start() {
     _running = true;
     std::promise<void> started;
     auto startedFuture = started.get_future();
-    _thread = std::async(std::launch::async, [this, started = std::move(started)]() mutable {
-        MainThreadFunction(std::move(started));
-    });
+    _thread = std::async(std::launch::async,
+                         [this, started = std::move(started)]() mutable { MainThreadFunction(std::move(started)); });
     KLOG_INF("RegisterModule started !");
     startedFuture.wait();
     KLOG_EXIT();

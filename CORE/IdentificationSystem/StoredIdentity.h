@@ -16,8 +16,8 @@ public:
     std::string GetGuid() const override;
     std::string GetToken() override;
     bool GetAcceptanceStatus() const override { return false; }
-    std::optional<std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>>
-    GetLastRegisterTime() const override {
+    std::optional<std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>> GetLastRegisterTime()
+        const override {
         return std::nullopt;
     }
     void SetAcceptanceStatus(bool) override {}

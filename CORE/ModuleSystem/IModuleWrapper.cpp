@@ -4,8 +4,8 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 
-#include <boost/format.hpp>
 #include <wx/dynlib.h>
+#include <boost/format.hpp>
 
 namespace Korvel::CORE {
 
@@ -28,8 +28,7 @@ bool IsTrustedCodeLocation(const fs::path& path, bool folder) {
     const auto owner = Common::Platform::FileOwnerId(path, error);
     const auto effective = Common::Platform::UserDirectory().EffectiveUserId();
     if (!owner || (*owner != 0 && *owner != effective)) {
-        KLOG_ERR(boost::format("Refusing to load code from %1%: owned by neither root nor this user") %
-                 path.string());
+        KLOG_ERR(boost::format("Refusing to load code from %1%: owned by neither root nor this user") % path.string());
         return false;
     }
     return true;

@@ -94,19 +94,19 @@ ModuleManager::~ModuleManager() {
     for (const auto& [code, module] : _modules) {
         std::promise<void> taken;
         auto takenFuture = taken.get_future();
-        releases.push_back(std::async(
-            std::launch::async, [weak = std::weak_ptr<Common::IModule>(module), taken = std::move(taken), cleared]() mutable {
-                auto strong = weak.lock();
-                taken.set_value();
-                if (!strong) return;
-                const int productCode = static_cast<int>(strong->GetProductCode());
-                Common::Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(),
-                                                                  "DeleterModule" + std::to_string(productCode));
-                KLOG_INF(boost::format("About to release module %1%") % productCode);
-                cleared.wait();
-                strong.reset();
-                KLOG_INF(boost::format("Module %1% has been released") % productCode);
-            }));
+        releases.push_back(std::async(std::launch::async, [weak = std::weak_ptr<Common::IModule>(module),
+                                                           taken = std::move(taken), cleared]() mutable {
+            auto strong = weak.lock();
+            taken.set_value();
+            if (!strong) return;
+            const int productCode = static_cast<int>(strong->GetProductCode());
+            Common::Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(),
+                                                              "DeleterModule" + std::to_string(productCode));
+            KLOG_INF(boost::format("About to release module %1%") % productCode);
+            cleared.wait();
+            strong.reset();
+            KLOG_INF(boost::format("Module %1% has been released") % productCode);
+        }));
         takenFuture.wait();
     }
     _modules.clear();

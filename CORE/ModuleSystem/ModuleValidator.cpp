@@ -62,8 +62,8 @@ bool ModuleValidator::IsConfigured(ProductCodes code) {
     if (Contains(_enabledCodes, code)) return true;
     if (IsUnconfiguredModuleReported(code)) return false;
     if (!IsSilentlyUnconfigured(code)) {
-        const auto message = boost::format("%1%(%2%) module is not configured") % GetModuleName(code) %
-                             static_cast<int>(code);
+        const auto message =
+            boost::format("%1%(%2%) module is not configured") % GetModuleName(code) % static_cast<int>(code);
         if (code == DELVAR)
             KLOG_VER(message);
         else

@@ -51,20 +51,22 @@ protected:
             const int product = code;
             ON_CALL(**module, GetProductCode()).WillByDefault(Return(static_cast<ProductCodes>(product)));
             ON_CALL(**module, GetAction(_, _))
-                .WillByDefault(Invoke([this, product](unsigned code, const Korvel::Common::ActionParameters& parameters) {
-                    Korvel::Common::ModuleAction action(parameters);
-                    action.SetActionCode(code);
-                    action.SetFunction([this, product, code, parameters = Korvel::Common::ActionParameters(parameters)] {
-                        std::function<Korvel::Common::ActionResponse()> reply;
-                        {
-                            std::lock_guard lock(mutex);
-                            ran.push_back({product, code, parameters});
-                            reply = answer;
-                        }
-                        return reply ? reply() : Korvel::Common::ActionResponse();
-                    });
-                    return action;
-                }));
+                .WillByDefault(
+                    Invoke([this, product](unsigned code, const Korvel::Common::ActionParameters& parameters) {
+                        Korvel::Common::ModuleAction action(parameters);
+                        action.SetActionCode(code);
+                        action.SetFunction(
+                            [this, product, code, parameters = Korvel::Common::ActionParameters(parameters)] {
+                                std::function<Korvel::Common::ActionResponse()> reply;
+                                {
+                                    std::lock_guard lock(mutex);
+                                    ran.push_back({product, code, parameters});
+                                    reply = answer;
+                                }
+                                return reply ? reply() : Korvel::Common::ActionResponse();
+                            });
+                        return action;
+                    }));
         }
         ON_CALL(*actionSystem, RunAction(_)).WillByDefault(Invoke([](const Korvel::Common::ModuleAction& action) {
             return action.GetFunction() ? action.GetFunction()() : Korvel::Common::ActionResponse();
@@ -116,7 +118,8 @@ protected:
     std::string guid = GUID;
     std::vector<Run> ran;
     std::function<Korvel::Common::ActionResponse()> answer;
-    std::shared_ptr<testing::NiceMock<MockActionSystem>> actionSystem = std::make_shared<testing::NiceMock<MockActionSystem>>();
+    std::shared_ptr<testing::NiceMock<MockActionSystem>> actionSystem =
+        std::make_shared<testing::NiceMock<MockActionSystem>>();
     std::shared_ptr<testing::NiceMock<MockModule>> coreModule = std::make_shared<testing::NiceMock<MockModule>>();
     std::shared_ptr<testing::NiceMock<MockModule>> helvio = std::make_shared<testing::NiceMock<MockModule>>();
     std::shared_ptr<testing::NiceMock<MockModule>> meterix = std::make_shared<testing::NiceMock<MockModule>>();
@@ -126,8 +129,8 @@ protected:
 };
 
 inline nlohmann::json AdministrationTest::Task(int id, int applicationCode, int actionCode,
-                                              const std::map<std::string, std::string>& parameters,
-                                              const nlohmann::json& schedule) {
+                                               const std::map<std::string, std::string>& parameters,
+                                               const nlohmann::json& schedule) {
     nlohmann::json encoded = nlohmann::json::object();
     for (const auto& [name, value] : parameters) encoded[name] = Base64Encode(value);
     return {{"id", id},

@@ -39,9 +39,8 @@ protected:
     }
     // The hub invocation that carries a task, as the hub sends it (ended by the record separator).
     static std::string TaskInvocation(const json& task) {
-        const json message = {{"type", 1},
-                              {"target", "OnMessage"},
-                              {"arguments", {{{"data", task.dump()}, {"messageType", 0}}}}};
+        const json message = {
+            {"type", 1}, {"target", "OnMessage"}, {"arguments", {{{"data", task.dump()}, {"messageType", 0}}}}};
         return message.dump() + "\x1e";
     }
 
@@ -49,8 +48,8 @@ protected:
 };
 
 TEST_F(AdministrationManagerTest, HubTaskIsRunAndAnsweredOverTheConnection) {
-    HubPeer peer(json::array({HubPeer::WelcomeThen({HubPeer::Send(TaskInvocation(Task(5, 0, 504))), HubPeer::Recv(),
-                                                    {{"sleep", 30}}})}),
+    HubPeer peer(json::array({HubPeer::WelcomeThen(
+                     {HubPeer::Send(TaskInvocation(Task(5, 0, 504))), HubPeer::Recv(), {{"sleep", 30}}})}),
                  root.Root() / "hub.jsonl");
     manager->Start(Info(peer.Url()));
     EXPECT_TRUE(manager->IsRunning());

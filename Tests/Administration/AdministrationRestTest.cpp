@@ -37,9 +37,19 @@ protected:
         std::ofstream(bodyFile, std::ios::binary) << body;
         const auto answerFile = root.Root() / "answer";
         std::filesystem::remove(answerFile);
-        std::vector<std::string> argv = {"/usr/bin/curl", "-s", "--noproxy", "*", "--cacert",
-                                         (root.Bin() / "cert.pem").string(), "-o", answerFile.string(), "-w",
-                                         "%{http_code} %{content_type}", "-X", "POST", "--data-binary",
+        std::vector<std::string> argv = {"/usr/bin/curl",
+                                         "-s",
+                                         "--noproxy",
+                                         "*",
+                                         "--cacert",
+                                         (root.Bin() / "cert.pem").string(),
+                                         "-o",
+                                         answerFile.string(),
+                                         "-w",
+                                         "%{http_code} %{content_type}",
+                                         "-X",
+                                         "POST",
+                                         "--data-binary",
                                          "@" + bodyFile.string()};
         for (const auto& header : headers) argv.insert(argv.end(), {"-H", header});
         argv.push_back("https://127.0.0.1:" + std::to_string(rest->Port()) + "/task");
@@ -111,7 +121,8 @@ TEST_F(AdministrationRestTest, BadBodiesAreAnsweredOrDropped) {
     const auto answer = json::parse(empty.body);
     EXPECT_EQ(answer["taskStatus"], "9");
     EXPECT_EQ(answer["guid"], GUID);
-    EXPECT_EQ(answer["errorMessage"].get<std::string>().rfind("It was not possible to serialize task request: ", 0), 0u);
+    EXPECT_EQ(answer["errorMessage"].get<std::string>().rfind("It was not possible to serialize task request: ", 0),
+              0u);
     EXPECT_EQ(Logged("Error serializing task REST request "), 1u);
 
     json notBase64 = Task(5, 0, 504);
@@ -164,12 +175,14 @@ TEST_F(AdministrationRestTest, StatusesOfTasksThatCannotRunOrFail) {
     });
     const auto table = json::parse(PostTask(Task(5, 0, 504)).body);
     EXPECT_EQ(table["names"], (json{"value", "flag"}));
-    EXPECT_EQ(table["values"], json::array({json::array({"Mi41MDAwMDA=", "MQ=="}), json::array({"MC41MDAwMDA=", "MA=="})}));
+    EXPECT_EQ(table["values"],
+              json::array({json::array({"Mi41MDAwMDA=", "MQ=="}), json::array({"MC41MDAwMDA=", "MA=="})}));
 }
 
 TEST_F(AdministrationRestTest, RequestLinesMaskSecretParametersInAnyCase) {
-    PostTask(Task(7, 30, 504, {{"Password", "hunter2-a"}, {"password", "hunter2-b"}, {"DbPASSWD", "hunter2-c"},
-                               {"user", "alice"}}));
+    PostTask(
+        Task(7, 30, 504,
+             {{"Password", "hunter2-a"}, {"password", "hunter2-b"}, {"DbPASSWD", "hunter2-c"}, {"user", "alice"}}));
     EXPECT_EQ(LogText().find("hunter2"), std::string::npos);
     EXPECT_EQ(Logged(" actionCode = 504 parameterName = Password paramerterValue = ??????"), 1u);
     EXPECT_EQ(Logged(" actionCode = 504 parameterName = password paramerterValue = ??????"), 1u);
@@ -187,8 +200,8 @@ TEST_F(AdministrationRestTest, StopEndsTheListenerAndStartServesAgain) {
     EXPECT_FALSE(rest->IsRunning());
     EXPECT_EQ(rest->Port(), 0u);
     std::string output;
-    Korvel::Testing::RunProgram({"/usr/bin/curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}",
-                                 "-k", "https://127.0.0.1:" + std::to_string(port) + "/task"},
+    Korvel::Testing::RunProgram({"/usr/bin/curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", "-k",
+                                 "https://127.0.0.1:" + std::to_string(port) + "/task"},
                                 &output);
     EXPECT_EQ(output, "000");
     rest->Stop();

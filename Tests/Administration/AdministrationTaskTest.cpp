@@ -68,7 +68,8 @@ TEST_F(AdministrationTaskTest, TaskRunsOnTheModuleOfItsProductOrGetsItsStatus) {
         EXPECT_EQ(answer["actionCode"], c.actionCode) << c.name;
         EXPECT_EQ(answer["applicationCode"], c.applicationCode) << c.name;
         EXPECT_EQ(answer["guid"], GUID) << c.name;
-        EXPECT_FALSE(answer.contains("names") || answer.contains("values") || answer.contains("errorMessage")) << c.name;
+        EXPECT_FALSE(answer.contains("names") || answer.contains("values") || answer.contains("errorMessage"))
+            << c.name;
         const auto runs = Ran();
         ASSERT_EQ(runs.size(), c.ranOn < 0 ? 0u : 1u) << c.name;
         if (c.ranOn >= 0) {
@@ -156,8 +157,8 @@ TEST_F(AdministrationTaskTest, UnreadableTasksThrow) {
     json notBase64 = Task(5, 0, 504);
     notBase64["data"]["parameters"]["p"] = "%%%";
     json noDelay = Task(5, 0, 504, {}, json::object());
-    for (const auto& task : {json::object(), json{{"data", {{"actionCode", 1}}}}, wrongKind, objectParameter, notBase64,
-                             noDelay})
+    for (const auto& task :
+         {json::object(), json{{"data", {{"actionCode", 1}}}}, wrongKind, objectParameter, notBase64, noDelay})
         EXPECT_ANY_THROW(Administration::ReadTask(TaskTree(task))) << task.dump();
     EXPECT_NO_THROW(Administration::ReadTask(TaskTree(Task(5, 0, 504, {{"p", "value"}, {"e", ""}}))));
 }
@@ -189,21 +190,31 @@ TEST_F(AdministrationTaskTest, ResultTablesBecomeNamesAndBase64Rows) {
         json names;   // null: absent
         json values;  // null: absent
     } cases[] = {
-        {"titles, empty row, two rows", true,
+        {"titles, empty row, two rows",
+         true,
          {{wxString("size"), wxString("ok")}, {}, {2.5, true}, {std::uint32_t{1}, false}},
-         {"size", "ok"}, json::array({json::array({"Mi41MDAwMDA=", "MQ=="}), json::array({"MQ==", "MA=="})})},
+         {"size", "ok"},
+         json::array({json::array({"Mi41MDAwMDA=", "MQ=="}), json::array({"MQ==", "MA=="})})},
         {"titles and one row", true, {{wxString("a")}}, {"a"}, nullptr},
         {"titles without rows", true, {}, nullptr, nullptr},
         {"one row without titles", false, {{wxString("a")}}, nullptr, nullptr},
-        {"no titles, empty row skipped", false, {{std::int32_t{-3}}, {}, {std::int64_t{-4}}},
-         nullptr, {{"LTM="}, {"LTQ="}}},
-        {"name that is not text is skipped", true, {{std::uint32_t{9}, wxString("b")}, {wxString("x"), wxString("y")}},
-         {"b"}, json::array({json::array({"eA==", "eQ=="})})},
-        {"every kind", false,
+        {"no titles, empty row skipped",
+         false,
+         {{std::int32_t{-3}}, {}, {std::int64_t{-4}}},
+         nullptr,
+         {{"LTM="}, {"LTQ="}}},
+        {"name that is not text is skipped",
+         true,
+         {{std::uint32_t{9}, wxString("b")}, {wxString("x"), wxString("y")}},
+         {"b"},
+         json::array({json::array({"eA==", "eQ=="})})},
+        {"every kind",
+         false,
          {{std::uint64_t{18446744073709551615ULL}, 1.25f, wxString::FromUTF8("é"), std::string("raw"),
            Korvel::Common::AgentConfigurationInfo(), Korvel::Common::ActionTimePoint(), wxString()},
           {std::uint32_t{0}}},
-         nullptr, {{"MTg0NDY3NDQwNzM3MDk1NTE2MTU=", "MS4yNTAwMDA=", "w6k=", "cmF3", "", "", ""}, {"MA=="}}},
+         nullptr,
+         {{"MTg0NDY3NDQwNzM3MDk1NTE2MTU=", "MS4yNTAwMDA=", "w6k=", "cmF3", "", "", ""}, {"MA=="}}},
     };
     for (const auto& c : cases) {
         Answer([&c] {

@@ -24,7 +24,9 @@ json HubMessage(const std::string& data, int messageType = 0) {
 
 class ServerMessageProcessorTest : public AdministrationTest {
 protected:
-    ServerMessageProcessor Make() { return ServerMessageProcessor(actionSystem, validator, coreModule, identification); }
+    ServerMessageProcessor Make() {
+        return ServerMessageProcessor(actionSystem, validator, coreModule, identification);
+    }
 
     // The next answers fail with a message of `length` characters.
     void FailWith(std::size_t length) {
@@ -65,11 +67,13 @@ TEST_F(ServerMessageProcessorTest, UnsupportedMessagesAreLoggedAndNotAnswered) {
         json message;
         const char* line;
     } cases[] = {
-        {json{{"type", 2}, {"target", "OnMessage"}, {"arguments", json::array({json::object()})}}, "Type does not supported"},
+        {json{{"type", 2}, {"target", "OnMessage"}, {"arguments", json::array({json::object()})}},
+         "Type does not supported"},
         {json::object(), "Type does not supported"},
         {json::array({1}), "Type does not supported"},
         {json{{"type", "1"}, {"target", "OnMessage"}}, "Type does not supported"},
-        {json{{"type", 1}, {"target", "Other"}, {"arguments", json::array({json::object()})}}, "Target does not supported"},
+        {json{{"type", 1}, {"target", "Other"}, {"arguments", json::array({json::object()})}},
+         "Target does not supported"},
         {noArguments, "Target does not supported"},
         {json{{"type", 1}, {"target", "OnMessage"}, {"arguments", json::array()}}, "Target does not supported"},
         {json{{"type", 1}, {"target", "OnMessage"}, {"arguments", json::object({{"data", "x"}})}},
@@ -96,7 +100,8 @@ TEST_F(ServerMessageProcessorTest, TaskAnswerTravelsBackInOnePart) {
     const auto data = Data(parts[0]);
     EXPECT_EQ(data["isError"], false);
     EXPECT_EQ(data["messageError"], "");
-    EXPECT_EQ(data["partitionInfo"], (json{{"partitionId", 1}, {"partitionTotal", 1}, {"actionCode", 0}, {"actionId", "504"}}));
+    EXPECT_EQ(data["partitionInfo"],
+              (json{{"partitionId", 1}, {"partitionTotal", 1}, {"actionCode", 0}, {"actionId", "504"}}));
     EXPECT_EQ(json::parse(Join(parts)),
               (json{{"actionCode", "504"}, {"applicationCode", "0"}, {"guid", GUID}, {"taskStatus", "2"}}));
     EXPECT_EQ(Ran().size(), 1u);
@@ -152,8 +157,12 @@ TEST_F(ServerMessageProcessorTest, MessageTypeOneIsEchoedBack) {
 TEST_F(ServerMessageProcessorTest, ActionCodeOfAnAnswer) {
     auto processor = Make();
     const std::pair<json, std::string> cases[] = {
-        {json{{"actionCode", "504"}, {"id", "9"}}, "504"}, {json{{"id", "9"}}, "9"}, {json{{"id", 9}}, "9"},
-        {json::object(), ""}, {json::array({1}), ""}, {json("text"), ""},
+        {json{{"actionCode", "504"}, {"id", "9"}}, "504"},
+        {json{{"id", "9"}}, "9"},
+        {json{{"id", 9}}, "9"},
+        {json::object(), ""},
+        {json::array({1}), ""},
+        {json("text"), ""},
     };
     for (const auto& [answer, code] : cases) {
         auto copy = answer;
@@ -167,7 +176,10 @@ TEST_F(ServerMessageProcessorTest, AnswersAreCutIntoPartsOfAtMost15360Characters
         std::size_t parts;
         bool tooLong;
     } cases[] = {
-        {15360, 1, false}, {15364, 2, false}, {15360 * 199, 199, false}, {15360 * 199 + 4, 200, true},
+        {15360, 1, false},
+        {15364, 2, false},
+        {15360 * 199, 199, false},
+        {15360 * 199 + 4, 200, true},
     };
     for (const auto& c : cases) {
         AnswerOfEncodedLength(c.encoded);
@@ -202,8 +214,8 @@ TEST_F(ServerMessageProcessorTest, AnswersAreCutIntoPartsOfAtMost15360Characters
 
 TEST_F(ServerMessageProcessorTest, LoggedMessagesMaskSecretParametersInAnyCase) {
     auto processor = Make();
-    const std::map<std::string, std::string> secrets = {{"Password", "hunter2-a"}, {"ADMINPASSWORD", "hunter2-b"},
-                                                        {"apiToken", "hunter2-c"}, {"user", "alice"}};
+    const std::map<std::string, std::string> secrets = {
+        {"Password", "hunter2-a"}, {"ADMINPASSWORD", "hunter2-b"}, {"apiToken", "hunter2-c"}, {"user", "alice"}};
     auto message = HubMessage(Task(5, 0, 504, secrets).dump());
     processor.ReadMessage(message);
     auto unreadable = HubMessage("{\"data\": hunter2-d");

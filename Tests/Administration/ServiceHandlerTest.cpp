@@ -46,8 +46,9 @@ protected:
     }
 
     void Setting(const std::string& name, const std::string& value) {
-        Korvel::Testing::Sqlite3(database->path, "INSERT OR REPLACE INTO CONFIGURATION_MANAGER (name, value) VALUES ('" +
-                                                     name + "', '" + value + "');");
+        Korvel::Testing::Sqlite3(
+            database->path,
+            "INSERT OR REPLACE INTO CONFIGURATION_MANAGER (name, value) VALUES ('" + name + "', '" + value + "');");
     }
     void StartRest(int port = 0) { handler->StartRest(port, actionSystem, validator, coreModule, identification); }
     void InitWebSocket() { handler->InitWebSocket(actionSystem, validator, coreModule, identification); }
@@ -69,11 +70,11 @@ protected:
         const auto bodyFile = root.Root() / "request";
         std::ofstream(bodyFile) << Task(5, 0, 504).dump();
         std::string output;
-        RunProgram({"/usr/bin/curl", "-s", "--noproxy", "*", "--cacert", (root.Bin() / "cert.pem").string(), "-o",
-                    "/dev/null", "-w", "%{http_code}", "-X", "POST", "--data-binary", "@" + bodyFile.string(), "-H",
-                    std::string("Authorization: Bearer ") + GUID,
-                    "https://127.0.0.1:" + std::to_string(port) + "/task"},
-                   &output);
+        RunProgram(
+            {"/usr/bin/curl", "-s", "--noproxy", "*", "--cacert", (root.Bin() / "cert.pem").string(), "-o", "/dev/null",
+             "-w", "%{http_code}", "-X", "POST", "--data-binary", "@" + bodyFile.string(), "-H",
+             std::string("Authorization: Bearer ") + GUID, "https://127.0.0.1:" + std::to_string(port) + "/task"},
+            &output);
         return std::atoi(output.c_str());
     }
 
@@ -170,7 +171,8 @@ TEST_F(ServiceHandlerTest, HubStartNeedsItsSettingsAndCollaborators) {
     };
     for (const auto& c : cases) {
         Setting("NOTIFICATION_SERVER_STATUS", c.status);
-        Korvel::Testing::Sqlite3(database->path, "DELETE FROM CONFIGURATION_MANAGER WHERE name = 'NOTIFICATION_SERVER_VALUE';");
+        Korvel::Testing::Sqlite3(database->path,
+                                 "DELETE FROM CONFIGURATION_MANAGER WHERE name = 'NOTIFICATION_SERVER_VALUE';");
         if (c.url) Setting("NOTIFICATION_SERVER_VALUE", c.url);
         std::weak_ptr<Korvel::Common::IIdentificationSystem> identity;
         if (c.identity) identity = identification;

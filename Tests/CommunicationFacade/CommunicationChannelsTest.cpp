@@ -103,8 +103,8 @@ public:
         timings.firstRetry = 50ms;
         timings.retryWindow = iotRetryWindow;
         timings.disconnectTimeout = 1000ms;
-        return std::make_unique<AzureIoTClient>(std::move(connectionString), std::move(onTask),
-                                                std::move(onInstaller), timings);
+        return std::make_unique<AzureIoTClient>(std::move(connectionString), std::move(onTask), std::move(onInstaller),
+                                                timings);
     }
     std::unique_ptr<ServiceHandler> CreateServiceHandler() override {
         Korvel::Common::IO::MessageController::Timing timing;
@@ -128,10 +128,11 @@ protected:
     void SetUp() override {
         root.UseHostClock();
         Korvel::Testing::LogAtLevel(7);
-        Korvel::Testing::Sqlite3(v2.path,
-                                 "CREATE TABLE IF NOT EXISTS CONFIGURATION_MANAGER (id INTEGER NOT NULL, name TEXT NOT "
-                                 "NULL, value TEXT NOT NULL, CONSTRAINT PK_CM_id PRIMARY KEY (id), CONSTRAINT UK_CM_name "
-                                 "UNIQUE (name));");
+        Korvel::Testing::Sqlite3(
+            v2.path,
+            "CREATE TABLE IF NOT EXISTS CONFIGURATION_MANAGER (id INTEGER NOT NULL, name TEXT NOT "
+            "NULL, value TEXT NOT NULL, CONSTRAINT PK_CM_id PRIMARY KEY (id), CONSTRAINT UK_CM_name "
+            "UNIQUE (name));");
         identity->SetGuid(GUID);
         identity->SetHwHash("HW-HASH");
         facade = std::make_unique<ChannelFacade>(std::weak_ptr<Korvel::Common::IDataBase>(),
@@ -198,8 +199,8 @@ protected:
         return info;
     }
     void Setting(const std::string& name, const std::string& value) {
-        Korvel::Testing::Sqlite3(v2.path, "INSERT OR REPLACE INTO CONFIGURATION_MANAGER (name, value) VALUES ('" + name +
-                                              "', '" + value + "');");
+        Korvel::Testing::Sqlite3(v2.path, "INSERT OR REPLACE INTO CONFIGURATION_MANAGER (name, value) VALUES ('" +
+                                              name + "', '" + value + "');");
     }
     void StartAdministration() {
         facade->InitWebSocket(actionSystem, validator, coreModule, identity);
@@ -211,7 +212,9 @@ protected:
         Korvel::Testing::RunProgram({"/usr/bin/ss", "-ltnH"}, &output);
         return output.find(":" + std::to_string(port) + " ") != std::string::npos;
     }
-    std::size_t Logged(const std::string& needle) const { return Korvel::Testing::CountAgentLog(root.LogFile(), needle); }
+    std::size_t Logged(const std::string& needle) const {
+        return Korvel::Testing::CountAgentLog(root.LogFile(), needle);
+    }
     std::vector<std::string> Levels(const std::string& needle) const {
         std::vector<std::string> levels;
         for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), needle)) levels.push_back(line.level);
@@ -393,13 +396,12 @@ TEST_F(CommunicationChannels, PushedTasksAndInstallerRequestsReachTheStoredCallb
 
     Korvel::Testing::PushRecorder recorder;
     facade->RegisterCallback(
-        std::function<void(const Korvel::Common::ActionParameters&, const Korvel::Common::TaskRequest::TaskScheduleType&,
-                           ProductCodes, unsigned int)>(
+        std::function<void(const Korvel::Common::ActionParameters&,
+                           const Korvel::Common::TaskRequest::TaskScheduleType&, ProductCodes, unsigned int)>(
             [notify = recorder.Notify()](const Korvel::Common::ActionParameters& parameters,
                                          const Korvel::Common::TaskRequest::TaskScheduleType& schedule,
-                                         ProductCodes product, unsigned int code) {
-                notify(parameters, schedule, product, code);
-            }));
+                                         ProductCodes product,
+                                         unsigned int code) { notify(parameters, schedule, product, code); }));
     ASSERT_EQ(broker->Publish("metaData", Korvel::Testing::TaskMessage(2)), 0);
     ASSERT_TRUE(WaitUntil([&] { return recorder.Count() == 1; }));
     const auto call = recorder.Calls().front();
@@ -492,12 +494,11 @@ TEST_F(CommunicationChannels, ATaskWhoseRegistrationEnablesTheHubGetsItsAnswerTh
     Korvel::Testing::WriteFile(
         body, R"({"id":5,"data":{"actionCode":504,"applicationCode":0,"parameters":{},"schedule":{"delay":0}}})");
     std::string status;
-    Korvel::Testing::RunProgram({"/usr/bin/curl", "-s", "--noproxy", "*", "--max-time", "20", "--cacert",
-                                 (root.Bin() / "cert.pem").string(), "-o", "/dev/null", "-w", "%{http_code}", "-X",
-                                 "POST", "--data-binary", "@" + body.string(), "-H",
-                                 std::string("Authorization: Bearer ") + GUID,
-                                 "https://127.0.0.1:" + std::to_string(port) + "/task"},
-                                &status);
+    Korvel::Testing::RunProgram(
+        {"/usr/bin/curl", "-s", "--noproxy", "*", "--max-time", "20", "--cacert", (root.Bin() / "cert.pem").string(),
+         "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "--data-binary", "@" + body.string(), "-H",
+         std::string("Authorization: Bearer ") + GUID, "https://127.0.0.1:" + std::to_string(port) + "/task"},
+        &status);
     EXPECT_EQ(status, "200");
     EXPECT_EQ(registrations, 1);
     handler.Synchronize();

@@ -68,7 +68,8 @@ public:
 private:
     void Drain() {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(_output, buffer, sizeof(buffer))) > 0;) _text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(_output, buffer, sizeof(buffer))) > 0;)
+            _text.append(buffer, static_cast<std::size_t>(n));
     }
 
     std::string _text;
@@ -94,7 +95,8 @@ protected:
     std::vector<unsigned long> Received() const {
         std::vector<unsigned long> numbers;
         for (const auto& entry : Log()) {
-            if (!entry.contains("target") || !entry.at("target").get<std::string>().ends_with("/processMessage")) continue;
+            if (!entry.contains("target") || !entry.at("target").get<std::string>().ends_with("/processMessage"))
+                continue;
             // A driver killed while writing leaves a cut body: the node never took that request.
             const auto body = Json::parse(entry.at("body").get<std::string>(), nullptr, false);
             if (body.is_discarded() || !body.contains("message")) continue;
@@ -170,8 +172,9 @@ TEST_F(CrashSafety, KilledDriversLoseAndRepeatNothingButTheItemInFlight) {
     for (int i = 0; i < 4; ++i) uploads.push_back({{"uploadCount", true}, {"delay", i == 2 ? 20 : 0}});
     ManagementServer::Options options;
     options.folder = root.Root() / "node";
-    options.scenario = Json{{"routes", {{"POST /CommunicationNodeV2/processMessage", posts},
-                                        {"POST /CommunicationNodeV2/uploadFilev2", uploads}}}};
+    options.scenario = Json{
+        {"routes",
+         {{"POST /CommunicationNodeV2/processMessage", posts}, {"POST /CommunicationNodeV2/uploadFilev2", uploads}}}};
     options.tls = true;
     options.logAnswers = true;
     nodes.push_back(std::make_unique<ManagementServer>(options));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Common/Communication/CommunicationLoader.h"
-#include "Base/Common/DataAccess/ServerData.h"
 #include "Base/Common/DataAccess/Schemas/GeneralSchema.h"
+#include "Base/Common/DataAccess/ServerData.h"
 #include "CORE/Business/ConfigurationEncryptor.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
@@ -71,8 +71,8 @@ protected:
         for (const auto& url : urls) list += "<url>" + url + "</url>";
         WriteFile(root.Bin() / "agent.config",
                   R"(<?xml version="1.0" encoding="utf-8"?><Configuration><communication port="8080" )"
-                  R"(registerPeriod="7"><serverAddress>)" + list +
-                      R"(</serverAddress></communication><profile id="42"/></Configuration>)");
+                  R"(registerPeriod="7"><serverAddress>)" +
+                      list + R"(</serverAddress></communication><profile id="42"/></Configuration>)");
     }
 
     Korvel::Common::CommunicationsInfo Settings(const std::vector<std::string>& urls) {
@@ -110,7 +110,8 @@ protected:
         std::vector<Json> found;
         for (const auto& request : node.Requests()) {
             const std::string target = request.at("target");
-            if (target.size() >= suffix.size() && target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (target.size() >= suffix.size() &&
+                target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
                 found.push_back(request);
         }
         return found;

@@ -43,12 +43,14 @@ public:
     std::atomic<bool> failSet{false}, failDelete{false}, failGet{false};
 
     bool CreateTable(const TableDefinition& definition) override { return _real->CreateTable(definition); }
-    bool CreateView(const std::string& name, const std::string& query) override { return _real->CreateView(name, query); }
+    bool CreateView(const std::string& name, const std::string& query) override {
+        return _real->CreateView(name, query);
+    }
     bool Delete(const std::string& table, const Condition& condition) override {
         return !failDelete && _real->Delete(table, condition);
     }
-    std::unique_ptr<DbResponseTable> Get(const std::string& table, const Condition& condition,
-                                         const Ordering& ordering, std::uint64_t limit) override {
+    std::unique_ptr<DbResponseTable> Get(const std::string& table, const Condition& condition, const Ordering& ordering,
+                                         std::uint64_t limit) override {
         return failGet ? nullptr : _real->Get(table, condition, ordering, limit);
     }
     std::unique_ptr<DbResponseTable> Get(const std::string& table, const std::vector<DbCondition>& conditions,
@@ -202,7 +204,10 @@ TEST_F(OutboxUpload, ListedFilesGoOldestFirstAndAFailureStopsTheRun) {
     const std::vector<Case> cases = {
         {"all taken", {TAKEN, TAKEN}, true, {"f1.jsontabulo", "f3.jsontabulo"}, {"f2.txt"}},
         {"first fails", {FAILED, TAKEN}, false, {"f1.jsontabulo"}, {"f1.jsontabulo", "f2.txt", "f3.jsontabulo"}},
-        {"answer not a number", {{{"text", "abc"}}, TAKEN}, false, {"f1.jsontabulo"},
+        {"answer not a number",
+         {{{"text", "abc"}}, TAKEN},
+         false,
+         {"f1.jsontabulo"},
          {"f1.jsontabulo", "f2.txt", "f3.jsontabulo"}},
         {"refused for good", {{{"status", 413}}, TAKEN}, true, {"f1.jsontabulo", "f3.jsontabulo"}, {"f2.txt"}},
     };
@@ -228,8 +233,9 @@ TEST_F(OutboxUpload, ZipcoreFilesDoNotBlockTheRun) {
     EXPECT_EQ(Uploaded(node), (std::vector<std::string>{"a.zipcore", "b.zipcore", "c.jsontabulo"}));
     EXPECT_EQ(Remaining(), std::vector<std::string>{"a.zipcore"});
     EXPECT_EQ(LogCount("Unable to send file " + (Out() / "a.zipcore").string()), 1u);
-    EXPECT_EQ(LogCount("Server rejected zipcore file (204/413), deleting from outbox: " + (Out() / "b.zipcore").string()),
-              1u);
+    EXPECT_EQ(
+        LogCount("Server rejected zipcore file (204/413), deleting from outbox: " + (Out() / "b.zipcore").string()),
+        1u);
     EXPECT_EQ(LogCount("file " + (Out() / "c.jsontabulo").string() + " was sent"), 1u);
 }
 
@@ -345,7 +351,8 @@ TEST_F(MessageQueue, DatabaseFailuresEndTheFlushAndRaiseFromQueueing) {
     auto& node = Node(Results({{{"result", "0"}}}));
     auto faulty = std::make_shared<FaultyDataBase>(database);
     WriteAgentConfig({NodeUrl(node)});
-    Korvel::CORE::ClientManager client(faulty, nullptr, identity, [] { return false; }, loader, pacing);
+    Korvel::CORE::ClientManager client(
+        faulty, nullptr, identity, [] { return false; }, loader, pacing);
     client.Set(Settings({NodeUrl(node)}));
     client.SendAsyncProcessMessage(Message(1));
 
@@ -420,18 +427,30 @@ TEST_F(ServerFiles, TheHeadAnswerIsClassified) {
     const std::vector<Case> cases = {
         {"404", {{"status", 404}}, true, RemoteFileStatus::NotFoundOnServer},
         {"503", {{"status", 503}}, true, RemoteFileStatus::UpdatingOnServer},
-        {"newer, not empty", {{"headers", {{"Content-Disposition", Disposition("10", newer)}}}}, true,
+        {"newer, not empty",
+         {{"headers", {{"Content-Disposition", Disposition("10", newer)}}}},
+         true,
          RemoteFileStatus::NewVersionOnServer},
-        {"newer, empty", {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}}, true,
+        {"newer, empty",
+         {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}},
+         true,
          RemoteFileStatus::UpToDate},
-        {"invalid request date, empty", {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}}, false,
+        {"invalid request date, empty",
+         {{"headers", {{"Content-Disposition", Disposition("0", newer)}}}},
+         false,
          RemoteFileStatus::UpToDate},
-        {"invalid request date, not empty", {{"headers", {{"Content-Disposition", Disposition("3", newer)}}}}, false,
+        {"invalid request date, not empty",
+         {{"headers", {{"Content-Disposition", Disposition("3", newer)}}}},
+         false,
          RemoteFileStatus::NewVersionOnServer},
-        {"older", {{"headers", {{"Content-Disposition", Disposition("10", "Thu, 01 Jan 2015 00:00:00 GMT")}}}}, true,
+        {"older",
+         {{"headers", {{"Content-Disposition", Disposition("10", "Thu, 01 Jan 2015 00:00:00 GMT")}}}},
+         true,
          RemoteFileStatus::UpToDate},
         {"no date", {{"headers", {{"Content-Disposition", Disposition("10", "")}}}}, true, RemoteFileStatus::Unknown},
-        {"size not a number", {{"headers", {{"Content-Disposition", Disposition("x", newer)}}}}, true,
+        {"size not a number",
+         {{"headers", {{"Content-Disposition", Disposition("x", newer)}}}},
+         true,
          RemoteFileStatus::Unknown},
     };
     for (const auto& c : cases) {
@@ -450,10 +469,11 @@ TEST_F(ServerFiles, TheHeadAnswerIsClassified) {
 }
 
 TEST_F(ServerFiles, FileInformationGivesNoneForAnUnreadableAnswer) {
-    auto& node = Node(Json{{"HEAD /CommunicationNodeV2/Package/17",
-                            {{"headers", {{"Content-Disposition", Disposition("x", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}},
-                           {"HEAD /CommunicationNodeV2/Catalog/4",
-                            {{"headers", {{"Content-Disposition", Disposition("99", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}}});
+    auto& node =
+        Node(Json{{"HEAD /CommunicationNodeV2/Package/17",
+                   {{"headers", {{"Content-Disposition", Disposition("x", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}},
+                  {"HEAD /CommunicationNodeV2/Catalog/4",
+                   {{"headers", {{"Content-Disposition", Disposition("99", "Fri, 02 Jan 2026 03:04:05 GMT")}}}}}});
     auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
     Korvel::Common::FileVersionInformationRequest request;
     request.type = 0;

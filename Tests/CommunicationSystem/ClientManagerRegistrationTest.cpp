@@ -13,7 +13,10 @@ using Json = nlohmann::json;
 namespace registration_test {
 
 Json Answer(const std::string& guid, const std::string& token, const std::string& status = "true") {
-    return {{"status", status}, {"guid", guid}, {"token", token}, {"isEnableServerNotification", "false"},
+    return {{"status", status},
+            {"guid", guid},
+            {"token", token},
+            {"isEnableServerNotification", "false"},
             {"serverNotificationUrl", ""}};
 }
 

@@ -19,8 +19,9 @@ namespace file_provider_test {
 const std::string DATE = "Fri, 02 Jan 2026 03:04:05 GMT";
 
 Json Head(const std::string& size) {
-    return {{"headers", {{"Content-Disposition", "attachment; filename=\"x\"; size=" + size + "; modification-date=\"" +
-                                                     DATE + "\""}}}};
+    return {{"headers",
+             {{"Content-Disposition",
+               "attachment; filename=\"x\"; size=" + size + "; modification-date=\"" + DATE + "\""}}}};
 }
 Json Body(const std::string& text, const std::string& name) {
     return {{"text", text}, {"headers", {{"Content-Disposition", "attachment; filename=\"" + name + "\""}}}};
@@ -66,7 +67,8 @@ TEST_F(Downloads, AddressesComeFromTheNodeTheAgentUpdatePathOrTheKontrelSettings
     const std::vector<Case> cases = {
         {"package", 0, std::nullopt, "https://node.test/conserver/CommunicationNodeV2/Package/17"},
         {"profile", 2, std::nullopt, "https://node.test/conserver/CommunicationNodeV2/AgentProfile/17"},
-        {"agent update", 7, std::nullopt, "https://node.test/conserver/api/agentupdate/com.korvelware.dexmon.agent.mac"},
+        {"agent update", 7, std::nullopt,
+         "https://node.test/conserver/api/agentupdate/com.korvelware.dexmon.agent.mac"},
         {"kontrel", 6, "https://kontrel.test/get/agent.pkg", "https://kontrel.test/get/agent.pkg"},
         {"kontrel without settings", 6, std::nullopt, std::nullopt},
         {"kontrel address not a URI", 6, "https://kontrel.test:1:2/agent", std::nullopt},
@@ -90,8 +92,8 @@ TEST_F(Downloads, AddressesComeFromTheNodeTheAgentUpdatePathOrTheKontrelSettings
 
     // Without a node nothing has an address, the Kontrel settings included.
     Sql("insert into KONTREL_DATA_TABLE values (1, 1, 'https://kontrel.test/a')");
-    shared = std::make_shared<Korvel::CORE::ClientManager>(database, nullptr, identity, [] { return false; }, loader,
-                                                           pacing);
+    shared = std::make_shared<Korvel::CORE::ClientManager>(
+        database, nullptr, identity, [] { return false; }, loader, pacing);
     for (std::int32_t type : {0, 6, 7}) {
         DownloadFileRequestInfo request;
         request.type = static_cast<DownloadFileType>(type);
@@ -138,8 +140,8 @@ TEST_F(Downloads, WithoutAnExpectedSizeTheNodesLengthDecides) {
         std::string reported;
         bool passes;
     };
-    const std::vector<Case> cases = {{"equal", "10", true}, {"zero skips", "0", true}, {"differs", "12", false},
-                                     {"not a number", "x", false}};
+    const std::vector<Case> cases = {
+        {"equal", "10", true}, {"zero skips", "0", true}, {"differs", "12", false}, {"not a number", "x", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& files = Provider(Json{{"GET /CommunicationNodeV2/Package/17", Body("0123456789", "pkg.zip")},
@@ -153,11 +155,12 @@ TEST_F(Downloads, WithoutAnExpectedSizeTheNodesLengthDecides) {
 }
 
 TEST_F(Downloads, FailedCatalogsAndInstallersOfTheUpdatePathStayOnDisk) {
-    auto& files = Provider(Json{{"GET /CommunicationNodeV2/Catalog/4", Body("catalog", "catalog.xml")},
-                                {"HEAD /CommunicationNodeV2/Catalog/4", Head("99")},
-                                {"GET /CommunicationNodeV2/AgentInstaller/5", Body("installer", "agent.pkg")},
-                                {"HEAD /CommunicationNodeV2/AgentInstaller/5", Head("98")},
-                                {"GET /api/agentupdate/com.korvelware.dexmon.agent.mac", Body("update", "update.pkg")}});
+    auto& files =
+        Provider(Json{{"GET /CommunicationNodeV2/Catalog/4", Body("catalog", "catalog.xml")},
+                      {"HEAD /CommunicationNodeV2/Catalog/4", Head("99")},
+                      {"GET /CommunicationNodeV2/AgentInstaller/5", Body("installer", "agent.pkg")},
+                      {"HEAD /CommunicationNodeV2/AgentInstaller/5", Head("98")},
+                      {"GET /api/agentupdate/com.korvelware.dexmon.agent.mac", Body("update", "update.pkg")}});
     EXPECT_EQ(files.DownloadCatalogSync(4, Folder("c"), 1), nullptr);
     EXPECT_TRUE(std::filesystem::exists(Folder("c") + "/catalog.xml"));
     EXPECT_EQ(files.DownloadAgentInstallerSync(5, Folder("i"), 1), nullptr);
@@ -205,15 +208,17 @@ TEST_F(Downloads, MissingFoldersAreCreatedOwnerOnlyOrTheDownloadIsRefused) {
     }
     WriteFile(root.Root() / "blocked", "a file where a folder must go");
     EXPECT_EQ(files.DownloadPackageSync(17, (root.Root() / "blocked" / "sub").string(), 1, 10), nullptr);
-    EXPECT_EQ(LogCount("Can't create the required directories in download " + (root.Root() / "blocked" / "sub").string()),
-              1u);
+    EXPECT_EQ(
+        LogCount("Can't create the required directories in download " + (root.Root() / "blocked" / "sub").string()),
+        1u);
     EXPECT_EQ(RequestsTo(*node, "/Package/17").size(), 1u) << "no download without its folder";
 }
 
 TEST_F(Downloads, AnExpectedDigestMustMatch) {
     auto& files = Provider(Json{{"GET /CommunicationNodeV2/Package/17", Body("0123456789", "pkg.zip")}});
     const std::string digest = "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882";
-    const auto good = files.DownloadPackageSync(17, Folder("good"), 1, 10, std::string("84D89877F0D4041EFB6BF91A16F0248F2FD573E6AF05C19F96BEDB9F882F7882"));
+    const auto good = files.DownloadPackageSync(
+        17, Folder("good"), 1, 10, std::string("84D89877F0D4041EFB6BF91A16F0248F2FD573E6AF05C19F96BEDB9F882F7882"));
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->sha256, digest);
     EXPECT_EQ(Sha256Sum(good->path), digest);

@@ -6,9 +6,9 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -96,8 +96,8 @@ TEST(RegisterResponse, ReadsEveryMemberWithItsDefault) {
         {"local null", R"({"localMessaging":null})", 1883, true, false, false},
         {"local empty object", R"({"localMessaging":{}})", 1883, true, true, false},
         {"remote null without local", R"({"remoteMessaging":null})", 1883, true, false, false},
-        {"remote read on its own", R"({"localMessaging":null,"remoteMessaging":{"type":1,"metaData":"m"}})", 1883,
-         true, false, true},
+        {"remote read on its own", R"({"localMessaging":null,"remoteMessaging":{"type":1,"metaData":"m"}})", 1883, true,
+         false, true},
     };
     TestRoot root;
     for (const auto& c : cases) {

@@ -142,8 +142,9 @@ TEST_P(RestExchange, RegisterSendsTheNodesRequestAndReadsTheAnswer) {
     const auto& sent = requests[0];
     EXPECT_EQ(sent.at("method"), "POST");
     EXPECT_EQ(sent.at("target"), "/conserver/CommunicationNodeV2/register");
-    EXPECT_EQ(HeaderNames(sent), (std::vector<std::string>{"Host", "User-Agent", "X-KORVEL-TENANT-ALIAS",
-                                                           "X_KORVEL_AGENT_VERSION", "Content-Type", "Content-Length"}));
+    EXPECT_EQ(HeaderNames(sent),
+              (std::vector<std::string>{"Host", "User-Agent", "X-KORVEL-TENANT-ALIAS", "X_KORVEL_AGENT_VERSION",
+                                        "Content-Type", "Content-Length"}));
     EXPECT_EQ(LoggedHeader(sent, "Host"), "localhost");
     EXPECT_EQ(LoggedHeader(sent, "User-Agent"), "Boost.Beast/330");
     EXPECT_EQ(LoggedHeader(sent, "X-KORVEL-TENANT-ALIAS"), tenant);
@@ -212,7 +213,11 @@ TEST_P(RestExchange, GoneRunsTheDeprovisionCallbackOnceAfterTheClose) {
         int callbacks;
         std::function<bool(CommunicationNodeRestClient&)> exchange;
     } const cases[] = {
-        {"register", "/register", 1, [](auto& c) { auto r = SampleRequest(); return c.Register(r).has_value(); }},
+        {"register", "/register", 1,
+         [](auto& c) {
+             auto r = SampleRequest();
+             return c.Register(r).has_value();
+         }},
         {"file version", "/fileVersion", 1, [](auto& c) { return c.FileVersion({}) != nullptr; }},
         {"process message", "/processMessage", 1,
          [](auto& c) {
@@ -250,7 +255,8 @@ TEST_P(RestExchange, GoneRunsTheDeprovisionCallbackOnceAfterTheClose) {
         EXPECT_EQ(calls, c.callbacks);
         if (c.callbacks) {
             EXPECT_TRUE(closedBefore);
-            EXPECT_EQ(LogCount(std::string("HTTP 410 Gone on endpoint ") + c.endpoint + " \u2013 agent deprovisioned."), 1u);
+            EXPECT_EQ(LogCount(std::string("HTTP 410 Gone on endpoint ") + c.endpoint + " \u2013 agent deprovisioned."),
+                      1u);
         }
     }
     EXPECT_EQ(LogCount("-> HTTP Result for"), 3u);
@@ -263,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, RestExchange, ::testing::Bool(),
 using RestAnswers = RestClientBase;
 
 TEST_F(RestAnswers, UnreadableBodiesFailWithoutARecord) {
-    Serve(Json{{"POST /CommunicationNodeV2/register",
-                {{{"text", ""}}, {{"text", "not json"}}, {{"status", 500}, {"text", "{}"}}, {{"json", Json::object()}}}},
-               {"GET /api/agentupdate/com.korvelware.dexmon.agent.mac/version", {{{"status", 204}}}}});
+    Serve(
+        Json{{"POST /CommunicationNodeV2/register",
+              {{{"text", ""}}, {{"text", "not json"}}, {{"status", 500}, {"text", "{}"}}, {{"json", Json::object()}}}},
+             {"GET /api/agentupdate/com.korvelware.dexmon.agent.mac/version", {{{"status", 204}}}}});
     struct Case {
         const char* name;
         bool ok;
@@ -297,8 +304,8 @@ TEST_F(RestAnswers, UnreadableBodiesFailWithoutARecord) {
 
 TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     const std::vector<Json> answers = {
-        {{"uploadCount", true}}, {{"text", "0"}}, {{"text", "  12345\n"}}, {{"text", "abc"}}, {{"status", 204}},
-        {{"status", 413}}, {{"uploadCount", true}},
+        {{"uploadCount", true}}, {{"text", "0"}},   {{"text", "  12345\n"}}, {{"text", "abc"}},
+        {{"status", 204}},       {{"status", 413}}, {{"uploadCount", true}},
     };
     Serve(Json{{"POST /CommunicationNodeV2/uploadFilev2", answers}});
     const auto out = root.ServiceDir("out");
@@ -320,9 +327,13 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
         bool ok;
         bool remove;
     } const cases[] = {
-        {"counted", core, true, false},       {"zero", inventory, false, false}, {"number", inventory, true, false},
-        {"not a number", inventory, false, false}, {"no content", inventory, false, true},
-        {"too large", inventory, false, true},      {"empty file: counted 0", empty, false, false},
+        {"counted", core, true, false},
+        {"zero", inventory, false, false},
+        {"number", inventory, true, false},
+        {"not a number", inventory, false, false},
+        {"no content", inventory, false, true},
+        {"too large", inventory, false, true},
+        {"empty file: counted 0", empty, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,8 +358,10 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
     EXPECT_EQ(LoggedHeader(first, "Content-Type"), "multipart/form-data;boundary=; " + boundary);
     EXPECT_EQ(LoggedHeader(first, "Accept"), "application/json, text/javascript, */*; q=0.01");
     EXPECT_EQ(LoggedHeader(first, "Cache-Control"), "no-cache");
-    EXPECT_EQ(first.at("parameters"), "{\"name\":\"17_4096-1700000000.zipcore\",\"fileType\":\"agentdata\",\"forwarded\":\"true\"}\n");
-    EXPECT_EQ(requests[1].at("parameters"), "{\"name\":\"host-1700000000.jsontabulo\",\"fileType\":\"\",\"forwarded\":\"false\"}\n");
+    EXPECT_EQ(first.at("parameters"),
+              "{\"name\":\"17_4096-1700000000.zipcore\",\"fileType\":\"agentdata\",\"forwarded\":\"true\"}\n");
+    EXPECT_EQ(requests[1].at("parameters"),
+              "{\"name\":\"host-1700000000.jsontabulo\",\"fileType\":\"\",\"forwarded\":\"false\"}\n");
     EXPECT_EQ(first.at("payloadSha256"), Sha256Of(core));
     EXPECT_EQ(first.at("payloadLength"), ReadFile(core).size());
     EXPECT_EQ(LoggedHeader(first, "Content-Length"), std::to_string(first.at("bodyLength").get<std::size_t>()));
@@ -360,7 +373,8 @@ TEST_F(RestAnswers, UploadSendsTheMultipartFormAndReadsTheCount) {
                                           "\r\n\r\n{}" +
                                           boundary + "--\r\n\r\n");
     EXPECT_EQ(requests[6].at("payloadLength"), 0u);
-    EXPECT_EQ(LoggedHeader(requests[6], "Content-Length"), std::to_string(requests[6].at("bodyLength").get<std::size_t>()));
+    EXPECT_EQ(LoggedHeader(requests[6], "Content-Length"),
+              std::to_string(requests[6].at("bodyLength").get<std::size_t>()));
 
     CommunicationNodeRestClient client(server->Url(), "");
     ASSERT_TRUE(client.OpenConnection());
@@ -421,7 +435,9 @@ TEST_F(RestAnswers, HeadReadsTheContentDispositionWithTheDateInUtc) {
 TEST_F(RestAnswers, BodyAndHeaderLimitsAndASilentNode) {
     LogAtLevel(3);  // an 8 MiB body in the debug lines would rotate the log under the test
     Serve(Json{{"POST /CommunicationNodeV2/register",
-                {{{"jsonPadded", 8388608}}, {{"jsonPadded", 8388609}}, {{"json", RegisterAnswer()}, {"headerPad", 8300}},
+                {{{"jsonPadded", 8388608}},
+                 {{"jsonPadded", 8388609}},
+                 {{"json", RegisterAnswer()}, {"headerPad", 8300}},
                  {{"json", RegisterAnswer()}, {"delay", 5}}}}});
     CommunicationNodeRestClient::PhaseLimits limits;
     limits.read = 400ms;
@@ -466,7 +482,8 @@ TEST_F(RestAnswers, ARefusedNodeFailsToOpen) {
 
 TEST_F(RestAnswers, TokensNeverReachTheLog) {
     Serve(Json{{"POST /CommunicationNodeV2/register",
-                {{{"json", RegisterAnswer("server-secret-token")}}, {{"status", 500}, {"json", RegisterAnswer("server-secret-token")}}}}});
+                {{{"json", RegisterAnswer("server-secret-token")}},
+                 {{"status", 500}, {"json", RegisterAnswer("server-secret-token")}}}}});
     for (int i = 0; i < 2; ++i) {
         CommunicationNodeRestClient client(server->Url(), "");
         ASSERT_TRUE(client.OpenConnection());
@@ -480,7 +497,8 @@ TEST_F(RestAnswers, TokensNeverReachTheLog) {
         EXPECT_EQ(line.find("server-secret-token"), std::string::npos) << line;
     }
     const auto masked = [&lines](const std::string& needle) {
-        return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.find(needle) != std::string::npos; });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const auto& line) { return line.find(needle) != std::string::npos; });
     };
     EXPECT_GE(masked("\"token\": \"****\""), 1);  // the accepted request, indented
     EXPECT_GE(masked("\"token\":\"****\""), 3);   // the answers: the body of the accepted one, both results

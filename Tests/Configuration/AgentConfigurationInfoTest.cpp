@@ -4,9 +4,9 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
 #include <sstream>
 
@@ -205,7 +205,8 @@ TEST(AgentConfigurationMask, MasksEveryPasswordMemberAndNothingElse) {
     } cases[] = {
         {R"({"proxyPassword":"a"})", R"({"proxyPassword":"****"})"},
         {R"({"proxyPassword":123,"x":1})", R"({"proxyPassword":"****","x":1})"},
-        {R"({"proxyPassword":"a\\","b":{"proxyPassword":"c"}})", R"({"proxyPassword":"****","b":{"proxyPassword":"****"}})"},
+        {R"({"proxyPassword":"a\\","b":{"proxyPassword":"c"}})",
+         R"({"proxyPassword":"****","b":{"proxyPassword":"****"}})"},
         {R"({"user":"proxyPassword"})", R"({"user":"proxyPassword"})"},
         {R"({"proxyPassword":"unterminated)", R"({"proxyPassword":"****")"},
         {R"(no password here)", R"(no password here)"},

@@ -8,12 +8,13 @@
 namespace {
 
 using Korvel::Common::AgentConfigurationInfo;
-using Korvel::Testing::FakeNodeSelector;
 using Korvel::Testing::FakeCommunicationLoader;
+using Korvel::Testing::FakeNodeSelector;
 
 AgentConfigurationInfo Profile() {
     AgentConfigurationInfo configuration;
-    configuration = std::string(R"({"profile":1,"communication":{"port":1,"serverAddress":["https://a","https://b"]}})");
+    configuration =
+        std::string(R"({"profile":1,"communication":{"port":1,"serverAddress":["https://a","https://b"]}})");
     return configuration;
 }
 

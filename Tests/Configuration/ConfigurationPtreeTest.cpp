@@ -4,8 +4,8 @@
 #include "Base/Common/Util/PtreeFunctions.h"
 #include "Tests/Support/TestData.h"
 
-#include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/json_parser.hpp>
 
 #include <sstream>
 
@@ -20,12 +20,8 @@ TEST(ConfigurationPtree, SubRecordIsAbsentOnlyWhenMissingOrNull) {
         const char* json;
         bool present;
     } cases[] = {
-        {R"({})", false},
-        {R"({"s":null})", false},
-        {R"({"s":{}})", true},
-        {R"({"s":""})", true},
-        {R"({"s":7})", true},
-        {R"({"s":{"period":5}})", true},
+        {R"({})", false},      {R"({"s":null})", false}, {R"({"s":{}})", true},
+        {R"({"s":""})", true}, {R"({"s":7})", true},     {R"({"s":{"period":5}})", true},
     };
     for (const auto& c : cases) {
         const auto schedule = GetOptionalObjectFromPtree<ScheduleInfo>(ParseJson(c.json), "s");
@@ -63,7 +59,8 @@ TEST(ConfigurationPtree, RequiredReadsRaiseBadPathAndBadData) {
 
 TEST(ConfigurationPtree, ListsReadFromArraysAndObjectsAlike) {
     EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"l":["A","B"]})"), "l"), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"l":{"0":"A","1":"B"}})"), "l"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"l":{"0":"A","1":"B"}})"), "l"),
+              (std::vector<std::string>{"A", "B"}));
     EXPECT_TRUE(PtreeChildToStringVector(ParseJson(R"({})"), "l").empty());
     EXPECT_EQ(PtreeChildToStringVector(ParseJson(R"({"a":{"b":["x"]}})"), "a.b"), (std::vector<std::string>{"x"}));
 }

@@ -9,9 +9,9 @@
 #include "Base/Common/Entities/Configuration/VoltaroConfigurationInfo.h"
 #include "Tests/Support/TestData.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
 #include <sstream>
 
@@ -66,12 +66,13 @@ TEST(ProductSections, MeterixAlwaysHoldsUsageSettings) {
     ASSERT_TRUE(meterix.softwareUsageConfig.has_value());
     EXPECT_EQ(*meterix.softwareUsageConfig, SoftwareUsageInfo());
     EXPECT_NE(Print(meterix).find(R"({"softwareUsageConfig":{)"), std::string::npos);
-    EXPECT_TRUE(ReadSection<MeterixConfigurationInfo>(R"({"softwareUsageConfig":null})").softwareUsageConfig.has_value());
+    EXPECT_TRUE(
+        ReadSection<MeterixConfigurationInfo>(R"({"softwareUsageConfig":null})").softwareUsageConfig.has_value());
 }
 
 TEST(ProductSections, PatchroRoundTripsDespiteItsWritingOrder) {
-    const auto patchro =
-        ReadSection<PatchroConfigurationInfo>(R"({"patchroInventoryLogon":1,"inventory":{"period":1},"synchronization":{"period":2}})");
+    const auto patchro = ReadSection<PatchroConfigurationInfo>(
+        R"({"patchroInventoryLogon":1,"inventory":{"period":1},"synchronization":{"period":2}})");
     const auto printed = Print(patchro);
     EXPECT_LT(printed.find("synchronization"), printed.find("inventory\""));
     EXPECT_EQ(ReadSection<PatchroConfigurationInfo>(printed), patchro);
@@ -89,9 +90,8 @@ TEST(ProductSections, SurveyReadsTrueFlagsAndPrintsAllThree) {
 TEST(ProductSections, TabuloListsPrintEmptyAndReadBackEmpty) {
     const auto tabulo = ReadSection<TabuloConfigurationInfo>(R"({"excludedPaths":["/a","/b"]})");
     const auto printed = Print(tabulo);
-    EXPECT_EQ(printed,
-              R"({"tabuloInventoryLogon":"false","excludedFiles":"","excludedPaths":["\/a","\/b"],)"
-              R"("executablesToScan":"","extensionToScan":""})");
+    EXPECT_EQ(printed, R"({"tabuloInventoryLogon":"false","excludedFiles":"","excludedPaths":["\/a","\/b"],)"
+                       R"("executablesToScan":"","extensionToScan":""})");
     const auto again = ReadSection<TabuloConfigurationInfo>(printed);
     EXPECT_EQ(again, tabulo);
     EXPECT_TRUE(again.excludedFiles.empty());
@@ -112,12 +112,14 @@ TEST(ProductSections, EmptySectionsPrintAsEmptyStringsInsideTheDocument) {
 }
 
 TEST(ProductSections, PrintingTwiceGivesTheSameText) {
-    const std::string text = R"({"tabuloInventoryLogon":true,"extensionToScan":["exe"],"filrexInventory":{"period":5}})";
+    const std::string text =
+        R"({"tabuloInventoryLogon":true,"extensionToScan":["exe"],"filrexInventory":{"period":5}})";
     const auto first = ReadSection<TabuloConfigurationInfo>(text);
     const auto second = ReadSection<TabuloConfigurationInfo>(text);
     EXPECT_EQ(Print(first), Print(second));
     EXPECT_EQ(Print(first), Print(first));
-    const auto helvio = ReadSection<HelvioConfigurationInfo>(R"({"proxyIPAddress":"h","proxyUser":"u","proxyPassword":"p"})");
+    const auto helvio =
+        ReadSection<HelvioConfigurationInfo>(R"({"proxyIPAddress":"h","proxyUser":"u","proxyPassword":"p"})");
     EXPECT_EQ(Print(helvio), Print(HelvioConfigurationInfo(ParseJson(Print(helvio)))));
 }
 

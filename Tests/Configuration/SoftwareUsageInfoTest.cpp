@@ -2,8 +2,8 @@
 #include "Base/Common/Entities/Configuration/SoftwareUsageInfo.h"
 #include "Tests/Support/TestData.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/ptree.hpp>
 
 #include <sstream>
 
@@ -50,7 +50,8 @@ TEST(SoftwareUsageInfo, IdleTimeStaysUnlessGiven) {
 }
 
 TEST(SoftwareUsageInfo, SoftwareListReplacesEveryField) {
-    const auto usage = Read(R"({"softwareList":[{"product":"a","version":"1","exeFileName":"a.exe"},{"product":"b"}]})");
+    const auto usage =
+        Read(R"({"softwareList":[{"product":"a","version":"1","exeFileName":"a.exe"},{"product":"b"}]})");
     ASSERT_EQ(usage.softwareList.size(), 2u);
     EXPECT_EQ(usage.softwareList[0], SoftwareIdentificationInfo("a", "1", "a.exe"));
     EXPECT_EQ(usage.softwareList[1], SoftwareIdentificationInfo("b", "", ""));
@@ -58,15 +59,15 @@ TEST(SoftwareUsageInfo, SoftwareListReplacesEveryField) {
 
 TEST(SoftwareUsageInfo, PrintsInKeyOrderAndReadsBack) {
     SoftwareUsageInfo usage;
-    EXPECT_EQ(Print(usage),
-              R"({"days":["0","1","2","3","4","5","6"],"startHour":"0","stopHour":"0","type":"0",)"
-              R"("idleDetection":"false","idleTime":"1440","softwareList":""})");
+    EXPECT_EQ(Print(usage), R"({"days":["0","1","2","3","4","5","6"],"startHour":"0","stopHour":"0","type":"0",)"
+                            R"("idleDetection":"false","idleTime":"1440","softwareList":""})");
     EXPECT_TRUE(Read(Print(usage)).softwareList.empty());
     usage.softwareList.emplace_back("p", "2.0", "p.app");
     usage.idleTime.reset();
     const auto printed = Print(usage);
     EXPECT_EQ(printed.find("idleTime"), std::string::npos);
-    EXPECT_NE(printed.find(R"("softwareList":[{"product":"p","version":"2.0","exeFileName":"p.app"}])"), std::string::npos);
+    EXPECT_NE(printed.find(R"("softwareList":[{"product":"p","version":"2.0","exeFileName":"p.app"}])"),
+              std::string::npos);
     auto again = Read(printed);
     again.idleTime.reset();  // a missing idle time is left as it is: the default
     EXPECT_EQ(again, usage);

@@ -17,8 +17,12 @@ namespace {
 TEST(CharacterConverter, FoldsAndReplaces) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
-        {"\xC3\x91" "and\xC3\xBA", "Nandu"},
-        {"Pe\xC3\xB1" "a", "Pena"},
+        {"\xC3\x91"
+         "and\xC3\xBA",
+         "Nandu"},
+        {"Pe\xC3\xB1"
+         "a",
+         "Pena"},
         {"O'Brien", "O_Brien"},
         {"\xC3\xA0", "_"},
         {"\xA4", "n"},
@@ -26,11 +30,16 @@ TEST(CharacterConverter, FoldsAndReplaces) {
         {"\xFF", "_"},
         {"ab\xC3", "ab_"},
         {"ab\xC2", "ab_"},
-        {"\xC3" "A", "_A"},
+        {"\xC3"
+         "A",
+         "_A"},
         {"plain ASCII 123", "plain ASCII 123"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CharacterConverter::ChangeSpecialCharacter(in), out) << in;
-    EXPECT_EQ(std::string("\xC3\x91" "and\xC3\xBA").size(), 7u);
+    EXPECT_EQ(std::string("\xC3\x91"
+                          "and\xC3\xBA")
+                  .size(),
+              7u);
 }
 
 TEST(CharacterConverter, LoneLeadByteAtEndIsNotReadPast) {

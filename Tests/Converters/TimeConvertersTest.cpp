@@ -6,8 +6,8 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
+#include <boost/optional/optional_io.hpp>
 
 #include <cstdlib>
 #include <ctime>
@@ -26,9 +26,14 @@ protected:
         setenv("TZ", zone, 1);
         tzset();
     }
-    void SetUp() override { Logger::GetInstance()->SetLogFileName(); Logger::GetInstance()->SetLogLevel("5"); }
+    void SetUp() override {
+        Logger::GetInstance()->SetLogFileName();
+        Logger::GetInstance()->SetLogLevel("5");
+    }
     void TearDown() override { UseZone("UTC0"); }
-    std::vector<Korvel::Testing::LogLine> Lines(const std::string& needle) { return FindLogLines(root.LogFile(), needle); }
+    std::vector<Korvel::Testing::LogLine> Lines(const std::string& needle) {
+        return FindLogLines(root.LogFile(), needle);
+    }
 
     Korvel::Testing::TestRoot root;
 };
@@ -60,7 +65,8 @@ TEST_F(ZoneTest, OffsetsAndHours) {
 
 TEST_F(ZoneTest, ParsingWithPatterns) {
     EXPECT_EQ(UTCStringToTimePoint("20240102030405", "%Y%m%d%H%M%S"), sys_days{2024y / 1 / 2} + 3h + 4min + 5s);
-    EXPECT_EQ(UTCStringToTimePoint("2024-01-02T03:04:05Z", "%Y-%m-%dT%H:%M:%SZ"), sys_days{2024y / 1 / 2} + 3h + 4min + 5s);
+    EXPECT_EQ(UTCStringToTimePoint("2024-01-02T03:04:05Z", "%Y-%m-%dT%H:%M:%SZ"),
+              sys_days{2024y / 1 / 2} + 3h + 4min + 5s);
     UseZone("EST+5");
     EXPECT_EQ(StringToTimePoint("02 Jan 2024 03:04:05", "%d %b %Y %H:%M:%S"), sys_days{2024y / 1 / 2} + 8h + 4min + 5s);
     const std::tm partial = StringToTM("2024-xx", "%Y-%m-%d");
@@ -102,7 +108,8 @@ TEST_F(ZoneTest, DateTimeConverterUnderEst) {
     EXPECT_EQ(utc.GetCurrentTimezoneOffset(), std::string("-05:00"));
     EXPECT_EQ(utc.GetEffectiveTimezoneOffset(), std::string("+00:00"));
     EXPECT_EQ(local.GetEffectiveTimezoneOffset(), std::string("-05:00"));
-    EXPECT_EQ(DateTimeConverter(DateTimeConverter::Custom, "+05:30").GetEffectiveTimezoneOffset(), std::string("+05:30"));
+    EXPECT_EQ(DateTimeConverter(DateTimeConverter::Custom, "+05:30").GetEffectiveTimezoneOffset(),
+              std::string("+05:30"));
     EXPECT_EQ(DateTimeConverter(DateTimeConverter::Custom, "").GetEffectiveTimezoneOffset(), std::string("-05:00"));
     UseZone("NST+3:30");
     EXPECT_EQ(utc.GetCurrentTimezoneOffset(), std::string("-03:30"));

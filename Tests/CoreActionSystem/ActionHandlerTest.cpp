@@ -69,7 +69,10 @@ protected:
         schedule.GetParameters().Set<std::int32_t>("n", static_cast<std::int32_t>(code));
         ASSERT_TRUE(store.SaveSchedule(schedule));
     }
-    std::string Rows() const { return db.Sql("SELECT id, action_code, next_execution, period_seconds FROM ACTION_SYSTEM_SCHEDULES ORDER BY id"); }
+    std::string Rows() const {
+        return db.Sql(
+            "SELECT id, action_code, next_execution, period_seconds FROM ACTION_SYSTEM_SCHEDULES ORDER BY id");
+    }
     /// Wakes the scheduler clock (after the fake clock moved) by adding a far schedule.
     void WakeClock() {
         auto scheduler = dependencies->GetScheduler().lock();
@@ -105,7 +108,8 @@ TEST_F(ActionHandlerTest, IdsAreTheLargestInUsePlusOne) {
     StoreRow(1, 10, NowSeconds() + 3600);
     StoreRow(5, 10, NowSeconds() + 3600);
     Build();
-    EXPECT_TRUE(handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
+    EXPECT_TRUE(
+        handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
     std::promise<void> ran;
     handler->RunActionAsync(MakeAction(0, 10, [&] {
         ran.set_value();
@@ -226,7 +230,8 @@ TEST_F(ActionHandlerTest, AStoredNegativePeriodIsSkippedAndKept) {
     StoreRow(9, 10, NowSeconds() - 10, -5);
     StoreRow(10, 11, NowSeconds() + 3600, 60);
     Build();
-    EXPECT_TRUE(handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
+    EXPECT_TRUE(
+        handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
     auto scheduler = dependencies->GetScheduler().lock();
     EXPECT_FALSE(scheduler->GetSchedule(9));
     EXPECT_TRUE(scheduler->GetSchedule(10));
@@ -237,7 +242,8 @@ TEST_F(ActionHandlerTest, AStoredNegativePeriodIsSkippedAndKept) {
 TEST_F(ActionHandlerTest, AStoredScheduleWithoutHandlerRunsNothingAndIsDropped) {
     StoreRow(8, 12345, NowSeconds() - 10);
     Build();
-    EXPECT_TRUE(handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
+    EXPECT_TRUE(
+        handler->LoadSchedulesInScheduler([](std::uint32_t, ActionParameters&) { return ModuleAction::Function(); }));
     EXPECT_TRUE(Eventually([&] { return Rows().empty() && !handler->IsActionInSystem(8); })) << Rows();
 }
 
@@ -250,7 +256,8 @@ TEST_F(ActionHandlerTest, RefusedAndUnknownRequestsChangeNothing) {
     ActionResponse stray;
     stray.SetActionId(999);
     handler->OnNewActionResponseFromWorker(stray);
-    const auto lines = FindLogLines(root.LogFile(), "error where is this ActionId: 999 from? It hasn't been registered before!!");
+    const auto lines =
+        FindLogLines(root.LogFile(), "error where is this ActionId: 999 from? It hasn't been registered before!!");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, "ERR");
 

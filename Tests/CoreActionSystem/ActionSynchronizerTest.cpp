@@ -57,7 +57,8 @@ protected:
         Logger::GetInstance()->SetLogNameAndLevel();
         root.hostFacts->hardwareThreads = 2;
         worker = std::make_shared<Worker>(actions, responses);
-        synchronizer = std::make_unique<ActionSynchronizer>(worker, responses, [this](ActionResponse r) { unclaimed(r); });
+        synchronizer =
+            std::make_unique<ActionSynchronizer>(worker, responses, [this](ActionResponse r) { unclaimed(r); });
     }
     void TearDown() override {
         synchronizer.reset();

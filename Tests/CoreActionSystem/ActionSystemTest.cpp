@@ -178,7 +178,7 @@ TEST_F(ActionSystemTest, StopWaitsForACallInFlightAndRefusesNewOnes) {
         return stopped;
     });
     EXPECT_EQ(blocked.get().GetActionId(), 0u);  // released: the gate is closed from here on
-    releaseAction.set_value();                     // the pool can be joined
+    releaseAction.set_value();                   // the pool can be joined
     const auto refusedBefore = Count("Action system is stopped");
     EXPECT_EQ(system.RunAction(MakeAction(0, 512, Answer("new"))).GetActionId(), 0u);
     EXPECT_EQ(system.AddScheduledAction(MakeSchedule(0, Now() + 2h)), 0u);
@@ -225,7 +225,8 @@ TEST_F(ActionSystemTest, SchedulesSurviveARestartOverTheSameFile) {
     const auto seconds = [](ActionTimePoint t) {
         return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
     };
-    EXPECT_EQ(db.Sql("SELECT action_code, next_execution, expiration_seconds, period_seconds FROM ACTION_SYSTEM_SCHEDULES WHERE id = 1"),
+    EXPECT_EQ(db.Sql("SELECT action_code, next_execution, expiration_seconds, period_seconds FROM "
+                     "ACTION_SYSTEM_SCHEDULES WHERE id = 1"),
               "1077|" + seconds(start + 10min) + "|120|600");
     // The loaded ids are in use: the next schedule gets 3, and deleting a loaded one works.
     EXPECT_EQ(second.AddScheduledAction(MakeSchedule(0, start + 3h)), 3u);

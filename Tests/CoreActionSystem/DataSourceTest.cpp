@@ -50,7 +50,8 @@ TEST_F(DataSourceTest, TablesHaveTheStoredLayout) {
     EXPECT_THAT(parameters, testing::ContainsRegex("name +TEXT +NOT NULL"));
     EXPECT_THAT(parameters, testing::ContainsRegex("string_value +TEXT +NOT NULL"));
     EXPECT_THAT(parameters, HasSubstr("PK_ACTION_SYSTEM_SCHEDULES_PARAMETERS_id"));
-    EXPECT_THAT(parameters, testing::ContainsRegex("FOREIGN KEY *\\( *schedule_fk *\\) *REFERENCES +ACTION_SYSTEM_SCHEDULES"));
+    EXPECT_THAT(parameters,
+                testing::ContainsRegex("FOREIGN KEY *\\( *schedule_fk *\\) *REFERENCES +ACTION_SYSTEM_SCHEDULES"));
 }
 
 TEST_F(DataSourceTest, SavedScheduleComesBackWithWholeSeconds) {
@@ -61,11 +62,14 @@ TEST_F(DataSourceTest, SavedScheduleComesBackWithWholeSeconds) {
     schedule.GetParameters().Set<float>("b", 3.5f);
     ASSERT_TRUE(store.SaveSchedule(schedule));
 
-    const std::string next = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(At(10, 0, 0).time_since_epoch()).count());
-    const std::string created = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(At(9, 59, 59).time_since_epoch()).count());
+    const std::string next =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(At(10, 0, 0).time_since_epoch()).count());
+    const std::string created =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(At(9, 59, 59).time_since_epoch()).count());
     EXPECT_EQ(db.Sql("SELECT * FROM ACTION_SYSTEM_SCHEDULES"), "7|4242|" + created + "|" + next + "|60|300");
-    EXPECT_EQ(db.Sql("SELECT name, type, string_value, schedule_fk FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS ORDER BY name"),
-              "a|0|1|7\nb|5|3.500000|7");
+    EXPECT_EQ(
+        db.Sql("SELECT name, type, string_value, schedule_fk FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS ORDER BY name"),
+        "a|0|1|7\nb|5|3.500000|7");
 
     const auto loaded = store.LoadSchedules();
     ASSERT_EQ(loaded.size(), 1u);
@@ -144,7 +148,9 @@ TEST_F(DataSourceTest, EachScheduleGetsItsOwnParametersAndDeletesAreScoped) {
     EXPECT_EQ(db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS WHERE schedule_fk = 2"), "0");
     EXPECT_EQ(store.LoadSchedules().size(), 2u);
     EXPECT_TRUE(store.DeleteSchedules());
-    EXPECT_EQ(db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES") + db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS"), "00");
+    EXPECT_EQ(db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES") +
+                  db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS"),
+              "00");
 }
 
 TEST_F(DataSourceTest, SavingAReArmedCopyReplacesTheRowAndKeepsTheParameters) {
@@ -164,15 +170,16 @@ TEST_F(DataSourceTest, SavingAReArmedCopyReplacesTheRowAndKeepsTheParameters) {
 
 TEST_F(DataSourceTest, DamagedStoredValuesAreLeftOutAndTheRestLoads) {
     // Tables of an older layout that allowed NULL cells.
-    db.Sql("CREATE TABLE ACTION_SYSTEM_SCHEDULES (id INTEGER, action_code INTEGER, creation_time INTEGER, "
-           "next_execution INTEGER, expiration_seconds INTEGER, period_seconds INTEGER, PRIMARY KEY (id));"
-           "CREATE TABLE ACTION_SYSTEM_SCHEDULES_PARAMETERS (id INTEGER PRIMARY KEY, name TEXT, type INTEGER, "
-           "string_value TEXT, schedule_fk INTEGER);"
-           "INSERT INTO ACTION_SYSTEM_SCHEDULES VALUES (1, 10, 0, 100, 0, 0), (2, 20, 0, NULL, 0, 0), "
-           "(3, 30, 0, 300, 0, 'x');"
-           "INSERT INTO ACTION_SYSTEM_SCHEDULES_PARAMETERS (name, type, string_value, schedule_fk) VALUES "
-           "('flag', 0, 'true', 1), ('kind', 12, '5', 1), ('wide', 263, 'text', 1), ('n', 3, '-4', 1), "
-           "('gone', 3, NULL, 1), ('m', 3, '8', 3);");
+    db.Sql(
+        "CREATE TABLE ACTION_SYSTEM_SCHEDULES (id INTEGER, action_code INTEGER, creation_time INTEGER, "
+        "next_execution INTEGER, expiration_seconds INTEGER, period_seconds INTEGER, PRIMARY KEY (id));"
+        "CREATE TABLE ACTION_SYSTEM_SCHEDULES_PARAMETERS (id INTEGER PRIMARY KEY, name TEXT, type INTEGER, "
+        "string_value TEXT, schedule_fk INTEGER);"
+        "INSERT INTO ACTION_SYSTEM_SCHEDULES VALUES (1, 10, 0, 100, 0, 0), (2, 20, 0, NULL, 0, 0), "
+        "(3, 30, 0, 300, 0, 'x');"
+        "INSERT INTO ACTION_SYSTEM_SCHEDULES_PARAMETERS (name, type, string_value, schedule_fk) VALUES "
+        "('flag', 0, 'true', 1), ('kind', 12, '5', 1), ('wide', 263, 'text', 1), ('n', 3, '-4', 1), "
+        "('gone', 3, NULL, 1), ('m', 3, '8', 3);");
     DataSource store(db.database);
     auto loaded = store.LoadSchedules();
     ASSERT_EQ(loaded.size(), 2u);

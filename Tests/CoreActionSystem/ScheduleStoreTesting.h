@@ -21,8 +21,9 @@ public:
     /// sqlite3 CLI output for a statement on the file (waiting up to 2 s while the agent writes).
     std::string Sql(const std::string& statement) const {
         Korvel::Common::Platform::Host::HostCommandRunner runner;
-        auto result = runner.Run({"sqlite3", {v2.path.string(), ".timeout 2000", statement}, std::nullopt, std::nullopt},
-                                 std::chrono::seconds(30));
+        auto result =
+            runner.Run({"sqlite3", {v2.path.string(), ".timeout 2000", statement}, std::nullopt, std::nullopt},
+                       std::chrono::seconds(30));
         if (!result.output.empty() && result.output.back() == '\n') result.output.pop_back();
         return result.output;
     }

@@ -98,12 +98,9 @@ TEST_F(SchedulerTest, ExpiredSchedulesDoNotRun) {
         bool kept;
     };
     const std::vector<Case> cases{
-        {60, 0, At(10, 0, 59), true, false},
-        {60, 0, At(10, 1, 0), true, false},
-        {60, 0, At(10, 1, 1), false, false},
-        {0, 0, At(23, 0, 0), true, false},
-        {30, 600, At(10, 10, 0), false, true},
-        {30, 600, At(10, 0, 30), true, true},
+        {60, 0, At(10, 0, 59), true, false},   {60, 0, At(10, 1, 0), true, false},
+        {60, 0, At(10, 1, 1), false, false},   {0, 0, At(23, 0, 0), true, false},
+        {30, 600, At(10, 10, 0), false, true}, {30, 600, At(10, 0, 30), true, true},
     };
     std::uint32_t id = 0;
     for (const auto& c : cases) {

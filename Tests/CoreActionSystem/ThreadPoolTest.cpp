@@ -53,7 +53,8 @@ protected:
 };
 
 TEST_F(ThreadPoolTest, PoolSizeIsTheHardwareThreadCountButAtLeastTwo) {
-    for (const auto& [hardware, expected] : std::vector<std::pair<unsigned, unsigned>>{{0, 2}, {1, 2}, {2, 2}, {3, 3}, {8, 8}}) {
+    for (const auto& [hardware, expected] :
+         std::vector<std::pair<unsigned, unsigned>>{{0, 2}, {1, 2}, {2, 2}, {3, 3}, {8, 8}}) {
         SCOPED_TRACE(hardware);
         std::filesystem::remove(root.LogFile());
         root.hostFacts->hardwareThreads = hardware;
@@ -92,10 +93,11 @@ TEST_F(ThreadPoolTest, EveryOutcomeBecomesAResponseWithTheActionsId) {
         std::optional<std::string> message;
     };
     const std::vector<Case> cases{
-        {"runtime error", [] () -> ActionResponse { throw std::runtime_error("x"); }, "x"},
+        {"runtime error", []() -> ActionResponse { throw std::runtime_error("x"); }, "x"},
         {"system error",
          []() -> ActionResponse { throw std::system_error(std::error_code(2, std::generic_category()), "opening"); },
-         std::string("Exception generic:2. ") + std::system_error(std::error_code(2, std::generic_category()), "opening").what()},
+         std::string("Exception generic:2. ") +
+             std::system_error(std::error_code(2, std::generic_category()), "opening").what()},
         {"integer", []() -> ActionResponse { throw 7; }, "Unknown exception caught by ThreadPool"},
         {"other id",
          [] {

@@ -23,7 +23,8 @@ std::string AgentConfig(int profile) {
     return R"(<?xml version="1.0" encoding="utf-8"?>)"
            R"(<Configuration><communication port="8080" registerPeriod="7"><serverAddress>)"
            "<url>https://127.0.0.1:9/node/CommunicationNodeV2</url></serverAddress></communication>"
-           R"(<profile id=")" + std::to_string(profile) + R"("/></Configuration>)";
+           R"(<profile id=")" +
+           std::to_string(profile) + R"("/></Configuration>)";
 }
 
 const std::string PROFILE_7 =
@@ -62,10 +63,11 @@ protected:
             scheduled.push_back(schedule);
             return static_cast<std::uint32_t>(scheduled.size());
         });
-        Build(OneGroup(group, [](auto dependencies, auto& map, auto facade, auto& mapper, auto configurationManager) {
-                  return std::make_unique<ConfigurationActions>(dependencies, facade, map, mapper,
-                                                                configurationManager);
-              }),
+        Build(OneGroup(group,
+                       [](auto dependencies, auto& map, auto facade, auto& mapper, auto configurationManager) {
+                           return std::make_unique<ConfigurationActions>(dependencies, facade, map, mapper,
+                                                                         configurationManager);
+                       }),
               recorder);
         IPCSessionData session;
         session.processId = 4000;
@@ -234,8 +236,9 @@ TEST_F(ConfigurationActionsTest, AProfileIdFromTheConsole) {
         ASSERT_FALSE(texts.empty()) << c.id;
         EXPECT_EQ(texts[0], R"({"id":"42","status":"7","response":""})") << c.id;
         if (!c.switched) {
-            EXPECT_EQ(texts, (std::vector<std::string>{R"({"id":"42","status":"7","response":""})",
-                                                       R"({"id":"42","status":"8","response":"TmV3IHByb2ZpbGUgY2Fubm90IGJlIDA="})"}))
+            EXPECT_EQ(texts, (std::vector<std::string>{
+                                 R"({"id":"42","status":"7","response":""})",
+                                 R"({"id":"42","status":"8","response":"TmV3IHByb2ZpbGUgY2Fubm90IGJlIDA="})"}))
                 << c.id;
             EXPECT_EQ(Stored("CORE_PROFILE_ID_BEFORE_UPDATE"), "") << c.id;
             EXPECT_TRUE(handed.empty()) << c.id;

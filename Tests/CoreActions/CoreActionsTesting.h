@@ -94,8 +94,8 @@ protected:
     void Build(CORE::Module::GroupFactory groups = {}, std::shared_ptr<Common::IActionSystem> system = nullptr) {
         usedActionSystem = system ? system : actionSystem;
         dependencies = std::make_shared<Common::ModuleDependencies>(
-            usedActionSystem, configuration->GetCopy(), factory.database, communication, std::weak_ptr<Common::IModule>(),
-            identification, Common::SERVICE_MODE);
+            usedActionSystem, configuration->GetCopy(), factory.database, communication,
+            std::weak_ptr<Common::IModule>(), identification, Common::SERVICE_MODE);
         std::shared_ptr<CORE::IConfigurationManager> used = manager ? manager : configuration;
         module = std::make_shared<CORE::Module>(
             dependencies, Common::SERVICE_MODE, used,

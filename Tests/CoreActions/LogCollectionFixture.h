@@ -7,9 +7,9 @@
 #include "Tests/Support/OpensslDecrypt.h"
 #include "Tests/Support/PeerProcess.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
@@ -24,7 +24,8 @@ namespace Korvel::Testing {
 inline std::set<std::string> FolderTree(const std::filesystem::path& folder) {
     std::set<std::string> paths;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
         paths.insert(std::filesystem::relative(entry->path(), folder).generic_string());
     return paths;
 }
@@ -41,7 +42,8 @@ protected:
     void Collect(unsigned code, std::optional<std::string> requestId, std::optional<std::string> kind) {
         Common::ActionParameters parameters;
         parameters.Set<std::uint32_t>(Common::COMMON_PARAMETER_REQUEST_ID, 42);
-        if (requestId) parameters.Set(CORE::ServiceActions::PARAMETER_REQUEST_ID, wxString::FromUTF8(requestId->c_str()));
+        if (requestId)
+            parameters.Set(CORE::ServiceActions::PARAMETER_REQUEST_ID, wxString::FromUTF8(requestId->c_str()));
         if (kind) parameters.Set(CORE::ServiceActions::PARAMETER_COLLECTION_KIND, wxString::FromUTF8(kind->c_str()));
         Run(code, parameters);
     }
@@ -65,7 +67,8 @@ protected:
     static std::vector<std::string> FileNames(const std::filesystem::path& folder) {
         std::vector<std::string> names;
         std::error_code error;
-        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error))
             if (entry->is_regular_file()) names.push_back(entry->path().filename());
         return names;
     }

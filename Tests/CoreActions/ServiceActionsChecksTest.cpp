@@ -104,7 +104,8 @@ protected:
         const auto now = NowSeconds();
         // The action system may be writing: wait for its lock, and leave out the pragma's own row.
         auto text = Sql(
-            "pragma busy_timeout = 10000; select s.next_execution || ' ' || p.string_value from ACTION_SYSTEM_SCHEDULES s join "
+            "pragma busy_timeout = 10000; select s.next_execution || ' ' || p.string_value from "
+            "ACTION_SYSTEM_SCHEDULES s join "
             "ACTION_SYSTEM_SCHEDULES_PARAMETERS p on p.schedule_fk = s.id where s.action_code = 521 and p.name = '" +
             std::string(ServiceActions::PARAMETER_MESSAGING_RETRY_TIME) + "' order by s.id");
         text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
@@ -121,7 +122,8 @@ protected:
         std::size_t count = 0;
         for (const auto& request : node.Requests()) {
             const auto target = request.at("target").get<std::string>();
-            if (target.size() >= suffix.size() && target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (target.size() >= suffix.size() &&
+                target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0)
                 ++count;
         }
         return count;
@@ -209,23 +211,55 @@ TEST_F(EnrollmentChecksTest, AnAnswerChoosesThePushChannelOrTheHubWithoutRetry) 
     const std::string azure = Json{{"connectionString", CONNECTION_STRING}}.dump();
     RunCases({
         {"type 1: MQTT in messaging mode",
-         Json{{"text", R"({"type":1,"metaData":"{\"broker\":\"127.0.0.1\",\"port\":1883,\"topic\":\"metaData\",\"messaging\":true}"})"}},
-         {"MqttManager(127.0.0.1:1883,messaging 1)", "StopAzureIotClient", "StopServiceWebClient(1)"}, {30061}, false,
-         {"Mqtt Information found ", "About to stop webclient service", "About to schedule kontrel messaging configuration"}},
-        {"type 0: IoT Hub", Json{{"text", Json{{"type", 0}, {"metaData", azure}}.dump()}},
-         {"CreateAzureIotClient", "StopMqttClient", "StopServiceWebClient(1)"}, {30061}, false,
+         Json{
+             {"text",
+              R"({"type":1,"metaData":"{\"broker\":\"127.0.0.1\",\"port\":1883,\"topic\":\"metaData\",\"messaging\":true}"})"}},
+         {"MqttManager(127.0.0.1:1883,messaging 1)", "StopAzureIotClient", "StopServiceWebClient(1)"},
+         {30061},
+         false,
+         {"Mqtt Information found ", "About to stop webclient service",
+          "About to schedule kontrel messaging configuration"}},
+        {"type 0: IoT Hub",
+         Json{{"text", Json{{"type", 0}, {"metaData", azure}}.dump()}},
+         {"CreateAzureIotClient", "StopMqttClient", "StopServiceWebClient(1)"},
+         {30061},
+         false,
          {"AZURE IOT Information found ", "AZURE IOT Information: "}},
-        {"400 {}: not configured", Json{{"status", 400}, {"text", "{}"}}, FALLBACK, {30062}, false,
+        {"400 {}: not configured",
+         Json{{"status", 400}, {"text", "{}"}},
+         FALLBACK,
+         {30062},
+         false,
          {"[WEBSOCKET] Messaging not configured on server, starting WebSocket client"}},
-        {"409 not found: not configured", Json{{"status", 409}, {"text", "DeviceMessageConfiguration_NotFound"}},
-         FALLBACK, {30062}, false, {"[WEBSOCKET] Messaging not configured on server"}},
-        {"404: not configured", Json{{"status", 404}, {"text", "no device"}}, FALLBACK, {30062}, false,
+        {"409 not found: not configured",
+         Json{{"status", 409}, {"text", "DeviceMessageConfiguration_NotFound"}},
+         FALLBACK,
+         {30062},
+         false,
+         {"[WEBSOCKET] Messaging not configured on server"}},
+        {"404: not configured",
+         Json{{"status", 404}, {"text", "no device"}},
+         FALLBACK,
+         {30062},
+         false,
          {"No device found in the system."}},
-        {"type 2", Json{{"text", R"({"type":2,"metaData":"x"})"}}, FALLBACK, {30061}, false,
+        {"type 2",
+         Json{{"text", R"({"type":2,"metaData":"x"})"}},
+         FALLBACK,
+         {30061},
+         false,
          {R"(Invalid type from RemoteMessaging: {"type":2,"metaData":"x"})"}},
-        {"type 1 without metaData", Json{{"text", R"({"type":1})"}}, FALLBACK, {30061}, false,
+        {"type 1 without metaData",
+         Json{{"text", R"({"type":1})"}},
+         FALLBACK,
+         {30061},
+         false,
          {R"(Invalid type from RemoteMessaging: {"type":1})"}},
-        {"a conserver node", std::nullopt, FALLBACK, {30061}, false,
+        {"a conserver node",
+         std::nullopt,
+         FALLBACK,
+         {30061},
+         false,
          {"[WEBSOCKET] Enrollment API not available on conserver, falling back to WebSocket"}},
     });
     // The enrollment asks under the node URL in lower case, for the agent's GUID, as the core.
@@ -247,25 +281,45 @@ TEST_F(EnrollmentChecksTest, AnAnswerChoosesThePushChannelOrTheHubWithoutRetry) 
 
 TEST_F(EnrollmentChecksTest, NoAnswerOrABadOneGivesTheHubAndARetry) {
     RunCases({
-        {"no answer", Json{{"close", true}}, ERROR_FALLBACK, {}, true,
+        {"no answer",
+         Json{{"close", true}},
+         ERROR_FALLBACK,
+         {},
+         true,
          {"About to start websocket remote administration due to error on messaging configuration",
           "About to retry messaging configuration in 10 minutes"}},
-        {"400 with an empty body", Json{{"status", 400}, {"text", ""}}, {"StartWebSocket"}, {}, true,
+        {"400 with an empty body",
+         Json{{"status", 400}, {"text", ""}},
+         {"StartWebSocket"},
+         {},
+         true,
          {"Error parsing JSON: ", "The body is empty..", "About to retry messaging configuration in 10 minutes"}},
-        {"200 with an empty body", Json{{"status", 200}, {"text", ""}}, {"StartWebSocket"}, {}, true,
+        {"200 with an empty body",
+         Json{{"status", 200}, {"text", ""}},
+         {"StartWebSocket"},
+         {},
+         true,
          {"The body is empty.."}},
         {"500", Json{{"status", 500}, {"text", "busy"}}, {"StartWebSocket"}, {}, true, {"Response from node: "}},
-        {"a body that is not JSON", Json{{"text", "not json"}}, ERROR_FALLBACK, {}, true,
+        {"a body that is not JSON",
+         Json{{"text", "not json"}},
+         ERROR_FALLBACK,
+         {},
+         true,
          {"An error occurred while checking the API. The WebSocket client will be started. Error: "}},
-        {"type 1 with metaData that is not JSON", Json{{"text", R"({"type":1,"metaData":"broker=127.0.0.1"})"}},
-         ERROR_FALLBACK, {}, true,
+        {"type 1 with metaData that is not JSON",
+         Json{{"text", R"({"type":1,"metaData":"broker=127.0.0.1"})"}},
+         ERROR_FALLBACK,
+         {},
+         true,
          {"An error occurred while checking the API. The WebSocket client will be started. Error: "}},
     });
 }
 
 TEST_F(ServiceChecksTest, WithoutAValidRemoteSupportModuleTheChoiceStillHappensAndTheMissingModuleIsLogged) {
-    const auto node = Node({{ENROLLMENT, Json::array({Json{{"status", 404}, {"text", ""}},
-                                                       Json{{"text", R"({"type":2,"metaData":"x"})"}}})}});
+    const auto node =
+        Node({{ENROLLMENT,
+               Json::array({Json{{"status", 404}, {"text", ""}}, Json{{"text", R"({"type":2,"metaData":"x"})"}}})}});
     BuildService(false);
     UseNodes(node->Url("/dexnode"), {node->Url("/dexnode")});
     Run(ServiceActions::CHECK_REMOTE_MESSAGING);
@@ -276,9 +330,9 @@ TEST_F(ServiceChecksTest, WithoutAValidRemoteSupportModuleTheChoiceStillHappensA
               (std::vector<std::string>{"WRN Helvio module is not valid. Unable to clear Kontrel settings",
                                         "WRN Helvio module is not valid. Unable to schedule kontrel messaging",
                                         "WRN Helvio module is not valid. Unable to schedule kontrel messaging"}));
-    EXPECT_EQ(CallsSince(0), (std::vector<std::string>{"StartWebSocket", "DisconnectMessagingClients", "StartWebSocket",
-                                                       "DisconnectMessagingClients", "StartWebSocket",
-                                                       "DisconnectMessagingClients"}));
+    EXPECT_EQ(CallsSince(0),
+              (std::vector<std::string>{"StartWebSocket", "DisconnectMessagingClients", "StartWebSocket",
+                                        "DisconnectMessagingClients", "StartWebSocket", "DisconnectMessagingClients"}));
     EXPECT_TRUE(helvioRuns->Codes().empty());
 }
 
@@ -295,8 +349,9 @@ TEST_F(ServiceChecksTest, WithoutAnAnswerTheCheckIsRetriedAfterTenTwentyThirtyAn
         root.clock->Advance(std::chrono::minutes(minutes) - 1s);
         EXPECT_EQ(RequestsTo(*node, "/api/device/enrollment"), static_cast<std::size_t>(minutes / 10));
         root.clock->Advance(1s);
-        const std::string next = minutes < 40 ? "About to retry messaging configuration in " + std::to_string(minutes + 10)
-                                              : "It is not possible to get information about remoteMessaging";
+        const std::string next = minutes < 40
+                                     ? "About to retry messaging configuration in " + std::to_string(minutes + 10)
+                                     : "It is not possible to get information about remoteMessaging";
         ASSERT_TRUE(Eventually([&] { return Seen(next) == 1; })) << next;
         EXPECT_EQ(RequestsTo(*node, "/api/device/enrollment"), static_cast<std::size_t>(minutes / 10 + 1));
     }
@@ -354,13 +409,19 @@ TEST_F(ServiceChecksTest, TheConserverCheckMovesFromARepserverToTheFirstLiveCons
         std::optional<std::string> movedTo;
         std::size_t tests;  // requests the live node gets
     } const cases[] = {
-        {"dead then live conserver", repserver, {repserver, dead, conserver},
+        {"dead then live conserver",
+         repserver,
+         {repserver, dead, conserver},
          {"DBG site is not alive: " + dead, "INF Reconfiguring communication node to conserver: " + conserver},
-         conserver, 1},
-        {"no live conserver", repserver, {repserver, dead},
-         {"DBG site is not alive: " + dead}, std::nullopt, 0},
-        {"a single node", repserver, {repserver}, {"INF " + notMoved + "http://127.0.0.1:" +
-                                                   std::to_string(live->Port()) + "/repserver"}, std::nullopt, 0},
+         conserver,
+         1},
+        {"no live conserver", repserver, {repserver, dead}, {"DBG site is not alive: " + dead}, std::nullopt, 0},
+        {"a single node",
+         repserver,
+         {repserver},
+         {"INF " + notMoved + "http://127.0.0.1:" + std::to_string(live->Port()) + "/repserver"},
+         std::nullopt,
+         0},
         {"already on a conserver", conserver, {repserver, conserver}, {"INF " + notMoved + conserver}, std::nullopt, 0},
     };
     BuildService();
@@ -375,9 +436,9 @@ TEST_F(ServiceChecksTest, TheConserverCheckMovesFromARepserverToTheFirstLiveCons
         const auto all = ReadLogLines(root.LogFile());
         for (auto line = all.begin() + static_cast<std::ptrdiff_t>(logged); line != all.end(); ++line) {
             const auto parsed = ParseLogLine(*line);
-            if (parsed && (parsed->message.find("site is not alive: ") == 0 ||
-                           parsed->message.find("Reconfiguring communication node") == 0 ||
-                           parsed->message.find(notMoved) == 0))
+            if (parsed &&
+                (parsed->message.find("site is not alive: ") == 0 ||
+                 parsed->message.find("Reconfiguring communication node") == 0 || parsed->message.find(notMoved) == 0))
                 lines.push_back(Message(*parsed));
         }
         EXPECT_EQ(lines, c.lines);
@@ -438,7 +499,8 @@ TEST_F(ServiceChecksTest, TheHubStaysNextToAConnectedPushChannelUntilTheDeadline
 }
 
 TEST_F(ServiceChecksTest, ANewGuidChoosesThePushChannelAgainOrStopsMqtt) {
-    const auto node = Node({{ENROLLMENT, Json{{"text", R"({"type":1,"metaData":"{\"broker\":\"127.0.0.1\",\"port\":1883}"})"}}}});
+    const auto node =
+        Node({{ENROLLMENT, Json{{"text", R"({"type":1,"metaData":"{\"broker\":\"127.0.0.1\",\"port\":1883}"})"}}}});
     struct Case {
         const char* name;
         bool broadcast;  // through 32010 instead of 32031
@@ -446,9 +508,17 @@ TEST_F(ServiceChecksTest, ANewGuidChoosesThePushChannelAgainOrStopsMqtt) {
         std::size_t enrollments;
         std::vector<std::string> calls;
     } const cases[] = {
-        {"connected", false, true, 1, {"MqttManager(127.0.0.1:1883,messaging 0)", "StopAzureIotClient", "StopServiceWebClient(1)"}},
+        {"connected",
+         false,
+         true,
+         1,
+         {"MqttManager(127.0.0.1:1883,messaging 0)", "StopAzureIotClient", "StopServiceWebClient(1)"}},
         {"not connected", false, false, 0, {"StopMqttClient"}},
-        {"connected, by broadcast", true, true, 1, {"MqttManager(127.0.0.1:1883,messaging 0)", "StopAzureIotClient", "StopServiceWebClient(1)"}},
+        {"connected, by broadcast",
+         true,
+         true,
+         1,
+         {"MqttManager(127.0.0.1:1883,messaging 0)", "StopAzureIotClient", "StopServiceWebClient(1)"}},
         {"not connected, by broadcast", true, false, 0, {"StopMqttClient"}},
     };
     BuildService();
@@ -460,7 +530,9 @@ TEST_F(ServiceChecksTest, ANewGuidChoosesThePushChannelAgainOrStopsMqtt) {
         const auto calls = communication->CoreCalls().size();
         const auto rescheduled = Seen("Rescheduling messaging configuration");
         ActionParameters parameters;
-        if (c.broadcast) parameters.Set<std::uint32_t>(ServiceActions::PARAMETER_BROADCAST_ACTION_CODE, ServiceActions::GUID_CHANGED);
+        if (c.broadcast)
+            parameters.Set<std::uint32_t>(ServiceActions::PARAMETER_BROADCAST_ACTION_CODE,
+                                          ServiceActions::GUID_CHANGED);
         Run(c.broadcast ? ServiceActions::BROADCAST : ServiceActions::GUID_CHANGED, parameters);
         enrollments += c.enrollments;
         ASSERT_TRUE(Eventually([&] { return CallsSince(calls).size() >= c.calls.size(); }));

@@ -28,7 +28,7 @@ struct UpdateScript {
     std::mutex mutex;
     std::deque<InstallStatus> byUpdateServer;
     std::deque<InstallStatus> byNode;
-    std::vector<std::string> calls;  // "server" or "node", in order
+    std::vector<std::string> calls;                              // "server" or "node", in order
     std::vector<std::pair<std::uint32_t, std::string>> created;  // profile id, server address
 };
 
@@ -58,7 +58,8 @@ std::vector<std::string> Statuses(const FakeCommunicationSystem& communication) 
     for (const auto& request : communication.Queued()) {
         std::smatch match;
         const std::string text = request.message.utf8_string();
-        if (std::regex_match(text, match, record)) statuses.push_back(match[1].str() + ":" + Base64Decode(match[2].str()));
+        if (std::regex_match(text, match, record))
+            statuses.push_back(match[1].str() + ":" + Base64Decode(match[2].str()));
     }
     return statuses;
 }
@@ -115,7 +116,10 @@ TEST_F(ServiceActionsExchangeTest, ASecondUploadWhileOneRunsEndsAtOnce) {
         }
     });
     ActionParameters none;
-    auto running = std::async(std::launch::async, [&] { ActionParameters p; service->SendFiles(p); });
+    auto running = std::async(std::launch::async, [&] {
+        ActionParameters p;
+        service->SendFiles(p);
+    });
     entered.get_future().wait();
     service->SendFiles(none);
     release.set_value();
@@ -291,8 +295,7 @@ TEST_F(UpdateActionTest, SixCommunicationErrorsRetryFiveTimesThenSwitchToTheNode
         retry = RunUpdate(retry->GetParameters());
         ASSERT_TRUE(retry) << attempt;
         EXPECT_EQ(retry->GetActionCode(), ServiceActions::UPDATE_AGENT);
-        EXPECT_EQ(retry->GetNextExecution().time_since_epoch(),
-                  std::chrono::seconds(NowSeconds() + 600)) << attempt;
+        EXPECT_EQ(retry->GetNextExecution().time_since_epoch(), std::chrono::seconds(NowSeconds() + 600)) << attempt;
         auto parameters = retry->GetParameters();
         EXPECT_EQ(parameters.Get<std::int32_t>(ServiceActions::PARAMETER_UPDATE_ATTEMPTS), attempt);
         EXPECT_EQ(parameters.Exist(ServiceActions::PARAMETER_UPDATE_BY_UPDATE_SERVER), attempt == 6) << attempt;
@@ -304,7 +307,8 @@ TEST_F(UpdateActionTest, SixCommunicationErrorsRetryFiveTimesThenSwitchToTheNode
     updates->byNode.assign(1, INSTALL_FILE_STATUS_UNUSABLE);
     ASSERT_TRUE(RunUpdate(retry->GetParameters()));
     EXPECT_EQ(updates->calls.back(), "node");
-    EXPECT_EQ(updates->created.back(), (std::pair<std::uint32_t, std::string>{7, "https://127.0.0.1:9/node/CommunicationNodeV2"}));
+    EXPECT_EQ(updates->created.back(),
+              (std::pair<std::uint32_t, std::string>{7, "https://127.0.0.1:9/node/CommunicationNodeV2"}));
 }
 
 TEST_F(UpdateActionTest, ResultsGiveTheirTaskStatuses) {
@@ -317,16 +321,26 @@ TEST_F(UpdateActionTest, ResultsGiveTheirTaskStatuses) {
         std::vector<std::string> statuses;  // after the opening "2:"
         std::vector<std::string> calls;
     } const cases[] = {
-        {"up to date on both ways", 0, {INSTALL_UP_TO_DATE}, {INSTALL_UP_TO_DATE}, false,
-         {"2:Agent is up to date"}, {"server", "node"}},
+        {"up to date on both ways",
+         0,
+         {INSTALL_UP_TO_DATE},
+         {INSTALL_UP_TO_DATE},
+         false,
+         {"2:Agent is up to date"},
+         {"server", "node"}},
         {"no version at the second attempt", 1, {INSTALL_NO_VERSION_ON_SERVER}, {}, true, {"8:"}, {"server"}},
         {"updating on the server at the sixth attempt", 5, {INSTALL_UPDATING_ON_SERVER}, {}, true, {"8:"}, {"server"}},
         {"installed", 0, {INSTALL_INSTALLER_SUCCEEDED}, {}, false, {"2:"}, {"server"}},
         {"install failed", 0, {INSTALL_INSTALLER_FAILED}, {}, false, {"8:"}, {"server"}},
         {"download failed", 0, {INSTALL_DOWNLOAD_FAILED}, {}, true, {"8:"}, {"server"}},
         {"still running", 0, {INSTALL_NO_INSTALLER_FILE}, {}, false, {}, {"server"}},
-        {"communication error", 0, {static_cast<InstallStatus>(15)}, {}, true,
-         {"7:failed to update agent retry in 600 seconds "}, {"server"}},
+        {"communication error",
+         0,
+         {static_cast<InstallStatus>(15)},
+         {},
+         true,
+         {"7:failed to update agent retry in 600 seconds "},
+         {"server"}},
     };
     for (const auto& c : cases) {
         communication = std::make_shared<FakeCommunicationSystem>();
@@ -365,23 +379,25 @@ TEST_F(UpdateActionTest, ABusyUpdateSaysItIsRunning) {
     module.reset();
     Build(
         [&](std::weak_ptr<ModuleDependencies> dependencies, Korvel::CORE::Module::ActionMap& map,
-            std::shared_ptr<Korvel::CORE::ICoreCommunicationSystem> facade, const Korvel::CORE::Module::ActionMapper& mapper,
+            std::shared_ptr<Korvel::CORE::ICoreCommunicationSystem> facade,
+            const Korvel::CORE::Module::ActionMapper& mapper,
             std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) {
-            auto group = std::make_unique<ServiceActions>(
-                dependencies, facade, map, mapper, manager,
-                [&](std::weak_ptr<ICommunicationSystem>, std::uint32_t, std::string) {
-                    auto blocking = std::make_unique<Blocking>();
-                    blocking->entered = &entered;
-                    blocking->released = released;
-                    return blocking;
-                });
+            auto group =
+                std::make_unique<ServiceActions>(dependencies, facade, map, mapper, manager,
+                                                 [&](std::weak_ptr<ICommunicationSystem>, std::uint32_t, std::string) {
+                                                     auto blocking = std::make_unique<Blocking>();
+                                                     blocking->entered = &entered;
+                                                     blocking->released = released;
+                                                     return blocking;
+                                                 });
             service = group.get();
             std::vector<std::unique_ptr<Korvel::CORE::CoreActionsBase>> groups;
             groups.push_back(std::move(group));
             return groups;
         },
         recorder);
-    auto running = std::async(std::launch::async, [&] { service->OnUpdateAgent(*std::make_unique<ActionParameters>()); });
+    auto running =
+        std::async(std::launch::async, [&] { service->OnUpdateAgent(*std::make_unique<ActionParameters>()); });
     entered.get_future().wait();
     auto parameters = Task();
     service->OnUpdateAgent(parameters);

@@ -11,10 +11,10 @@
 #include "Tests/Support/ManagementServer.h"
 #include "Tests/Support/PeerProcess.h"
 
+#include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
@@ -81,22 +81,49 @@ TEST_F(LogCollectionTest, EachKindCollectsItsFolderOrIsRefused) {
         std::set<std::string> entries;  // of the archive, when one is sent
         bool exact = true;              // false: the archive holds these among others
     } const cases[] = {
-        {"the workstation agent is not installed", ServiceActions::SEND_KONTREL_LOGS, "LogsRequest", [] {},
-         {"7:", "8:Failed to compress folder"}, {}},
-        {"the diagnosis folder", ServiceActions::SEND_AGENT_LOGS, "DiagnosisRequest",
-         [this] { WriteFile(Diagnosis() / "HOST.jsontabulo-1709647629.jsontabulo", "{}"); }, {"7:", "2:"},
+        {"the workstation agent is not installed",
+         ServiceActions::SEND_KONTREL_LOGS,
+         "LogsRequest",
+         [] {},
+         {"7:", "8:Failed to compress folder"},
+         {}},
+        {"the diagnosis folder",
+         ServiceActions::SEND_AGENT_LOGS,
+         "DiagnosisRequest",
+         [this] { WriteFile(Diagnosis() / "HOST.jsontabulo-1709647629.jsontabulo", "{}"); },
+         {"7:", "2:"},
          {"HOST.jsontabulo-1709647629.jsontabulo"}},
-        {"the data folder (with the service database)", ServiceActions::SEND_AGENT_LOGS, "DataBaseLocalRequest",
-         [this] { WriteFile(root.ServiceDir("data") / "guid.bin", "GUID-1"); }, {"7:", "2:"},
-         {"guid.bin", factory.v2.path.filename().string()}, false},
-        {"the workstation agent's logs", ServiceActions::SEND_KONTREL_LOGS, "LogsRequest",
-         [this] { WriteFile(Workstation() / "Logs" / "workstation.log", "w"); }, {"7:", "2:"}, {"workstation.log"}},
-        {"the workstation agent's data", ServiceActions::SEND_KONTREL_LOGS, "DataBaseLocalRequest",
-         [this] { WriteFile(Workstation() / "Data" / "settings.db", "d"); }, {"7:", "2:"}, {"settings.db"}},
-        {"no diagnosis of the workstation agent", ServiceActions::SEND_KONTREL_LOGS, "DiagnosisRequest", [] {},
-         {"8:Invalid action parameter value"}, {}},
-        {"an unknown kind", ServiceActions::SEND_AGENT_LOGS, "InventoryRequest", [] {},
-         {"8:Invalid action parameter value"}, {}},
+        {"the data folder (with the service database)",
+         ServiceActions::SEND_AGENT_LOGS,
+         "DataBaseLocalRequest",
+         [this] { WriteFile(root.ServiceDir("data") / "guid.bin", "GUID-1"); },
+         {"7:", "2:"},
+         {"guid.bin", factory.v2.path.filename().string()},
+         false},
+        {"the workstation agent's logs",
+         ServiceActions::SEND_KONTREL_LOGS,
+         "LogsRequest",
+         [this] { WriteFile(Workstation() / "Logs" / "workstation.log", "w"); },
+         {"7:", "2:"},
+         {"workstation.log"}},
+        {"the workstation agent's data",
+         ServiceActions::SEND_KONTREL_LOGS,
+         "DataBaseLocalRequest",
+         [this] { WriteFile(Workstation() / "Data" / "settings.db", "d"); },
+         {"7:", "2:"},
+         {"settings.db"}},
+        {"no diagnosis of the workstation agent",
+         ServiceActions::SEND_KONTREL_LOGS,
+         "DiagnosisRequest",
+         [] {},
+         {"8:Invalid action parameter value"},
+         {}},
+        {"an unknown kind",
+         ServiceActions::SEND_AGENT_LOGS,
+         "InventoryRequest",
+         [] {},
+         {"8:Invalid action parameter value"},
+         {}},
     };
     for (const auto& c : cases) {
         ClearOutbox();
@@ -153,9 +180,21 @@ TEST_F(LogCollectionTest, OnlyAPlainFileNameIsAcceptedAsRequestId) {
         std::string requestId;
         bool accepted;
     } const cases[] = {
-        {"../x", false}, {"a/b", false}, {"", false}, {std::string(200, 'r'), false}, {std::string(129, 'r'), false},
-        {".", false}, {"..", false}, {"a b", false}, {"a\\b", false}, {"r\xc3\xa9", false}, {"R1;rm", false},
-        {"R1", true}, {"a.b-c_D9", true}, {std::string(128, 'r'), true}, {"...", true},
+        {"../x", false},
+        {"a/b", false},
+        {"", false},
+        {std::string(200, 'r'), false},
+        {std::string(129, 'r'), false},
+        {".", false},
+        {"..", false},
+        {"a b", false},
+        {"a\\b", false},
+        {"r\xc3\xa9", false},
+        {"R1;rm", false},
+        {"R1", true},
+        {"a.b-c_D9", true},
+        {std::string(128, 'r'), true},
+        {"...", true},
     };
     for (const auto& c : cases) {
         ClearOutbox();
@@ -241,10 +280,11 @@ TEST_F(LogCollectionTest, OldDiagnosisAndMeteringCopiesAreRemovedByTheirOwnAges)
 class CollectedLogSecretsTest : public LogCollectionTest {
 protected:
     void SetUp() override {
-        WriteFile(root.Bin() / "agent.config",
-                  R"(<?xml version="1.0" encoding="utf-8"?><Configuration><communication port="8080" registerPeriod="7">)"
-                  "<serverAddress><url>https://127.0.0.1:9/node/CommunicationNodeV2</url></serverAddress>"
-                  R"(</communication><profile id="7"/></Configuration>)");
+        WriteFile(
+            root.Bin() / "agent.config",
+            R"(<?xml version="1.0" encoding="utf-8"?><Configuration><communication port="8080" registerPeriod="7">)"
+            "<serverAddress><url>https://127.0.0.1:9/node/CommunicationNodeV2</url></serverAddress>"
+            R"(</communication><profile id="7"/></Configuration>)");
         manager = std::make_shared<Korvel::CORE::ConfigurationManager>(factory.database, std::nullopt);
         Build();  // the service's four groups
         UseValidator(std::make_unique<PluginShelf>(), {});

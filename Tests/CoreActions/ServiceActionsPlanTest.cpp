@@ -19,8 +19,9 @@ class ServiceActionsPlanTest : public CoreActionsFixture {
 protected:
     /// "code period" of every stored periodic schedule, in the order the plan added them.
     std::string PeriodicRows() {
-        return Sql("select action_code || ' ' || period_seconds from ACTION_SYSTEM_SCHEDULES "
-                   "where period_seconds > 0 order by id");
+        return Sql(
+            "select action_code || ' ' || period_seconds from ACTION_SYSTEM_SCHEDULES "
+            "where period_seconds > 0 order by id");
     }
     std::string StoredId(unsigned code) {
         return Sql("select value from DATA where name = 'Agent_ACTIONCODE_" + std::to_string(code) + "'");
@@ -192,8 +193,8 @@ namespace {
 
 TEST_F(ServiceActionsPlanTest, TheServiceGroupsAnswerTheCoresCodesAndLeaveTheOthersWithoutAFunction) {
     Build();
-    const unsigned answered[] = {517, 506, 524, 507, 510, 32010, 32030, 32012, 32015, 32027, 32031, 504, 508,
-                                 32029, 519, 521, 520, 522, 523, 32032, 32033, 32028, 511, 32020, 512, 32021};
+    const unsigned answered[] = {517,   506, 524, 507, 510, 32010, 32030, 32012, 32015, 32027, 32031, 504, 508,
+                                 32029, 519, 521, 520, 522, 523,   32032, 32033, 32028, 511,   32020, 512, 32021};
     const unsigned unanswered[] = {513, 515};
     for (unsigned code : answered) EXPECT_TRUE(module->GetAction(code, {}).GetFunction()) << code;
     for (unsigned code : unanswered) EXPECT_FALSE(module->GetAction(code, {}).GetFunction()) << code;
@@ -204,9 +205,9 @@ TEST_F(ServiceActionsPlanTest, TheServiceGroupsAnswerTheCoresCodesAndLeaveTheOth
 namespace {
 
 TEST_F(ServiceActionsPlanTest, TheServiceGroupsRefuseToStartWithoutTheFacade) {
-    dependencies = std::make_shared<ModuleDependencies>(actionSystem, configuration->GetCopy(), factory.database,
-                                                        communication, std::weak_ptr<IModule>(), identification,
-                                                        SERVICE_MODE);
+    dependencies =
+        std::make_shared<ModuleDependencies>(actionSystem, configuration->GetCopy(), factory.database, communication,
+                                             std::weak_ptr<IModule>(), identification, SERVICE_MODE);
     module = std::make_shared<Korvel::CORE::Module>(dependencies, SERVICE_MODE, configuration,
                                                     Korvel::CORE::CreateServiceActionGroups);
     EXPECT_THROW(module->InitalizeActions(module, nullptr), std::invalid_argument);

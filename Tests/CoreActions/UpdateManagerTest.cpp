@@ -71,7 +71,8 @@ TEST_F(UpdateManagerTest, ANewerAgentFromTheUpdateServerIsDownloadedCheckedAndRu
         int exitStatus;
         bool timedOut;
         InstallStatus result;
-    } const cases[] = {{0, false, INSTALL_INSTALLER_SUCCEEDED}, {1, false, INSTALL_INSTALLER_FAILED},
+    } const cases[] = {{0, false, INSTALL_INSTALLER_SUCCEEDED},
+                       {1, false, INSTALL_INSTALLER_FAILED},
                        {-1, true, INSTALL_INSTALLER_FAILED}};
     for (const auto& c : cases) {
         fs::remove_all(root.ServiceDir("temp") / "Downloads");
@@ -153,8 +154,7 @@ TEST_F(UpdateManagerTest, VersionTexts) {
 
 TEST_F(UpdateManagerTest, TheServerAddressIsCutBeforeTheNodePath) {
     for (const auto& [address, expected] : std::vector<std::pair<std::string, std::string>>{
-             {NODE, "https://127.0.0.1:8443/node"},
-             {"https://127.0.0.1:8443/other", "https://127.0.0.1:8443/other"}}) {
+             {NODE, "https://127.0.0.1:8443/node"}, {"https://127.0.0.1:8443/other", "https://127.0.0.1:8443/other"}}) {
         UpdateManager manager(communication, 12, address);
         const auto arguments = manager.InstallerArguments();
         EXPECT_EQ(arguments.at(2), "AGENT_SERVER_ADDRESS=" + expected);

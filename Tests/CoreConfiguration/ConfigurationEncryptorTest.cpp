@@ -33,8 +33,8 @@ std::string OpensslDecrypt(const std::filesystem::path& file) {
     const std::string material = FileBytes(std::filesystem::path(KORVEL_FIXTURES_DIR) / "cipher" / "test-material.bin");
     std::string derived;
     EXPECT_EQ(RunProgram({"/usr/bin/openssl", "kdf", "-keylen", "48", "-kdfopt", "digest:SHA1", "-kdfopt",
-                          "hexpass:" + Hex(material.substr(0, 100)), "-kdfopt", "hexsalt:" + Hex(material.substr(100, 10)),
-                          "-kdfopt", "iter:1000", "PBKDF2"},
+                          "hexpass:" + Hex(material.substr(0, 100)), "-kdfopt",
+                          "hexsalt:" + Hex(material.substr(100, 10)), "-kdfopt", "iter:1000", "PBKDF2"},
                          &derived),
               0);
     std::erase(derived, ':');
@@ -75,7 +75,8 @@ TEST_F(ConfigurationEncryptorTest, StoredLengthsCoverTheTextAndAZeroTail) {
         const auto plain = encryptor.Decrypt(stored);
         ASSERT_EQ(plain.size(), stored.size());
         EXPECT_EQ(plain.substr(0, n), text);
-        EXPECT_TRUE(std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(n), plain.end(), [](char c) { return c == 0; }));
+        EXPECT_TRUE(
+            std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(n), plain.end(), [](char c) { return c == 0; }));
         EXPECT_EQ(encryptor.Encrypt(text), stored);  // fixed key and IV: the same bytes every time
     }
 }

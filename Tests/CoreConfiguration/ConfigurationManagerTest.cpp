@@ -9,10 +9,10 @@
 #include "Tests/Support/PeerProcess.h"
 #include "Tests/Support/TestRoot.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
@@ -23,13 +23,13 @@
 using namespace Korvel::CORE;
 using namespace Korvel::Testing;
 
-
 namespace {
 
 std::string PlainConfig(const std::string& urls, const std::string& port = "8080", bool profile = true) {
     return R"(<?xml version="1.0" encoding="utf-8"?>)"
-           R"(<Configuration><communication port=")" + port + R"(" registerPeriod="7"><serverAddress>)" + urls +
-           "</serverAddress></communication>" + (profile ? R"(<profile id="42"/>)" : "") + "</Configuration>";
+           R"(<Configuration><communication port=")" +
+           port + R"(" registerPeriod="7"><serverAddress>)" + urls + "</serverAddress></communication>" +
+           (profile ? R"(<profile id="42"/>)" : "") + "</Configuration>";
 }
 
 const std::string TWO_URLS = "<url>https://Node.Example/conserver</url><url>https://second.test/conserver</url>";
@@ -50,7 +50,9 @@ protected:
         WriteFile(config, PlainConfig(TWO_URLS));
     }
 
-    std::unique_ptr<ConfigurationManager> Make() { return std::make_unique<ConfigurationManager>(database, std::nullopt); }
+    std::unique_ptr<ConfigurationManager> Make() {
+        return std::make_unique<ConfigurationManager>(database, std::nullopt);
+    }
     std::string Sql(const std::string& sql) { return Sqlite3(v2.path, sql); }
     std::string Stored(const std::string& name) {
         return Sql("select value from CONFIGURATION_MANAGER where name='" + name + "'");
@@ -82,7 +84,8 @@ TEST_F(ConfigurationManagerTest, FirstStartEncryptsTheFileAndSeedsTheDatabase) {
     EXPECT_EQ(copy.communication.port, 8080);
     EXPECT_EQ(copy.communication.registerPeriod, std::chrono::minutes(7));
     EXPECT_EQ(copy.profile, 42u);
-    EXPECT_EQ(Urls(copy), (std::vector<std::string>{"https://Node.Example/conserver", "https://second.test/conserver"}));
+    EXPECT_EQ(Urls(copy),
+              (std::vector<std::string>{"https://Node.Example/conserver", "https://second.test/conserver"}));
 
     const std::string stored = ReadFile(config);
     EXPECT_NE(stored.rfind("<?xml", 0), 0u);
@@ -115,10 +118,16 @@ TEST_F(ConfigurationManagerTest, AChangedFileIsMergedWithItsUrlsCleaned) {
         std::vector<std::string> expected;
         std::uint16_t expectedPort;
     } const cases[] = {
-        {"upper case and localhost", "<url>HTTPS://Upper.Test/Conserver</url><url>https://LocalHost:8443/conserver</url>",
-         "70000", {"https://upper.test/conserver"}, 4464},
-        {"only localhost keeps the stored list", "<url>https://localhost/conserver</url>", "9000",
-         {"https://upper.test/conserver"}, 9000},
+        {"upper case and localhost",
+         "<url>HTTPS://Upper.Test/Conserver</url><url>https://LocalHost:8443/conserver</url>",
+         "70000",
+         {"https://upper.test/conserver"},
+         4464},
+        {"only localhost keeps the stored list",
+         "<url>https://localhost/conserver</url>",
+         "9000",
+         {"https://upper.test/conserver"},
+         9000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +213,7 @@ TEST_F(ConfigurationManagerTest, UpdateKeepsTheAgentsOwnSettingsAndWritesTheUser
     EXPECT_EQ(copy.profile, 42u);
     EXPECT_EQ(manager->GetStoredProfileId(), 42);
     EXPECT_EQ(manager->GetLastModificationDate().has_value(), true);
-    EXPECT_EQ(manager->GetActiveProducts(),
-              (std::vector<ProductCodes>{::HELVIO, ::TABULO, ::PATCHRO, ::DELVAR}));
+    EXPECT_EQ(manager->GetActiveProducts(), (std::vector<ProductCodes>{::HELVIO, ::TABULO, ::PATCHRO, ::DELVAR}));
 
     const std::string raw = manager->GetRaw();
     EXPECT_NE(raw.find("hunter2"), std::string::npos);  // the database copy keeps it
@@ -216,7 +224,8 @@ TEST_F(ConfigurationManagerTest, UpdateKeepsTheAgentsOwnSettingsAndWritesTheUser
                                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     for (const auto& line : ReadLogLines(root.LogFile())) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 
-    ASSERT_TRUE(manager->Update(R"({"profile":9,"communication":{"port":1,"registerPeriod":3,"serverAddress":["https://n"]}})"));
+    ASSERT_TRUE(manager->Update(
+        R"({"profile":9,"communication":{"port":1,"registerPeriod":3,"serverAddress":["https://n"]}})"));
     EXPECT_EQ(Base64Decode(ReadFile(userCopy)), manager->GetRaw());
     copy = manager->GetCopy();
     EXPECT_EQ(copy.profile, 9u);
@@ -281,7 +290,9 @@ TEST(ConserverListWithFirst, PutsTheAnsweringNodeFirstAndKeepsEveryOtherOnce) {
 }
 
 TEST_F(ConfigurationManagerTest, UpdateConserverUrlPutsTheNodeFirstAndKeepsTheOthers) {
-    WriteFile(config, PlainConfig("<url>https://a/conserver</url><url>https://b/conserver</url><url>https://c/conserver</url>"));
+    WriteFile(
+        config,
+        PlainConfig("<url>https://a/conserver</url><url>https://b/conserver</url><url>https://c/conserver</url>"));
     const auto manager = Make();
     const auto fileUrls = [&] {
         boost::property_tree::ptree tree;

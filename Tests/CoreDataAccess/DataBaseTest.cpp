@@ -224,8 +224,9 @@ TEST_F(CoreDataBaseTest, ResetDeletesTheFileAndItsCompanions) {
 
 // Prepared statements are kept for the next run of the same text; these runs go through them.
 TEST_F(CoreDataBaseTest, SentencesRunAgainGiveTheSameResults) {
-    Sqlite3(file(), "CREATE TABLE P (id INTEGER PRIMARY KEY); CREATE TABLE C (id INTEGER PRIMARY KEY, p INTEGER "
-                    "REFERENCES P(id))");
+    Sqlite3(file(),
+            "CREATE TABLE P (id INTEGER PRIMARY KEY); CREATE TABLE C (id INTEGER PRIMARY KEY, p INTEGER "
+            "REFERENCES P(id))");
     const DB::DbCondition byA{"name", DB::DbCondition::Equal, std::string("a")};
     const DB::DbCondition byNone{"name", DB::DbCondition::Equal, std::string("none")};
     const auto value = [&](const DB::DbCondition& condition) -> std::optional<DB::DbValue> {
@@ -246,19 +247,30 @@ TEST_F(CoreDataBaseTest, SentencesRunAgainGiveTheSameResults) {
         const char* step;
         std::function<bool()> run;
     } steps[] = {
-        {"insert", [&] { return db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}},
-                                         std::nullopt, nullptr); }},
+        {"insert",
+         [&] {
+             return db().Set("DATA", {{"name", std::string("a")}, {"value", std::string("1")}}, std::nullopt, nullptr);
+         }},
         {"select with a row", [&] { return value(byA) == DB::DbValue(std::string("1")); }},
         {"select without rows", [&] { return !value(byNone) && db().Get("DATA", byNone, std::nullopt, 0) == nullptr; }},
-        {"update", [&] { return db().Set("DATA", {{"value", std::string("2")}}, byA, nullptr); }},
+        {"update",
+         [&] {
+             return db().Set("DATA", {{"value", std::string("2")}}, byA, nullptr);
+         }},
         {"select the update", [&] { return value(byA) == DB::DbValue(std::string("2")); }},
         {"a failing constraint", [&] { return !child(); }},
-        {"the parent", [&] { return db().Set("P", {{"id", std::uint64_t{42}}}, std::nullopt, nullptr); }},
+        {"the parent",
+         [&] {
+             return db().Set("P", {{"id", std::uint64_t{42}}}, std::nullopt, nullptr);
+         }},
         {"the failed text succeeding", [&] { return child(); }},
         {"a transaction reusing its row", [&] { return transaction(); }},
         {"count", [&] { return db().Count("DATA", std::nullopt, std::nullopt, 0) == 2; }},
-        {"delete", [&] { return db().Delete("C", std::nullopt) && db().Delete("P", std::nullopt) &&
-                                db().Delete("DATA", std::nullopt); }},
+        {"delete",
+         [&] {
+             return db().Delete("C", std::nullopt) && db().Delete("P", std::nullopt) &&
+                    db().Delete("DATA", std::nullopt);
+         }},
         {"count nothing", [&] { return db().Count("DATA", std::nullopt, std::nullopt, 0) == 0; }},
     };
     for (int round = 0; round < 3; ++round)
@@ -275,8 +287,9 @@ TEST_F(CoreDataBaseTest, KeptStatementsFollowATableDroppedAndCreatedAgain) {
     ASSERT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 1u);
 
     // Another connection drops the table and creates it again with the columns in another order.
-    Sqlite3(file(), "DROP TABLE DATA; CREATE TABLE DATA (value TEXT NOT NULL, name TEXT NOT NULL UNIQUE, "
-                    "id INTEGER PRIMARY KEY); INSERT INTO DATA (name, value) VALUES ('y', 'new')");
+    Sqlite3(file(),
+            "DROP TABLE DATA; CREATE TABLE DATA (value TEXT NOT NULL, name TEXT NOT NULL UNIQUE, "
+            "id INTEGER PRIMARY KEY); INSERT INTO DATA (name, value) VALUES ('y', 'new')");
     EXPECT_EQ(db().Get("DATA", byName, std::nullopt, 0), nullptr);
     EXPECT_EQ(db().Count("DATA", std::nullopt, std::nullopt, 0), 1u);
     ASSERT_TRUE(db().Set("DATA", {{"name", std::string("z")}, {"value", std::string("again")}}, std::nullopt, nullptr));

@@ -35,7 +35,8 @@ protected:
     // Statements of the connection not finalized.
     int Unfinalized() {
         int count = 0;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s != nullptr; s = sqlite3_next_stmt(connection, s))
+        for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s != nullptr;
+             s = sqlite3_next_stmt(connection, s))
             ++count;
         return count;
     }

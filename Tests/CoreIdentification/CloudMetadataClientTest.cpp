@@ -108,13 +108,15 @@ TEST_F(CloudMetadataClientTest, TheProviderDecidesTheLookup) {
          {"Amazon EC2", "", "", "", "", ""},
          {{"PUT /latest/api/token", {{"status", 403}, {"text", "Forbidden"}}}},
          "i-0123",
-         {{"PUT", "/latest/api/token", "", {}}, {"GET", "/latest/meta-data/instance-id", "X-aws-ec2-metadata-token", {}}},
+         {{"PUT", "/latest/api/token", "", {}},
+          {"GET", "/latest/meta-data/instance-id", "X-aws-ec2-metadata-token", {}}},
          {"DBG: AWS IMDSv2 token not available, using IMDSv1: no 200 HTTP status code"}},
         {"a refused token (405)",
          {"Amazon EC2", "", "", "", "", ""},
          {{"PUT /latest/api/token", {{"status", 405}}}},
          "i-0123",
-         {{"PUT", "/latest/api/token", "", {}}, {"GET", "/latest/meta-data/instance-id", "X-aws-ec2-metadata-token", {}}},
+         {{"PUT", "/latest/api/token", "", {}},
+          {"GET", "/latest/meta-data/instance-id", "X-aws-ec2-metadata-token", {}}},
          {"DBG: AWS IMDSv2 token not available, using IMDSv1"}},
         {"a token that would end its header line",
          {"Amazon EC2", "", "", "", "", ""},
@@ -257,7 +259,8 @@ TEST_F(CloudMetadataClientTest, TheDefaultAddressesAreRefusedBeforeAnyLookup) {
         LogAtLevel(7);
         EXPECT_EQ(CloudMetadataClient().GetCloudId(SetupOf({c.manufacturer, "", "", "", "", ""})), "");
         const auto lines = ReadLogLines(own.LogFile());
-        const std::string refusal = std::string("Destination ") + c.host + " refused: test builds connect to loopback only";
+        const std::string refusal =
+            std::string("Destination ") + c.host + " refused: test builds connect to loopback only";
         std::size_t guard = lines.size(), error = lines.size();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (guard == lines.size() && lines[i].find(refusal) != std::string::npos) guard = i;

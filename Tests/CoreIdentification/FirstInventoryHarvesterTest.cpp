@@ -124,7 +124,8 @@ protected:
         ServeFixtureMacDisks(root);
         ServeFixtureMacNetwork(root);
         root.commandRunner->Answer(OperatingSystemInventory::ModelCommand(), "      Model Name: MacBook Air");
-        WriteFile(Korvel::Common::Platform::SystemPath("/etc/resolv.conf"), "nameserver 192.0.2.53\nsearch corp.example\n");
+        WriteFile(Korvel::Common::Platform::SystemPath("/etc/resolv.conf"),
+                  "nameserver 192.0.2.53\nsearch corp.example\n");
     }
 };
 
@@ -147,8 +148,8 @@ TEST_F(FixtureMacHarvestTest, EitherRoadGivesTheWholeTree) {
         const boost::property_tree::ptree tree = info;
         std::vector<std::string> keys;
         for (const auto& child : tree) keys.push_back(child.first);
-        EXPECT_EQ(keys, (std::vector<std::string>{"Processor", "Disk", "NetworkAdapter", "Memory", "Setup", "DeviceName",
-                                                  "DeviceType", "Domain", "AgentProfile", "AgentVersion",
+        EXPECT_EQ(keys, (std::vector<std::string>{"Processor", "Disk", "NetworkAdapter", "Memory", "Setup",
+                                                  "DeviceName", "DeviceType", "Domain", "AgentProfile", "AgentVersion",
                                                   "MoreInformation"}));
         EXPECT_EQ(tree.get<std::string>("DeviceType"), "Laptop");
         EXPECT_EQ(info.operatingSystem.type, "Laptop");

@@ -39,10 +39,10 @@ inline void AnswerNoSerialTools(TestRoot& root) {
 /// computer without them, as this build machine).
 inline void AnswerNoHardwareTools(TestRoot& root) {
     for (const char* command :
-         {"system_profiler -xml SPHardwareDataType", R"(system_profiler SPSoftwareDataType | grep -E "System\sVersion")",
-          "system_profiler -xml SPUSBDataType", "system_profiler -xml SPThunderboltDataType",
-          "system_profiler -xml SPEthernetDataType", "ioreg -a  -l -p IODeviceTree -c IORegistryEntry",
-          "ioreg -a -c IOKitRegistryCompatibility", "uname -p"})
+         {"system_profiler -xml SPHardwareDataType",
+          R"(system_profiler SPSoftwareDataType | grep -E "System\sVersion")", "system_profiler -xml SPUSBDataType",
+          "system_profiler -xml SPThunderboltDataType", "system_profiler -xml SPEthernetDataType",
+          "ioreg -a  -l -p IODeviceTree -c IORegistryEntry", "ioreg -a -c IOKitRegistryCompatibility", "uname -p"})
         root.commandRunner->Answer(command, "");
     AnswerNoSerialTools(root);
 }

@@ -1,6 +1,6 @@
+#include "Base/Common/Security/Base64.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/CommandLineWrapper.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
-#include "Base/Common/Security/Base64.h"
 #include "Tests/CoreIdentification/CollectorSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +62,8 @@ TEST_F(MemoryInventoryTest, DeviceSizes) {
         std::uint32_t extended;
         std::int64_t bytes;
     } cases[] = {
-        {3, 0, 0x7FFF, 32768, 34359738368LL},
-        {2, 7, 0x7FFF, 32768, 34359738368LL},
-        {2, 6, 0x7FFF, 32768, 34358689792LL},
-        {2, 7, 0x8200, 0, 524288},
+        {3, 0, 0x7FFF, 32768, 34359738368LL}, {2, 7, 0x7FFF, 32768, 34359738368LL},
+        {2, 6, 0x7FFF, 32768, 34358689792LL}, {2, 7, 0x8200, 0, 524288},
         {2, 7, 0x2000, 0, 8 * 1024 * MIB},
     };
     for (const auto& c : cases) {
@@ -212,7 +210,7 @@ TEST_F(MemoryInventoryTest, TheArrayCapacityLoader) {
         AddDevice(builder, 0x21, {.array = 0x20});
         AddDevice(builder, 0x31, {.array = 0x30});
         const auto inventoryTable = LoadTable(root, builder);
-    MemoryInventory inventory(inventoryTable);
+        MemoryInventory inventory(inventoryTable);
         EXPECT_TRUE(inventory.LoadDevicesT16_17());
         const MemoryInfo& info = inventory.Info();
         EXPECT_EQ(info.maxRam, c.maxRam);
@@ -295,7 +293,9 @@ std::string DeviceTree(const std::string& type, const std::string& vendor, std::
 
 class AlternativeMemoryInventoryTest : public testing::Test {
 protected:
-    MemoryInfo Collect() { return AlternativeMemoryInventory(std::make_unique<Korvel::Common::CommandLineWrapper>()).GetInfo(); }
+    MemoryInfo Collect() {
+        return AlternativeMemoryInventory(std::make_unique<Korvel::Common::CommandLineWrapper>()).GetInfo();
+    }
     void Answer(const std::string& deviceTree, const std::string& compatibility) {
         root.commandRunner->Answer(AlternativeMemoryInventory::DEVICE_TREE_COMMAND, deviceTree);
         root.commandRunner->Answer(AlternativeMemoryInventory::COMPATIBILITY_COMMAND, compatibility);
@@ -344,8 +344,10 @@ TEST_F(AlternativeMemoryInventoryTest, BankCountsAndMissingOutput) {
         {"more banks than a machine has", DeviceTree("LPDDR5", "Micron", 16 * 1024 * MIB, 1ULL << 40), 0,
          16 * 1024 * MIB},
         {"64 banks", DeviceTree("LPDDR5", "Micron", 64 * MIB, 64), 64, 64 * MIB},
-        {"Base64 garbage", "<plist><dict><key>dram-type</key><data>!!*@@</data><key>nvram-bank-count</key>"
-                           "<data>AQ==</data></dict></plist>", 1, 0},
+        {"Base64 garbage",
+         "<plist><dict><key>dram-type</key><data>!!*@@</data><key>nvram-bank-count</key>"
+         "<data>AQ==</data></dict></plist>",
+         1, 0},
         {"the tool printed nothing", "", 0, 0},
     };
     for (const auto& c : cases) {
@@ -371,8 +373,10 @@ TEST_F(AlternativeMemoryInventoryTest, FailuresThatEndTheCollection) {
         TestRoot own;
         own.commandRunner->Answer(AlternativeMemoryInventory::DEVICE_TREE_COMMAND, "");
         own.commandRunner->Answer(AlternativeMemoryInventory::COMPATIBILITY_COMMAND, "");
-        if (pages) own.systemControls->pages.reset();
-        else own.systemControls->swap.reset();
+        if (pages)
+            own.systemControls->pages.reset();
+        else
+            own.systemControls->swap.reset();
         testing::internal::CaptureStdout();
         try {
             Collect();

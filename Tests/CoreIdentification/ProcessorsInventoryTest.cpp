@@ -39,17 +39,25 @@ SmbiosBuilder& AddProcessor(SmbiosBuilder& builder, std::uint16_t handle, const 
     const auto version = static_cast<std::uint8_t>(p.version.empty() ? 0 : 3);
     const auto serial = static_cast<std::uint8_t>(strings.size());
     FormattedArea area(p.length);
-    area.Byte(0x04, 1).Byte(0x06, p.family).Byte(0x07, 2).Byte(0x10, version).Word(0x14, p.maxSpeed)
-        .Word(0x16, p.currentSpeed).Byte(0x18, p.status).Byte(0x19, p.upgrade);
+    area.Byte(0x04, 1)
+        .Byte(0x06, p.family)
+        .Byte(0x07, 2)
+        .Byte(0x10, version)
+        .Word(0x14, p.maxSpeed)
+        .Word(0x16, p.currentSpeed)
+        .Byte(0x18, p.status)
+        .Byte(0x19, p.upgrade);
     if (p.length >= 0x20) area.Word(0x1A, p.l1).Word(0x1C, p.l2).Word(0x1E, p.l3);
-    if (p.length >= 0x28) area.Byte(0x20, serial).Byte(0x23, p.cores).Byte(0x25, p.threads).Word(0x26, p.characteristics);
+    if (p.length >= 0x28)
+        area.Byte(0x20, serial).Byte(0x23, p.cores).Byte(0x25, p.threads).Word(0x26, p.characteristics);
     if (p.length >= 0x2A) area.Word(0x28, p.family2);
     if (p.length >= 0x2C) area.Word(0x2A, p.cores2);
     return builder.Add(4, handle, area, strings);
 }
 
 SmbiosBuilder& AddCache(SmbiosBuilder& builder, std::uint16_t handle, std::uint16_t configuration) {
-    return builder.Add(7, handle, FormattedArea(0x13).Byte(0x04, 1).Word(0x05, configuration), {"Cache " + std::to_string(handle)});
+    return builder.Add(7, handle, FormattedArea(0x13).Byte(0x04, 1).Word(0x05, configuration),
+                       {"Cache " + std::to_string(handle)});
 }
 
 class ProcessorsInventoryTest : public testing::Test {
@@ -84,13 +92,23 @@ TEST_F(ProcessorsInventoryTest, FamilyUpgradeAndVersionRules) {
         const char* model;
     } cases[] = {
         {"family 2 on 2.6", 2, 6, {.family = 0xFE, .family2 = 0x0101}, "ARMv8", "Socket BGA1528", "Core i7"},
-        {"no family 2 on 2.5", 2, 5, {.family = 0xFE, .family2 = 0x0101},
-         "Indicator to obtain the processor family from the Processor Family 2 field", "Socket BGA1528", "Core i7"},
+        {"no family 2 on 2.5",
+         2,
+         5,
+         {.family = 0xFE, .family2 = 0x0101},
+         "Indicator to obtain the processor family from the Processor Family 2 field",
+         "Socket BGA1528",
+         "Core i7"},
         {"unknown family and upgrade", 3, 0, {.family = 0x16, .upgrade = 0x3D}, "Invalid", "Invalid", "Core i7"},
         {"upgrade 0", 3, 0, {.family = 0xB3, .upgrade = 0}, "Intel(R) Xeon(TM) procesor", "Invalid", "Core i7"},
         {"renamed socket", 3, 0, {.family = 0x01, .upgrade = 0x24}, "Other", "Socket BGA1155", "Core i7"},
-        {"no version: the family", 3, 0, {.family = 0xC6, .upgrade = 0x01, .version = ""},
-         "Intel(R) Core(TM) i7 processor", "Other", "Intel(R) Core(TM) i7 processor"},
+        {"no version: the family",
+         3,
+         0,
+         {.family = 0xC6, .upgrade = 0x01, .version = ""},
+         "Intel(R) Core(TM) i7 processor",
+         "Other",
+         "Intel(R) Core(TM) i7 processor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +228,8 @@ TEST_F(ProcessorsInventoryTest, AShortStructureReadsOnlyItsFields) {
 TEST(ProcessorCodeTablesTest, FamiliesHoldExactlyTheKnownCodes) {
     std::set<std::uint16_t> expected;
     const std::pair<std::uint16_t, std::uint16_t> ranges[] = {
-        {0x01, 0x15}, {0x18, 0x58}, {0x60, 0x6B}, {0x70, 0x70}, {0x78, 0x7A}, {0x80, 0x80}, {0x82, 0x96},
-        {0xA0, 0xCF}, {0xD2, 0xDB}, {0xDD, 0xE0}, {0xE4, 0xEF}, {0xFA, 0xFB}, {0xFE, 0xFE}, {0x100, 0x101},
+        {0x01, 0x15},   {0x18, 0x58},   {0x60, 0x6B},   {0x70, 0x70},   {0x78, 0x7A},   {0x80, 0x80},  {0x82, 0x96},
+        {0xA0, 0xCF},   {0xD2, 0xDB},   {0xDD, 0xE0},   {0xE4, 0xEF},   {0xFA, 0xFB},   {0xFE, 0xFE},  {0x100, 0x101},
         {0x104, 0x105}, {0x118, 0x119}, {0x12C, 0x12E}, {0x140, 0x140}, {0x15E, 0x15E}, {0x1F4, 0x1F4}};
     for (const auto& [first, last] : ranges)
         for (unsigned code = first; code <= last; ++code) expected.insert(static_cast<std::uint16_t>(code));

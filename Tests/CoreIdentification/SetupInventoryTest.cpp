@@ -1,7 +1,7 @@
+#include "CORE/IdentificationSystem/Private/FirstInventory/CommandLineWrapper.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
-#include "CORE/IdentificationSystem/Private/FirstInventory/CommandLineWrapper.h"
 #include "CORE/IdentificationSystem/Private/SerialLoaderMac.h"
 #include "Tests/CoreIdentification/CollectorSupport.h"
 
@@ -36,7 +36,12 @@ SmbiosBuilder& AddSystem(SmbiosBuilder& builder, const std::string& family = "Ma
 
 SmbiosBuilder& AddChassis(SmbiosBuilder& builder, std::uint8_t type, std::uint8_t security = 3) {
     return builder.Add(3, 3,
-                       FormattedArea(0x11).Byte(0x04, 1).Byte(0x05, type).Byte(0x06, 2).Byte(0x07, 3).Byte(0x08, 4)
+                       FormattedArea(0x11)
+                           .Byte(0x04, 1)
+                           .Byte(0x05, type)
+                           .Byte(0x06, 2)
+                           .Byte(0x07, 3)
+                           .Byte(0x08, 4)
                            .Byte(0x0C, security),
                        {"Chassis Maker", "CV", "CS", "CT"});
 }
@@ -169,7 +174,8 @@ TEST_F(SetupInventoryTest, WhichStructuresAreRead) {
     EXPECT_EQ(setup.baseBoard.serial, "BS");
     EXPECT_EQ(setup.baseBoard.tag, "BT");
     ASSERT_EQ(setup.portConnectors.size(), 3u);
-    const char* expected[][3] = {{"USB A", "ext USB A", "USB"}, {"HDMI", "ext HDMI", "Video Port"}, {"Odd", "ext Odd", "Invalid"}};
+    const char* expected[][3] = {
+        {"USB A", "ext USB A", "USB"}, {"HDMI", "ext HDMI", "Video Port"}, {"Odd", "ext Odd", "Invalid"}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(setup.portConnectors[i].name, expected[i][0]);
         EXPECT_EQ(setup.portConnectors[i].erd, expected[i][1]);
@@ -236,8 +242,8 @@ TEST_F(SetupInventoryTest, TheCpuNamesAnswerGivesTheProduct) {
         {"English names, each once", ReadFixture("tools/defaults/SystemProfiler-CPUNames.txt"),
          "MacBook Pro (14-inch, 2021)"},
         {"two English names", "\"A-en_US\" = \"One\";\n\"B-en_GB\" = \"Two\";\n\"C-en\" = \"Two\";\n", "One\nTwo"},
-        {"no English name: the first of any language",
-         ReadFixture("tools/defaults/SystemProfiler-CPUNames-french.txt"), "MacBook Pro (14 pouces, 2021)"},
+        {"no English name: the first of any language", ReadFixture("tools/defaults/SystemProfiler-CPUNames-french.txt"),
+         "MacBook Pro (14 pouces, 2021)"},
         {"a line without four quotes", "\"Q6LR-en_US\" = MacBook;\n", ""},
         {"nothing", "", ""},
     };
@@ -259,12 +265,15 @@ protected:
     }
     void AnswerTools() {
         auto& runner = *root.commandRunner;
-        runner.AnswerWithFixture(AlternativeSetupInventory::HARDWARE_COMMAND, "tools/system_profiler/SPHardwareDataType.xml");
-        runner.AnswerWithFixture(AlternativeSetupInventory::SOFTWARE_COMMAND, "tools/system_profiler/SPSoftwareDataType.txt");
+        runner.AnswerWithFixture(AlternativeSetupInventory::HARDWARE_COMMAND,
+                                 "tools/system_profiler/SPHardwareDataType.xml");
+        runner.AnswerWithFixture(AlternativeSetupInventory::SOFTWARE_COMMAND,
+                                 "tools/system_profiler/SPSoftwareDataType.txt");
         runner.AnswerWithFixture(AlternativeSetupInventory::USB_COMMAND, "tools/system_profiler/SPUSBDataType.xml");
         runner.AnswerWithFixture(AlternativeSetupInventory::THUNDERBOLT_COMMAND,
                                  "tools/system_profiler/SPThunderboltDataType.xml");
-        runner.AnswerWithFixture(AlternativeSetupInventory::ETHERNET_COMMAND, "tools/system_profiler/SPEthernetDataType.xml");
+        runner.AnswerWithFixture(AlternativeSetupInventory::ETHERNET_COMMAND,
+                                 "tools/system_profiler/SPEthernetDataType.xml");
     }
     void AnswerNothing() {
         for (const char* command :
@@ -305,12 +314,10 @@ TEST_F(AlternativeSetupInventoryTest, TheToolsAndTheRegistryDescribeTheMac) {
     EXPECT_EQ(setup.chassis.type, "");
     EXPECT_FALSE(setup.chassis.locked);
 
-    const char* expected[][3] = {{"USB1", "USB31Bus", "USB"},
-                                 {"USB2", "USB31Bus", "USB"},
-                                 {"USB3", "USB30Bus", "USB"},
-                                 {"Thunderbolt 1", "thunderbolt_bus_1", "Other"},
-                                 {"", "thunderbolt_bus_2", "Other"},
-                                 {"en5", "Thunderbolt Ethernet Slot 0", "Ethernet"}};
+    const char* expected[][3] = {
+        {"USB1", "USB31Bus", "USB"},        {"USB2", "USB31Bus", "USB"},
+        {"USB3", "USB30Bus", "USB"},        {"Thunderbolt 1", "thunderbolt_bus_1", "Other"},
+        {"", "thunderbolt_bus_2", "Other"}, {"en5", "Thunderbolt Ethernet Slot 0", "Ethernet"}};
     ASSERT_EQ(setup.portConnectors.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);

@@ -134,7 +134,8 @@ TEST_F(ModuleLoaderTest, TeardownReleasesEachModuleOnItsOwnThreadAndKeepsTheLibr
         ModuleValidator validator(std::move(manager));
     }
     for (int code : {1, 8, 30}) {
-        const auto about = Korvel::Testing::FindLogLines(root.LogFile(), "About to release module " + std::to_string(code));
+        const auto about =
+            Korvel::Testing::FindLogLines(root.LogFile(), "About to release module " + std::to_string(code));
         const auto released =
             Korvel::Testing::FindLogLines(root.LogFile(), "Module " + std::to_string(code) + " has been released");
         ASSERT_EQ(about.size(), 1u) << code;
@@ -169,10 +170,14 @@ TEST(ModuleLoaderSafetyTest, CodeFromAFileOrFolderOthersCouldChangeIsRefused) {
     const Case cases[] = {
         {"installed", [](const fs::path&, ModuleRoot&) {}, true, ""},
         {"world-writable file",
-         [](const fs::path& library, ModuleRoot&) { fs::permissions(library, fs::perms::others_write, fs::perm_options::add); },
+         [](const fs::path& library, ModuleRoot&) {
+             fs::permissions(library, fs::perms::others_write, fs::perm_options::add);
+         },
          false, "writable by group or others"},
         {"group-writable file",
-         [](const fs::path& library, ModuleRoot&) { fs::permissions(library, fs::perms::group_write, fs::perm_options::add); },
+         [](const fs::path& library, ModuleRoot&) {
+             fs::permissions(library, fs::perms::group_write, fs::perm_options::add);
+         },
          false, "writable by group or others"},
         {"owned by another user",
          [](const fs::path& library, ModuleRoot&) { ASSERT_EQ(::chown(library.c_str(), 12345, 12345), 0); }, false,

@@ -46,11 +46,12 @@ struct ModuleRoot {
     std::size_t Count(const std::string& needle) const { return FindLogLines(root.LogFile(), needle).size(); }
 
     TestRoot root;
-    std::shared_ptr<Korvel::Common::ModuleDependencies> dependencies = std::make_shared<Korvel::Common::ModuleDependencies>(
-        std::weak_ptr<Korvel::Common::IActionSystem>(), Korvel::Common::AgentConfigurationInfo(),
-        std::weak_ptr<Korvel::Common::IDataBase>(), std::weak_ptr<Korvel::Common::ICommunicationSystem>(),
-        std::weak_ptr<Korvel::Common::IModule>(), std::weak_ptr<Korvel::Common::IIdentificationSystem>(),
-        Korvel::Common::SERVICE_MODE);
+    std::shared_ptr<Korvel::Common::ModuleDependencies> dependencies =
+        std::make_shared<Korvel::Common::ModuleDependencies>(
+            std::weak_ptr<Korvel::Common::IActionSystem>(), Korvel::Common::AgentConfigurationInfo(),
+            std::weak_ptr<Korvel::Common::IDataBase>(), std::weak_ptr<Korvel::Common::ICommunicationSystem>(),
+            std::weak_ptr<Korvel::Common::IModule>(), std::weak_ptr<Korvel::Common::IIdentificationSystem>(),
+            Korvel::Common::SERVICE_MODE);
 };
 
 inline std::filesystem::path ModuleRoot::PlaceText(const std::string& fileName, const std::string& text) const {

@@ -89,7 +89,10 @@ TEST_F(ModuleValidatorTest, LoadedButNotEnabledProductsAreReportedByTheirOwnRule
         const char* message;  // "" when nothing is reported
         const char* level;
     } cases[] = {
-        {30, "", ""}, {31, "", ""}, {28, "", ""}, {6, "", ""},
+        {30, "", ""},
+        {31, "", ""},
+        {28, "", ""},
+        {6, "", ""},
         {8, "DELVAR(8) module is not configured", "VER"},
         {1, "TABULO(1) module is not configured", "WRN"},
     };

@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 /// A service core whose protected parts the tests reach.
 class TestCore : public CoreService {
 public:
-    using CoreService::CoreService;
     using CoreService::_pendingDeprovision;
+    using CoreService::CoreService;
     static void ForgetInitialized() { _fullyInitialized = false; }
 };
 
@@ -101,13 +101,13 @@ protected:
 
 TEST_F(CoreServiceTest, TheStartSequenceBuildsEveryPartInOrderAndTheTeardownReleasesThemInOrder) {
     auto core = StartedCore();
-    EXPECT_TRUE(InOrder({"NUCLIX Agent starting", "Create ActionSystem", "About to create IdentificationSystem",
-                         "Time to create IdentificationSystem", "Create Communication system",
-                         "Create ModuleDependecies", "RegisterModule started !",
-                         "Create core module this is the main module in the system",
-                         "PostStart: About to launch UpdateConfigurationProcess", "Library found", "Module created",
-                         "PostStart: Update ModuleValidator in CoreModule transfer the ownership",
-                         "NUCLIX Agent started", "This OS is not Linux so, nothing to do..."}));
+    EXPECT_TRUE(
+        InOrder({"NUCLIX Agent starting", "Create ActionSystem", "About to create IdentificationSystem",
+                 "Time to create IdentificationSystem", "Create Communication system", "Create ModuleDependecies",
+                 "RegisterModule started !", "Create core module this is the main module in the system",
+                 "PostStart: About to launch UpdateConfigurationProcess", "Library found", "Module created",
+                 "PostStart: Update ModuleValidator in CoreModule transfer the ownership", "NUCLIX Agent started",
+                 "This OS is not Linux so, nothing to do..."}));
     EXPECT_EQ(Count("Module created: 1"), 1u);
     EXPECT_EQ(Count("Module created: 8"), 1u);
     EXPECT_EQ(factory->communication->CoreCalls(),
@@ -118,18 +118,18 @@ TEST_F(CoreServiceTest, TheStartSequenceBuildsEveryPartInOrderAndTheTeardownRele
     EXPECT_TRUE(factory->CoreModule()->actionsInitialized);
     EXPECT_TRUE(factory->CoreModule()->HasValidator());
     ASSERT_TRUE(Eventually([&] { return factory->CoreModule()->Ran().size() >= 4; }));
-    EXPECT_EQ(factory->CoreModule()->Ran(), (std::vector<std::pair<unsigned, unsigned>>{
-                                              {512, 0}, {32012, 0}, {521, 0}, {32010, 32012}}));
+    EXPECT_EQ(factory->CoreModule()->Ran(),
+              (std::vector<std::pair<unsigned, unsigned>>{{512, 0}, {32012, 0}, {521, 0}, {32010, 32012}}));
     EXPECT_EQ(Sql("select count(*) from DATA where name = 'CORE_INIT'"), "1");
     ASSERT_TRUE(Eventually([&] { return Count("Fixture 8 ran 32012") == 1; }));
 
     core.reset();
-    EXPECT_TRUE(InOrder({"NUCLIX Agent stopping", "about to stop action system", "join post start thread",
-                         "about to stop register module", "reset core module use_count",
-                         "reset dataBase use_count", "reset communication system use_count",
-                         "reset modulesDependencies use_count", "reset moduleValidator use_count",
-                         "Module 1 has been released", "reset _identificationSystem use_count",
-                         "reset actionSystem use_count", "NUCLIX Agent stoppped"}));
+    EXPECT_TRUE(
+        InOrder({"NUCLIX Agent stopping", "about to stop action system", "join post start thread",
+                 "about to stop register module", "reset core module use_count", "reset dataBase use_count",
+                 "reset communication system use_count", "reset modulesDependencies use_count",
+                 "reset moduleValidator use_count", "Module 1 has been released",
+                 "reset _identificationSystem use_count", "reset actionSystem use_count", "NUCLIX Agent stoppped"}));
     std::vector<std::uint64_t> signalled;
     for (const auto& sent : root.processTable->Signals()) {
         EXPECT_EQ(sent.signal, SIGTERM);
@@ -165,8 +165,9 @@ TEST_F(CoreServiceTest, WithAStoredProfileTheServiceStartsWithoutItsProfileAndFe
     const auto warning = FindLogLines(root.LogFile(), "Stop waiting first register to conserver");
     ASSERT_EQ(warning.size(), 1u);
     EXPECT_EQ(warning[0].level, "WRN");
-    EXPECT_EQ(FindLogLines(root.LogFile(), "This agent will start without configuration. The initial configuration "
-                                           "(Agent profile) could not be downloaded")
+    EXPECT_EQ(FindLogLines(root.LogFile(),
+                           "This agent will start without configuration. The initial configuration "
+                           "(Agent profile) could not be downloaded")
                   .size(),
               2u);  // step 7, then the first series of step 19
     EXPECT_EQ(Count("try [ 1 / 1 ]"), 1u);
@@ -193,8 +194,9 @@ TEST_F(CoreServiceTest, ADeprovisionDuringTheFirstRegistrationUninstallsOnceTheM
     auto core = std::make_unique<TestCore>(factory);
     core->Start();
     ASSERT_TRUE(Eventually([&] { return Count("Fixture 1 ran 1070 Guid=guid-1234") == 1; }));
-    EXPECT_EQ(FindLogLines(root.LogFile(), "System not fully initialized on 410, stopping register loop and deferring "
-                                           "uninstall")[0]
+    EXPECT_EQ(FindLogLines(root.LogFile(),
+                           "System not fully initialized on 410, stopping register loop and deferring "
+                           "uninstall")[0]
                   .level,
               "WRN");
     EXPECT_TRUE(InOrder({"FirstRegisterToConserver exited due to pending deprovision", "Module created: 1",
@@ -229,8 +231,8 @@ TEST(CoreServiceFailureTest, AFailingStepEndsTheSequenceWithTwoErrorsAndTheProce
             auto core = std::make_unique<TestCore>(factory);
             core->Start();
             ASSERT_TRUE(Eventually([&] {
-                return FindLogLines(own.root.LogFile(), "Unable to start CoreBase as Service in PostStart Method").size() ==
-                       1;
+                return FindLogLines(own.root.LogFile(), "Unable to start CoreBase as Service in PostStart Method")
+                           .size() == 1;
             }));
             const auto errors = FindLogLines(own.root.LogFile(), c.text);
             ASSERT_FALSE(errors.empty());
@@ -303,7 +305,8 @@ TEST_F(CoreServiceTest, ADamagedDatabaseFileIsReplacedByAnEmptyRootOnlyOne) {
             for (const char* suffix : {"", "-wal", "-shm"}) {
                 const fs::path part = file.string() + suffix;
                 if (!fs::exists(part)) continue;
-                EXPECT_EQ(fs::status(part).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+                EXPECT_EQ(fs::status(part).permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write)
                     << part;
             }
         }
@@ -344,7 +347,8 @@ TEST_F(CoreServiceTest, ATokenLeftInTheDatabaseMovesToItsFileOnce) {
         Korvel::Common::V2::DataBase::Close();
         EXPECT_EQ(factory->tokenWrites, c.moves ? 1 : 0);
         EXPECT_EQ(factory->token, c.moves ? c.stored : c.file);
-        EXPECT_EQ(FindLogLines(own.root.LogFile(), "About to migrate token from db, this message will be only one time").size(),
+        EXPECT_EQ(FindLogLines(own.root.LogFile(), "About to migrate token from db, this message will be only one time")
+                      .size(),
                   c.moves ? 1u : 0u);
         if (c.stored) {
             EXPECT_EQ(Korvel::Testing::Sqlite3(file, "select count(*) from SYSTEM_INFORMATION where name = 'Token'"),
@@ -439,8 +443,9 @@ TEST_F(CoreServiceTest, AHardwareHashChangeRemovesTheInventoryResetsTheDatabaseA
         testing::ExitedWithCode(1), "");
     EXPECT_FALSE(fs::exists(inventory));
     EXPECT_FALSE(fs::exists(DataBaseFile()));
-    EXPECT_TRUE(InOrder({"System identifier changed, Hardware Hash Changed", "inventory was remove of path " + inventory.string(),
-                         "Successful reset DataBase file.", "The service will restart."}));
+    EXPECT_TRUE(InOrder({"System identifier changed, Hardware Hash Changed",
+                         "inventory was remove of path " + inventory.string(), "Successful reset DataBase file.",
+                         "The service will restart."}));
 }
 
 TEST_F(CoreServiceTest, ADeprovisionBeforeTheModulesOrWithoutTheInventoryModuleDoesNoMore) {

@@ -21,6 +21,7 @@
 
 namespace core_wiring_test {
 
+using core_runtime_testing::Eventually;
 using Korvel::Common::ActionParameters;
 using Korvel::Common::ActionResponse;
 using Korvel::Common::IPCMessage;
@@ -29,9 +30,7 @@ using Korvel::CORE::CoreActionsBase;
 using Korvel::CORE::CoreService;
 using Korvel::CORE::Module;
 using Korvel::Testing::FindLogLines;
-using core_runtime_testing::Eventually;
 using namespace std::chrono_literals;
-
 
 /// A client manager that accepts every registration (handing the facade an accepted answer) and
 /// records what reaches it.

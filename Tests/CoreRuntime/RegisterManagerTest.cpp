@@ -62,8 +62,9 @@ TEST_F(RegisterManagerTest, ACycleTriesTheNodesUntilOneAcceptsAndStoresTheDateOn
     EXPECT_EQ(Count("count 3"), 0u);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     EXPECT_EQ(db.Sql("select count(*) from REGISTERMANAGER where name = 'LastRegistredDate'"), "1");
-    EXPECT_EQ(db.Sql("select value from REGISTERMANAGER where name = 'LastRegistredDate'"),
-              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count()));
+    EXPECT_EQ(
+        db.Sql("select value from REGISTERMANAGER where name = 'LastRegistredDate'"),
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count()));
     EXPECT_TRUE(manager->Stop());
 }
 
@@ -112,8 +113,9 @@ TEST_F(RegisterManagerTest, StopBetweenCyclesReturnsAtOnceAndOnlyOnce) {
     ASSERT_TRUE(manager->Start());
     AwaitCycleEnd(1);
     EXPECT_FALSE(manager->Start());
-    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to start RegisterModule it's already running or is starting")[0].level,
-              "ERR");
+    EXPECT_EQ(
+        FindLogLines(root.LogFile(), "Unable to start RegisterModule it's already running or is starting")[0].level,
+        "ERR");
     EXPECT_TRUE(manager->Stop());
     EXPECT_EQ(Count("Register thread finished"), 1u);
     EXPECT_FALSE(manager->Stop());
@@ -148,7 +150,8 @@ TEST_F(RegisterManagerTest, AFailingAttemptBlocksThePushChannels) {
     auto manager = Manager();
     ASSERT_TRUE(manager->Start());
     AwaitCycleEnd(1);
-    const auto errors = FindLogLines(root.LogFile(), "Communication error while trying to Register ex: connection reset");
+    const auto errors =
+        FindLogLines(root.LogFile(), "Communication error while trying to Register ex: connection reset");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].level, "ERR");
     EXPECT_EQ(communication->CoreCalls(), std::vector<std::string>{"BlockedClients(1)"});
@@ -174,9 +177,9 @@ TEST_F(RegisterManagerTest, MissingPartsMakeNoAttempt) {
                   "ERR");
         EXPECT_FALSE(manager.Stop());
     }
-    EXPECT_THROW(RegisterManager(std::weak_ptr<Korvel::CORE::ICoreCommunicationSystem>(), configuration, db.database,
-                                 nullptr),
-                 std::bad_weak_ptr);
+    EXPECT_THROW(
+        RegisterManager(std::weak_ptr<Korvel::CORE::ICoreCommunicationSystem>(), configuration, db.database, nullptr),
+        std::bad_weak_ptr);
 }
 
 TEST_F(RegisterManagerTest, TheUncalledHelpersTouchTheConfigurationAndEndTheUserProcesses) {
@@ -185,7 +188,8 @@ TEST_F(RegisterManagerTest, TheUncalledHelpersTouchTheConfigurationAndEndTheUser
     std::ofstream(config) << "{}";
     std::filesystem::last_write_time(config, std::filesystem::file_time_type{});
     manager->TouchConfigFile();
-    const auto expected = std::chrono::file_clock::from_sys(std::chrono::floor<std::chrono::seconds>(root.clock->Now()));
+    const auto expected =
+        std::chrono::file_clock::from_sys(std::chrono::floor<std::chrono::seconds>(root.clock->Now()));
     EXPECT_EQ(std::filesystem::last_write_time(config), expected);
     std::filesystem::remove(config);
     EXPECT_THROW(manager->TouchConfigFile(), std::filesystem::filesystem_error);

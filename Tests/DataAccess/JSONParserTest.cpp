@@ -51,7 +51,9 @@ TEST_F(JSONParserTest, NumbersKeepTheirKinds) {
 }
 
 TEST_F(JSONParserTest, StringEscapes) {
-    const JSON value = JSON::Load(R"(["\u00e9", "a\"b\\c\/d", "\b\f\n\r\t", "x\qy", "caf)" "\xc3\xa9" R"("])");
+    const JSON value = JSON::Load(R"(["\u00e9", "a\"b\\c\/d", "\b\f\n\r\t", "x\qy", "caf)"
+                                  "\xc3\xa9"
+                                  R"("])");
     const auto& items = value.ArrayRange();
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].strUgly(), "\"\\\\u00e9\"");  // six characters kept, the backslash escaped on output

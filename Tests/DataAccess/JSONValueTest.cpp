@@ -26,8 +26,8 @@ TEST(JSONValueTest, ConstructionAndAssignmentKinds) {
     EXPECT_EQ(value.ToInt(), -1);
     value = "text";
     EXPECT_EQ(value.ToString(), "text");
-    for (auto kind : {Class::Null, Class::Object, Class::Array, Class::String, Class::Floating, Class::Integral,
-                      Class::Boolean})
+    for (auto kind :
+         {Class::Null, Class::Object, Class::Array, Class::String, Class::Floating, Class::Integral, Class::Boolean})
         EXPECT_EQ(JSON::Make(kind).JSONType(), kind);
     EXPECT_EQ(json::Array().JSONType(), Class::Array);
 }

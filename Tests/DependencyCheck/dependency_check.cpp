@@ -1,13 +1,13 @@
 // Touches one symbol of each library so that the link proves it is usable.
 #include <mqtt/async_client.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <unzip.h>
-#include <wx/xml/xml.h>
 #include <wx/gdicmn.h>
+#include <wx/xml/xml.h>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <iostream>
 

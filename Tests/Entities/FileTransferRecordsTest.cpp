@@ -29,10 +29,14 @@ TEST(FileTransferRecordsTest, DownloadRequestTextTreeAndStream) {
     EXPECT_FALSE(request.expectedLength);
 
     const std::vector<std::pair<DownloadFileType, std::string>> names{
-        {DownloadFileType::Package, "Package/3"},       {DownloadFileType::Catalog, "Catalog/3"},
-        {DownloadFileType::AgentProfile, "AgentProfile/3"}, {DownloadFileType::Policy, "Policy/3"},
-        {DownloadFileType::Gateway, "Gateway/3"},       {DownloadFileType::AgentInstaller, "AgentInstaller/3"},
-        {DownloadFileType::RemoteControlAgent, "Unknown/3"}, {DownloadFileType::UpdateServerInstaller, "Unknown/3"},
+        {DownloadFileType::Package, "Package/3"},
+        {DownloadFileType::Catalog, "Catalog/3"},
+        {DownloadFileType::AgentProfile, "AgentProfile/3"},
+        {DownloadFileType::Policy, "Policy/3"},
+        {DownloadFileType::Gateway, "Gateway/3"},
+        {DownloadFileType::AgentInstaller, "AgentInstaller/3"},
+        {DownloadFileType::RemoteControlAgent, "Unknown/3"},
+        {DownloadFileType::UpdateServerInstaller, "Unknown/3"},
         {static_cast<DownloadFileType>(-1), "Unknown/3"},
     };
     request.id = 3;

@@ -35,7 +35,8 @@ TEST(ProcessMessageRecordsTest, RequestTreeAndLogText) {
     const ptree withGuid = request;
     EXPECT_EQ(Keys(withGuid), (std::vector<std::string>{"actionCode", "applicationCode", "message", "guid"}));
     EXPECT_EQ(Base64Decode(withGuid.get<std::string>("message")), "{\"r\":\"\xc3\xa9\"}");
-    EXPECT_EQ(static_cast<std::string>(request), " ActionCode:4 ApplicationCode:8 Message:{\"r\":\"\xc3\xa9\"} GUID:G-1");
+    EXPECT_EQ(static_cast<std::string>(request),
+              " ActionCode:4 ApplicationCode:8 Message:{\"r\":\"\xc3\xa9\"} GUID:G-1");
 
     request.message.clear();
     const ptree empty = request;

@@ -1,8 +1,8 @@
 #include "Base/Common/Entities/TaskRequest.h"
 #include "Base/Common/Entities/TaskResponse.h"
 #include "Base/Common/Security/Base64.h"
-#include "Tests/Support/TestRoot.h"
 #include "Tests/Support/TestData.h"
+#include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
@@ -35,7 +35,7 @@ TEST_F(TaskRecordsTest, ReadsEveryFieldAndDropsMilliseconds) {
     const TaskRequest task(ParseJson(R"({"id":"42","timestamp":1700000000123,"creationDate":1999,
         "data":{"actionCode":"1036","applicationCode":1,"taskName":"Inventory",
                 "parameters":{"path":")" +
-                                 Base64Encode("/tmp/x") + R"(","flag":")" + Base64Encode("1") + R"("},
+                                     Base64Encode("/tmp/x") + R"(","flag":")" + Base64Encode("1") + R"("},
                 "schedule":{"date":1700000060999,"delay":"30"}}})"));
     EXPECT_EQ(task.id, 42u);
     EXPECT_EQ(task.applicationCode, TABULO);
@@ -81,7 +81,7 @@ TEST_F(TaskRecordsTest, MissingOrUnreadableRequiredKeysThrow) {
 TEST_F(TaskRecordsTest, RepeatedParameterKeepsTheLastAndGarbageDecodesAsTheDecoderSays) {
     const TaskRequest task(ParseJson(R"({"data":{"actionCode":1,"applicationCode":0,"schedule":{"delay":0},
         "parameters":{"a":")" + Base64Encode("first") +
-                                 R"(","a":")" + Base64Encode("second") + R"(","junk":"!!notbase64"}}})"));
+                                     R"(","a":")" + Base64Encode("second") + R"(","junk":"!!notbase64"}}})"));
     EXPECT_EQ(task.parameters.at("a"), "second");
     EXPECT_EQ(task.parameters.at("junk"), Base64Decode("!!notbase64"));
 }
@@ -89,9 +89,9 @@ TEST_F(TaskRecordsTest, RepeatedParameterKeepsTheLastAndGarbageDecodesAsTheDecod
 TEST_F(TaskRecordsTest, LogFormMasksSecretsAndKeepsTheRecord) {
     const TaskRequest task(ParseJson(R"({"id":7,"timestamp":86400000,"data":{"actionCode":5,"applicationCode":8,
         "parameters":{"password":")" +
-                                 Base64Encode("hunter2") + R"(","AdminPasswd":"eA==","apiToken":"eA==",
+                                     Base64Encode("hunter2") + R"(","AdminPasswd":"eA==","apiToken":"eA==",
                       "Client_SECRET":"eA==","user":")" +
-                                 Base64Encode("bob") + R"("},"schedule":{"delay":2}}})"));
+                                     Base64Encode("bob") + R"("},"schedule":{"delay":2}}})"));
     EXPECT_EQ(task.parameters.at("password"), "hunter2");
     EXPECT_EQ(Print(task), R"({"id":"7","applicationCode":"DELVAR","actionCode":"5","timestamp":"1970-01-02 00:00:00",)"
                            R"("taskName":"Unknown","taskScheduleDelayMinutes":"2","taskParameters":[)"

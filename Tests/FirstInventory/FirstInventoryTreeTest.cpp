@@ -13,8 +13,8 @@ class FirstInventoryTree : public RecordTest {};
 
 using Strings = std::vector<std::string>;
 
-const Strings TREE_KEYS = {"Processor", "Disk", "NetworkAdapter", "Memory", "Setup", "DeviceName", "DeviceType",
-                           "Domain", "AgentProfile", "AgentVersion", "MoreInformation"};
+const Strings TREE_KEYS = {"Processor",  "Disk",   "NetworkAdapter", "Memory",       "Setup",          "DeviceName",
+                           "DeviceType", "Domain", "AgentProfile",   "AgentVersion", "MoreInformation"};
 
 TEST_F(FirstInventoryTree, EmptyInventory) {
     const FirstInventoryInfo inventory;

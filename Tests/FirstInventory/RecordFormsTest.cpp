@@ -21,8 +21,9 @@ TEST_F(RecordForms, NetworkAdapterJsonDependsOnDhcp) {
     EXPECT_TRUE(Member(dhcp, "dhcpExpSpecified").ToBool());
     EXPECT_EQ(Member(dhcp, "dhcpServer").ToString(), "10.0.0.1");
     EXPECT_EQ(Member(dhcp, "dns").strUgly(), R"([{"ipAddress":"10.0.0.53"},{"ipAddress":"8.8.8.8"}])");
-    EXPECT_EQ(Member(dhcp, "address").strUgly(),
-              R"([{"ipAddress":"10.0.0.20","ipMask":"255.255.255.0"},{"ipAddress":"192.168.1.4","ipMask":"255.255.0.0"}])");
+    EXPECT_EQ(
+        Member(dhcp, "address").strUgly(),
+        R"([{"ipAddress":"10.0.0.20","ipMask":"255.255.255.0"},{"ipAddress":"192.168.1.4","ipMask":"255.255.0.0"}])");
     EXPECT_EQ(Member(dhcp, "winList").strUgly(), R"([{"ipAddress":"10.0.0.9"}])");
 
     adapter.isDhcpEnabled = false;
@@ -43,9 +44,8 @@ TEST_F(RecordForms, NetworkAdapterJsonDependsOnDhcp) {
 
 TEST_F(RecordForms, NetworkAdapterTreeAndIdentity) {
     NetworkAdapterInfo adapter = Samples::Adapter();
-    EXPECT_EQ(CompactJson(adapter),
-              R"({"IpList":[{"IpAddress":"10.0.0.20","Mask":"255.255.255.0"},)"
-              R"({"IpAddress":"192.168.1.4","Mask":"255.255.0.0"}],"Type":"IEEE80211"})");
+    EXPECT_EQ(CompactJson(adapter), R"({"IpList":[{"IpAddress":"10.0.0.20","Mask":"255.255.255.0"},)"
+                                    R"({"IpAddress":"192.168.1.4","Mask":"255.255.0.0"}],"Type":"IEEE80211"})");
     adapter.address.clear();
     EXPECT_EQ(CompactJson(adapter), R"({"IpList":"","Type":"IEEE80211"})");
 
@@ -66,7 +66,8 @@ TEST_F(RecordForms, OperatingSystemForms) {
               (Strings{"name", "architecture", "manufacturer", "buildType", "type", "csdVersion", "version", "serial",
                        "registeredUser", "organization", "windowsDirectory", "osLanguage", "locale", "platform",
                        "installDate"}));
-    EXPECT_EQ(static_cast<pt::ptree>(os).get<std::string>("osLanguage"), "Espa\xC3\xB1ol, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+    EXPECT_EQ(static_cast<pt::ptree>(os).get<std::string>("osLanguage"),
+              "Espa\xC3\xB1ol, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
     EXPECT_EQ(Member(os, "installDate").ToInt(), 1690000000123);
     EXPECT_EQ(Member(os, "kernel").ToString(), "Darwin 22.5.0");
 
@@ -116,7 +117,8 @@ TEST_F(RecordForms, DiskJsonAndTree) {
     const json::JSON empty = disk;
     EXPECT_TRUE(Member(empty, "logicalDisk").IsNull());
     EXPECT_EQ(Member(empty, "partitionDisk").strUgly(), "[]");
-    EXPECT_EQ(CompactJson(static_cast<pt::ptree>(disk)).rfind(R"({"LogicalDisks":"","Partitions":"","BusType")", 0), 0u);
+    EXPECT_EQ(CompactJson(static_cast<pt::ptree>(disk)).rfind(R"({"LogicalDisks":"","Partitions":"","BusType")", 0),
+              0u);
 }
 
 TEST_F(RecordForms, DiskIdentity) {
@@ -205,11 +207,12 @@ TEST_F(RecordForms, ProcessorIdentity) {
 TEST_F(RecordForms, SetupForms) {
     const SetupInfo setup = Samples::Setup();
     const json::JSON written = setup;
-    EXPECT_EQ(Keys(written),
-              (Strings{"baseBoardManufacturer", "baseBoardProduct", "baseBoardSerial", "baseBoardTag", "baseBoardVersion",
-                       "chassisManufacturer", "chassisSecurity", "chassisSerial", "chassisTag", "chassisType",
-                       "chassisVersion", "cloudId", "locked", "smbiosVersion", "systemId", "systemManufacturer",
-                       "systemProduct", "systemSerial", "systemSku", "systemVersion"}));
+    EXPECT_EQ(
+        Keys(written),
+        (Strings{"baseBoardManufacturer", "baseBoardProduct", "baseBoardSerial", "baseBoardTag",  "baseBoardVersion",
+                 "chassisManufacturer",   "chassisSecurity",  "chassisSerial",   "chassisTag",    "chassisType",
+                 "chassisVersion",        "cloudId",          "locked",          "smbiosVersion", "systemId",
+                 "systemManufacturer",    "systemProduct",    "systemSerial",    "systemSku",     "systemVersion"}));
     for (const auto& [key, value] : written.ObjectRange())
         EXPECT_EQ(value.JSONType(), key == "locked" ? json::JSON::Class::Boolean : json::JSON::Class::String) << key;
     EXPECT_EQ(CompactJson(static_cast<pt::ptree>(setup)),

@@ -101,9 +101,7 @@ TEST_F(RecordReaders, ValuesListsAndNulls) {
 
 /// Every record read from the tree, then written in all its forms, without an exception.
 void ReadAndWriteEveryRecord(const pt::ptree& tree) {
-    const auto write = [](const auto& record) {
-        (void)static_cast<json::JSON>(record).strUgly();
-    };
+    const auto write = [](const auto& record) { (void)static_cast<json::JSON>(record).strUgly(); };
     write(NetworkAdapterInfo(tree));
     write(OperatingSystemInfo(tree));
     write(PhysicalDiskInfo(tree));
@@ -133,7 +131,8 @@ TEST_F(RecordReaders, HostileDocumentsGiveDefaults) {
         {"arrays where scalars belong", R"({"name":[1,2],"speed":[3],"size":{"a":1},"installDate":[],"systemId":{}})"},
         {"numbers beyond every width",
          R"({"speed":"99999999999999999999","slotCount":"32768","level":"128","size":"-9223372036854775809","maxRam":"18446744073709551616","installDate":"1e400"})"},
-        {"nested lists of lists", R"({"partitionDisk":[[["deep"]]],"dns":[[{"ipAddress":"x"}]],"address":[null,[],{}]})"},
+        {"nested lists of lists",
+         R"({"partitionDisk":[[["deep"]]],"dns":[[{"ipAddress":"x"}]],"address":[null,[],{}]})"},
     };
     for (const auto& [name, document] : documents) {
         SCOPED_TRACE(name);

@@ -5,9 +5,9 @@
 
 #include "Base/Common/DataAccess/JSON.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <sstream>

@@ -34,66 +34,115 @@ class RoundTripTest : public RecordTest {};
 
 TEST_F(RoundTripTest, NetworkAdapter) {
     ExpectRoundTrips<NetworkAdapterInfo>(Samples::Adapter(), {
-        {"DHCP adapter with lists", [](auto&) {}},
-        {"no DHCP, no lease facts", [](auto& a) { a.isDhcpEnabled = false; a.dhcpExp = a.dhcpObtd = 0; a.dhcpServer.clear(); }},
-        {"empty lists", [](auto& a) { a.dns.clear(); a.gateway.clear(); a.winList.clear(); a.address.clear(); }},
-        {"WINS list kept but not written", [](auto& a) { a.hasWinList = false; a.winList.clear(); }},
-        {"negative speed and lease before 1970", [](auto& a) { a.speed = -1; a.dhcpObtd = -86400; }},
-        {"texts with quotes and non-ASCII", [](auto& a) { a.name = "en1 - \"Th\xC3\xBCnderbolt\"\\"; a.macAddress = wxString::FromUTF8("\xC3\xA9"); }},
-    });
+                                                                 {"DHCP adapter with lists", [](auto&) {}},
+                                                                 {"no DHCP, no lease facts",
+                                                                  [](auto& a) {
+                                                                      a.isDhcpEnabled = false;
+                                                                      a.dhcpExp = a.dhcpObtd = 0;
+                                                                      a.dhcpServer.clear();
+                                                                  }},
+                                                                 {"empty lists",
+                                                                  [](auto& a) {
+                                                                      a.dns.clear();
+                                                                      a.gateway.clear();
+                                                                      a.winList.clear();
+                                                                      a.address.clear();
+                                                                  }},
+                                                                 {"WINS list kept but not written",
+                                                                  [](auto& a) {
+                                                                      a.hasWinList = false;
+                                                                      a.winList.clear();
+                                                                  }},
+                                                                 {"negative speed and lease before 1970",
+                                                                  [](auto& a) {
+                                                                      a.speed = -1;
+                                                                      a.dhcpObtd = -86400;
+                                                                  }},
+                                                                 {"texts with quotes and non-ASCII",
+                                                                  [](auto& a) {
+                                                                      a.name = "en1 - \"Th\xC3\xBCnderbolt\"\\";
+                                                                      a.macAddress = wxString::FromUTF8("\xC3\xA9");
+                                                                  }},
+                                                             });
 }
 
 TEST_F(RoundTripTest, OperatingSystem) {
-    ExpectRoundTrips<OperatingSystemInfo>(Samples::Os(), {
-        {"full record", [](auto&) {}},
-        {"no install date", [](auto& o) { o.installDate.reset(); }},
-        {"negative install date", [](auto& o) { o.installDate = std::chrono::milliseconds(-5); }},
-        {"empty texts", [](auto& o) { o = OperatingSystemInfo(); }},
-    });
+    ExpectRoundTrips<OperatingSystemInfo>(
+        Samples::Os(), {
+                           {"full record", [](auto&) {}},
+                           {"no install date", [](auto& o) { o.installDate.reset(); }},
+                           {"negative install date", [](auto& o) { o.installDate = std::chrono::milliseconds(-5); }},
+                           {"empty texts", [](auto& o) { o = OperatingSystemInfo(); }},
+                       });
 }
 
 TEST_F(RoundTripTest, Disks) {
     ExpectRoundTrips<PhysicalDiskInfo>(Samples::Disk(), {
-        {"disk with volumes and partitions", [](auto&) {}},
-        {"no volumes", [](auto& d) { d.logicalDisks.clear(); }},
-        {"no partitions", [](auto& d) { d.partitions.clear(); }},
-        {"default disk", [](auto& d) { d = PhysicalDiskInfo(); }},
-    });
-    ExpectRoundTrips<LogicalDiskInfo>(Samples::Volume("/"), {{"volume", [](auto&) {}}, {"default", [](auto& v) { v = {}; }}});
-    ExpectRoundTrips<DiskPartitionInfo>(Samples::Partition(2, "Data"), {
-        {"partition", [](auto&) {}},
-        {"flags false", [](auto& p) { p.hasFileSystem = p.isCipher = false; }},
-    });
+                                                            {"disk with volumes and partitions", [](auto&) {}},
+                                                            {"no volumes", [](auto& d) { d.logicalDisks.clear(); }},
+                                                            {"no partitions", [](auto& d) { d.partitions.clear(); }},
+                                                            {"default disk", [](auto& d) { d = PhysicalDiskInfo(); }},
+                                                        });
+    ExpectRoundTrips<LogicalDiskInfo>(Samples::Volume("/"),
+                                      {{"volume", [](auto&) {}}, {"default", [](auto& v) { v = {}; }}});
+    ExpectRoundTrips<DiskPartitionInfo>(Samples::Partition(2, "Data"),
+                                        {
+                                            {"partition", [](auto&) {}},
+                                            {"flags false", [](auto& p) { p.hasFileSystem = p.isCipher = false; }},
+                                        });
 }
 
 TEST_F(RoundTripTest, Memory) {
-    ExpectRoundTrips<MemoryInfo>(Samples::Memory(), {
-        {"totals (devices are not carried)", [](auto&) {}},
-        {"slot count at the 16-bit edges", [](auto& m) { m.slotCount = -32768; }},
-        {"largest swap sizes a signed writer keeps", [](auto& m) { m.maxRam = m.vrMemorySize = INT64_MAX; }},
-    });
-    ExpectRoundTrips<SmbMemoryDeviceInfo>(Samples::Device("BANK 0"), {
-        {"device", [](auto&) {}},
-        {"non-ASCII part number", [](auto& d) { d.model = wxString::FromUTF8("M\xC3\xBCller-1"); }},
-    });
+    ExpectRoundTrips<MemoryInfo>(
+        Samples::Memory(),
+        {
+            {"totals (devices are not carried)", [](auto&) {}},
+            {"slot count at the 16-bit edges", [](auto& m) { m.slotCount = -32768; }},
+            {"largest swap sizes a signed writer keeps", [](auto& m) { m.maxRam = m.vrMemorySize = INT64_MAX; }},
+        });
+    ExpectRoundTrips<SmbMemoryDeviceInfo>(
+        Samples::Device("BANK 0"),
+        {
+            {"device", [](auto&) {}},
+            {"non-ASCII part number", [](auto& d) { d.model = wxString::FromUTF8("M\xC3\xBCller-1"); }},
+        });
 }
 
 TEST_F(RoundTripTest, Processor) {
-    ExpectRoundTrips<ProcessorInfo>(Samples::Processor(), {
-        {"processor with caches and features", [](auto&) {}},
-        {"no caches, no features", [](auto& p) { p.cache.clear(); p.features.clear(); }},
-        {"largest cache a stored size keeps", [](auto& p) { p.cache[0].size = INT32_MAX; }},
-        {"non-ASCII brand and socket", [](auto& p) { p.model = "Intel\xC2\xAE Core\xE2\x84\xA2 i9"; p.socket = wxString::FromUTF8("Sock\xC3\xA9t"); }},
-        {"widths at their edges", [](auto& p) { p.logicalProcessors = -128; p.coreCount = 32767; p.state = 7; }},
-    });
+    ExpectRoundTrips<ProcessorInfo>(
+        Samples::Processor(), {
+                                  {"processor with caches and features", [](auto&) {}},
+                                  {"no caches, no features",
+                                   [](auto& p) {
+                                       p.cache.clear();
+                                       p.features.clear();
+                                   }},
+                                  {"largest cache a stored size keeps", [](auto& p) { p.cache[0].size = INT32_MAX; }},
+                                  {"non-ASCII brand and socket",
+                                   [](auto& p) {
+                                       p.model = "Intel\xC2\xAE Core\xE2\x84\xA2 i9";
+                                       p.socket = wxString::FromUTF8("Sock\xC3\xA9t");
+                                   }},
+                                  {"widths at their edges",
+                                   [](auto& p) {
+                                       p.logicalProcessors = -128;
+                                       p.coreCount = 32767;
+                                       p.state = 7;
+                                   }},
+                              });
 }
 
 TEST_F(RoundTripTest, Setup) {
-    ExpectRoundTrips<SetupInfo>(Samples::Setup(), {
-        {"full setup (chassis serial, family and ports not read back)", [](auto&) {}},
-        {"unlocked, no cloud", [](auto& s) { s.chassis.locked = false; s.cloudId.clear(); }},
-        {"default", [](auto& s) { s = SetupInfo(); }},
-    });
+    ExpectRoundTrips<SetupInfo>(Samples::Setup(),
+                                {
+                                    {"full setup (chassis serial, family and ports not read back)", [](auto&) {}},
+                                    {"unlocked, no cloud",
+                                     [](auto& s) {
+                                         s.chassis.locked = false;
+                                         s.cloudId.clear();
+                                     }},
+                                    {"default", [](auto& s) { s = SetupInfo(); }},
+                                });
     ExpectRoundTrips<SmbPortConnectorInfo>(Samples::Port("HDMI"), {{"port", [](auto&) {}}});
 }
 
@@ -131,7 +180,9 @@ TEST_F(RoundTripTest, ValuesBeyondAFieldsWidthReadAsZero) {
     EXPECT_EQ(CSmbCacheInfo(Tree(R"({"size":"3000000000"})")).size, 0);
     EXPECT_EQ(CSmbCacheInfo(Tree(R"({"size":"2147483647"})")).size, 2147483647);
     EXPECT_EQ(MemoryInfo(Tree(R"({"slotCount":"70000"})")).slotCount, 0);
-    EXPECT_EQ(ProcessorInfo(Tree(R"({"logicalProcessors":"128","coreCount":"-32769","state":"40000"})")).logicalProcessors, 0);
+    EXPECT_EQ(
+        ProcessorInfo(Tree(R"({"logicalProcessors":"128","coreCount":"-32769","state":"40000"})")).logicalProcessors,
+        0);
 
     // So a processor read back from a document holding such a cache differs from the collected one.
     ProcessorInfo collected = Samples::Processor();

@@ -38,7 +38,8 @@ TEST(CloseOtherAgentProcess, SignalsEveryOtherAgentButItself) {
 
 TEST(CloseOtherAgentProcess, LinesThatAreNotPidsAreSkipped) {
     Korvel::Testing::TestRoot root;
-    root.commandRunner->Answer("pgrep Korvel.Agent", "abc\n12x\n-5\n\n 303 \n0\n99999999999999999999999\n1;kill 1\n404");
+    root.commandRunner->Answer("pgrep Korvel.Agent",
+                               "abc\n12x\n-5\n\n 303 \n0\n99999999999999999999999\n1;kill 1\n404");
     CloseOtherAgentProcess();
     EXPECT_EQ(SignalledPids(root), (std::vector<std::uint64_t>{303, 404}));
 }

@@ -3,8 +3,8 @@
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
+#include <boost/optional/optional_io.hpp>
 
 namespace {
 

@@ -19,8 +19,8 @@ TEST(StringFunctions, IsNumber) {
     const struct {
         const char* text;
         bool number;
-    } cases[] = {{"", false}, {"-", false}, {"-5", true}, {"5-", true}, {"--", true}, {"1-2", true},
-                 {"1.5", false}, {"123", true}, {" 1", false}, {"a", false}};
+    } cases[] = {{"", false},   {"-", false},   {"-5", true},  {"5-", true},  {"--", true},
+                 {"1-2", true}, {"1.5", false}, {"123", true}, {" 1", false}, {"a", false}};
     for (const auto& c : cases) EXPECT_EQ(IsNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
@@ -43,8 +43,12 @@ TEST(StringFunctions, FindPositionNSubstring) {
         unsigned count;
         const char* pattern;
         std::size_t position;
-    } cases[] = {{"aaaa", 2, "aa", 1}, {"aaaa", 3, "aa", 2}, {"aaaa", 4, "aa", std::string::npos},
-                 {"a.b.c", 1, ".", 1}, {"a.b.c", 2, ".", 3}, {"a.b.c", 0, ".", std::string::npos},
+    } cases[] = {{"aaaa", 2, "aa", 1},
+                 {"aaaa", 3, "aa", 2},
+                 {"aaaa", 4, "aa", std::string::npos},
+                 {"a.b.c", 1, ".", 1},
+                 {"a.b.c", 2, ".", 3},
+                 {"a.b.c", 0, ".", std::string::npos},
                  {"abc", 1, "x", std::string::npos}};
     for (const auto& c : cases)
         EXPECT_EQ(FindPositionNSubstring(c.text, static_cast<std::uint8_t>(c.count), c.pattern), c.position)
@@ -55,8 +59,10 @@ TEST(StringFunctions, CleanResponseCommandToJson) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"", "[]"}, {"  {\"a\":1},\n", "[{\"a\":1}]"}, {"[1,2],", "[1,2]"}, {" [1,2] ", "[1,2]"},
-                 {"[1,2,]", "[1,2,]"}, {"{},{}", "[{},{}]"}, {",", "[]"}};
+    } cases[] = {{"", "[]"},           {"  {\"a\":1},\n", "[{\"a\":1}]"},
+                 {"[1,2],", "[1,2]"},  {" [1,2] ", "[1,2]"},
+                 {"[1,2,]", "[1,2,]"}, {"{},{}", "[{},{}]"},
+                 {",", "[]"}};
     for (const auto& c : cases) {
         std::string text = c.in;
         CleanResponseCommandToJson(text);
@@ -68,8 +74,8 @@ TEST(StringFunctions, ParseSizeWithUnits) {
     const struct {
         const char* text;
         std::int64_t bytes;
-    } cases[] = {{"", 0}, {"1,5G", 1610612736}, {"12k", 12}, {"100", 100}, {"2K", 2048}, {"1.5M", 1572864},
-                 {"  7", 7}, {"3.9", 3}, {"-1K", -1024}, {"10GB", 10}};
+    } cases[] = {{"", 0},           {"1,5G", 1610612736}, {"12k", 12}, {"100", 100},   {"2K", 2048},
+                 {"1.5M", 1572864}, {"  7", 7},           {"3.9", 3},  {"-1K", -1024}, {"10GB", 10}};
     for (const auto& c : cases) EXPECT_EQ(ParseSizeWithUnits(c.text), c.bytes) << c.text;
     EXPECT_THROW(ParseSizeWithUnits("x"), std::invalid_argument);
     EXPECT_THROW(ParseSizeWithUnits("G"), std::invalid_argument);
@@ -94,7 +100,9 @@ TEST(StringFunctions, UnicodeConversions) {
     const std::string utf8 = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";  // a é € 😀
     EXPECT_EQ(StringToWstring(utf8), (std::wstring{L'a', 0xE9, 0x20AC, 0x1F600}));
     EXPECT_EQ(WstringToStdString(StringToWstring(utf8)), utf8);
-    EXPECT_EQ(StringToWstring("a\xff" "b"), L"ab");  // invalid sequences are skipped
+    EXPECT_EQ(StringToWstring("a\xff"
+                              "b"),
+              L"ab");  // invalid sequences are skipped
     EXPECT_EQ(WstringToStdString(std::wstring{L'a', static_cast<wchar_t>(0x110000), L'b'}), "ab");
 
     EXPECT_EQ(StringToWstring_Deprecated(utf8), (std::wstring{L'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));

@@ -44,7 +44,8 @@ TEST(DeleteExtensionInPath, DeletesMatchingFilesButNotExcludedOrLinked) {
     EXPECT_TRUE(fs::is_symlink(tree / "link.log"));
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Successfully deleted file ").size(), 3u);
     EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Skipping excluded directory: ").size(), 1u);
-    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Starting deletion of files with extension '.log'").size(), 1u);
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Starting deletion of files with extension '.log'").size(),
+              1u);
 }
 
 // Builds a folder whose own path fits the system's path limit while the full path of a long entry

@@ -3,8 +3,8 @@
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 namespace {
 
@@ -18,8 +18,11 @@ TEST(FileLister, MatchingFilesOldestFirstWithoutSubfolders) {
     const struct {
         const char* name;
         std::time_t time;
-    } files[] = {{"b.jsontabulo", base + 20}, {"a.jsontabulo", base + 30}, {"c.jsontabulo", base + 10},
-                 {"other.txt", base}, {"sub/d.jsontabulo", base - 100}};
+    } files[] = {{"b.jsontabulo", base + 20},
+                 {"a.jsontabulo", base + 30},
+                 {"c.jsontabulo", base + 10},
+                 {"other.txt", base},
+                 {"sub/d.jsontabulo", base - 100}};
     for (const auto& file : files) {
         Korvel::Testing::WriteFile((folder / file.name).string(), "x");
         bfs::last_write_time(folder / file.name, file.time);

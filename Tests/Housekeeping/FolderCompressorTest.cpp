@@ -6,11 +6,11 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <boost/filesystem/path.hpp>
 
 #include <filesystem>
 #include <map>

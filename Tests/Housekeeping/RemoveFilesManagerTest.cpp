@@ -6,8 +6,8 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
 
 #include <filesystem>
 
@@ -100,12 +100,17 @@ TEST_F(RemoveFilesManagerTest, ByNameDeletesOnlyInsideTheFolder) {
         std::string folder;
         std::string name;
     } refused[] = {
-        {"", "target.bin"}, {folder.string(), ""},           {folder.string(), "."},
-        {folder.string(), ".."}, {folder.string(), "sub/inner.bin"}, {folder.string(), "../parent.bin"},
+        {"", "target.bin"},
+        {folder.string(), ""},
+        {folder.string(), "."},
+        {folder.string(), ".."},
+        {folder.string(), "sub/inner.bin"},
+        {folder.string(), "../parent.bin"},
         {folder.string(), "/etc"},
     };
     for (const auto& c : refused)
-        EXPECT_FALSE(RemoveFilesManager::RemoveFile(boost::filesystem::path(c.folder), c.name)) << c.folder << " " << c.name;
+        EXPECT_FALSE(RemoveFilesManager::RemoveFile(boost::filesystem::path(c.folder), c.name))
+            << c.folder << " " << c.name;
     fs::current_path(working);
     EXPECT_TRUE(fs::exists(folder / "target.bin"));
     EXPECT_TRUE(fs::exists(folder / "sub" / "inner.bin"));
@@ -115,7 +120,8 @@ TEST_F(RemoveFilesManagerTest, ByNameDeletesOnlyInsideTheFolder) {
     EXPECT_FALSE(fs::exists(folder / "target.bin"));
     EXPECT_FALSE(RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), std::string("target.bin")));
     EXPECT_TRUE(RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), std::string("emptydir")));
-    EXPECT_FALSE(RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), std::string("sub")));  // not empty
+    EXPECT_FALSE(
+        RemoveFilesManager::RemoveFile(boost::filesystem::path(folder.string()), std::string("sub")));  // not empty
     EXPECT_TRUE(fs::exists(folder / "sub" / "inner.bin"));
 }
 
@@ -145,8 +151,9 @@ TEST_F(RemoveFilesManagerTest, MissingFolderIsLogged) {
     RemoveFilesManager::RemoveFilesFromDirectory((root.Root() / "missing").string(), 1min);
     RemoveFilesManager::RemoveFilesFromDirectoryAndSubfolders((root.Root() / "missing").string(), 1min);
     const auto lines = Korvel::Testing::ReadLogLines(root.LogFile());
-    const auto count = std::count_if(lines.begin(), lines.end(),
-                                     [](const auto& line) { return line.find("the directory  \"") != std::string::npos; });
+    const auto count = std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+        return line.find("the directory  \"") != std::string::npos;
+    });
     EXPECT_EQ(count, 1);
 }
 

@@ -5,9 +5,9 @@
 #include "Tests/IO/IoTestHelpers.h"
 #include "Tests/IO/TestPeer.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -36,7 +36,9 @@ unsigned short PortWithNothingListening() {
 class ApiClientTest : public ::testing::Test {
 protected:
     void SetUp() override { LogAtLevel("7"); }
-    TestPeer Peer(bool tls = true) { return TestPeer({.tls = tls, .certName = "server", .root = {}, .log = root.Root() / "requests.jsonl"}); }
+    TestPeer Peer(bool tls = true) {
+        return TestPeer({.tls = tls, .certName = "server", .root = {}, .log = root.Root() / "requests.jsonl"});
+    }
     TestRoot root;
 };
 
@@ -89,8 +91,10 @@ TEST_F(ApiClientTest, InvalidUtf8ThrowsBeforeAnythingIsSent) {
 }
 
 TEST(KontrelConfigurationInfoTest, ContentsCompareAsJsonValues) {
-    const auto one = KontrelConfigurationInfo::Deserialize(json::parse(R"({"commandCode":"X","content":{"a":1,"b":[2]}})"));
-    const auto two = KontrelConfigurationInfo::Deserialize(json::parse(R"({"content":{"b":[2],"a":1},"commandCode":"X"})"));
+    const auto one =
+        KontrelConfigurationInfo::Deserialize(json::parse(R"({"commandCode":"X","content":{"a":1,"b":[2]}})"));
+    const auto two =
+        KontrelConfigurationInfo::Deserialize(json::parse(R"({"content":{"b":[2],"a":1},"commandCode":"X"})"));
     EXPECT_TRUE(one == two);
     auto three = two;
     three.content["a"] = 2;
@@ -100,8 +104,11 @@ TEST(KontrelConfigurationInfoTest, ContentsCompareAsJsonValues) {
     const struct {
         std::string text;
         bool empty;
-    } cases[] = {{"{}", true}, {R"({"content":[]})", true}, {R"({"content":{}})", true},
-                 {R"({"commandCode":"X"})", false}, {R"({"content":0})", false}};
+    } cases[] = {{"{}", true},
+                 {R"({"content":[]})", true},
+                 {R"({"content":{}})", true},
+                 {R"({"commandCode":"X"})", false},
+                 {R"({"content":0})", false}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.text);
         EXPECT_EQ(KontrelConfigurationInfo::Deserialize(json::parse(item.text)).IsEmpty(), item.empty);
@@ -129,7 +136,8 @@ TEST_F(EnrollmentTest, PostsTheEnrollmentUnderTheUrlPathWithTheVersionOnlyForThe
         const auto request = peer.Requests().back();
         EXPECT_EQ(request["method"], "POST");
         EXPECT_EQ(request["path"], item.target);
-        EXPECT_EQ(request["body"], R"({"guid":"G","sufix":")" + item.sufix + R"(","version":")" + item.version + R"("})");
+        EXPECT_EQ(request["body"],
+                  R"({"guid":"G","sufix":")" + item.sufix + R"(","version":")" + item.version + R"("})");
         EXPECT_EQ(TestPeer::Header(request, "Content-Type"), "application/json");
     }
 }
@@ -159,7 +167,8 @@ TEST_F(EnrollmentTest, TwoEnrolmentsFromTwoThreadsArePacedByTheProcessLock) {
     }
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i)
-        threads.emplace_back([&] { EXPECT_TRUE(EnrollmentManager().Enroll(peer.BaseUrl(), "G", "Dexmon").has_value()); });
+        threads.emplace_back(
+            [&] { EXPECT_TRUE(EnrollmentManager().Enroll(peer.BaseUrl(), "G", "Dexmon").has_value()); });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(peer.Requests().size(), 2u);
     EXPECT_EQ(CountLog(root, "Waiting for HTTP mutex (Enroll)"), 2u);
@@ -184,7 +193,8 @@ TEST(EnrollmentTable, RefusalAnswersTellWhetherMessagingIsNotConfigured) {
         {400, R"({"message":"devicemessage_missing_configuration"})", false, "Messaging might be misconfigured."},
         {400, "", false, "Error parsing JSON: "},
         {400, "{bad", false, "Error parsing JSON: "},
-        {409, "DeviceMessageConfiguration_NotFound\n", true, "Messaging is not configured. Next retry will be in 6 hours."},
+        {409, "DeviceMessageConfiguration_NotFound\n", true,
+         "Messaging is not configured. Next retry will be in 6 hours."},
         {409, R"({"message":" devicemessageconfiguration_notfound "})", true, "Messaging is not configured."},
         {409, R"("DeviceMessageConfiguration_NotFound")", true, "Messaging is not configured."},
         {409, R"({"message":""})", false, ""},

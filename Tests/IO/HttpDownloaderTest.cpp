@@ -81,7 +81,8 @@ TEST_P(Downloads, FacadeRefusals) {
     EXPECT_EQ(CountLog(root, "Error downloading content:  no 200 HTTP status code"), 1u);
     HttpContentDownloader files(Request(DownloadFileType::Policy));
     EXPECT_FALSE(files.GenerateDownload(CommunicationsServerInfo{Url("/status=404/p"), std::nullopt}));
-    EXPECT_EQ(CountLog(root, "Error downloading file from " + Url("/status=404/p") + " : Unexpected status code: 404"), 1u);
+    EXPECT_EQ(CountLog(root, "Error downloading file from " + Url("/status=404/p") + " : Unexpected status code: 404"),
+              1u);
     EXPECT_EQ(peer->Requests().size(), 2u);
 }
 

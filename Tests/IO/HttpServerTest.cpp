@@ -6,9 +6,9 @@
 #include "Tests/IO/TestPeer.h"
 #include "Tests/Support/Fixtures.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,9 +80,8 @@ protected:
         server->RegisterHandler(http::verb::get, "/throw", [](const HttpRequest&, HttpResponse&, const auto&) {
             throw std::runtime_error("handler broke");
         });
-        server->RegisterHandler(http::verb::get, "/throw-other", [](const HttpRequest&, HttpResponse&, const auto&) {
-            throw 42;
-        });
+        server->RegisterHandler(http::verb::get, "/throw-other",
+                                [](const HttpRequest&, HttpResponse&, const auto&) { throw 42; });
         server->RunAsync();
     }
 
@@ -125,10 +124,12 @@ TEST_F(HttpServer, UnknownMethodAndPath) {
 
 TEST_F(HttpServer, PathPatterns) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/item/42", "d d42"},        {"/item/abc", "s sabc"},     {"/item/12abc", "d d12"},
-        {"/real/3.5", "f f3.5"},      {"/int/3.5", "d d3"},        {"/a//b", "ab"},
-        {"/item/5", "exact5"},        {"/item/5?x=1", "d d5"},     {"/int/-7", "d d-7"},
-        {"/int/99999999999999999999", "404"}, {"/a/b/", "404"},    {"/bad/q", "404"},
+        {"/item/42", "d d42"},    {"/item/abc", "s sabc"},
+        {"/item/12abc", "d d12"}, {"/real/3.5", "f f3.5"},
+        {"/int/3.5", "d d3"},     {"/a//b", "ab"},
+        {"/item/5", "exact5"},    {"/item/5?x=1", "d d5"},
+        {"/int/-7", "d d-7"},     {"/int/99999999999999999999", "404"},
+        {"/a/b/", "404"},         {"/bad/q", "404"},
         {"/bad/a1", "404"},
     };
     for (const auto& [target, expected] : cases) {
@@ -154,8 +155,8 @@ TEST_F(HttpServer, HandlerExceptionsAndResponseFraming) {
 TEST_F(HttpServer, OversizeHeaderOrBodyClosesWithoutResponse) {
     const std::string bigHeader = "GET /item/1 HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n";
     EXPECT_EQ(RawExchange(server->Port(), bigHeader), "");
-    const std::string bigBody = "POST /configuration HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n" +
-                                std::string(1048577, 'b');
+    const std::string bigBody =
+        "POST /configuration HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n" + std::string(1048577, 'b');
     EXPECT_EQ(RawExchange(server->Port(), bigBody), "");
     EXPECT_EQ(RawExchange(server->Port(), "garbage\r\n\r\n"), "");
 }
@@ -199,8 +200,9 @@ TEST(HttpServerTls, CertificateMaterialAndProtocolPolicy) {
     RunProgram({"/usr/bin/openssl", "x509", "-in", certificate.string(), "-noout", "-checkend", "31537000"}, &dates);
     EXPECT_NE(dates.find("will expire"), std::string::npos);
     std::string keyText;
-    ASSERT_EQ(RunProgram({"/usr/bin/openssl", "pkey", "-in", key.string(), "-noout", "-text", "-passin", "pass:"},
-                         &keyText), 0);
+    ASSERT_EQ(
+        RunProgram({"/usr/bin/openssl", "pkey", "-in", key.string(), "-noout", "-text", "-passin", "pass:"}, &keyText),
+        0);
     EXPECT_NE(keyText.find("Private-Key: (2048 bit"), std::string::npos);
 
     first.RegisterHandler(http::verb::get, "/ping", Named("pong"));
@@ -223,8 +225,8 @@ TEST(HttpServerTls, CertificateMaterialAndProtocolPolicy) {
         std::string output;
         RunProgram({"/bin/sh", "-c",
                     "printf 'GET /ping HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n' | timeout 10 openssl s_client -connect " +
-                        port + " -CAfile '" + (root.Root() / "first.pem").string() + "' -verify_return_error -ign_eof " +
-                        options + " 2>&1"},
+                        port + " -CAfile '" + (root.Root() / "first.pem").string() +
+                        "' -verify_return_error -ign_eof " + options + " 2>&1"},
                    &output);
         return output;
     };
@@ -388,7 +390,8 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_listener, 0) != 0)
+        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(_listener, 0) != 0)
             throw std::runtime_error("listener");
         socklen_t length = sizeof _address;
         ::getsockname(_listener, reinterpret_cast<sockaddr*>(&_address), &length);

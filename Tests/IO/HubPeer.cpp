@@ -16,9 +16,7 @@ HubPeer::HubPeer(const nlohmann::json& connections, const std::filesystem::path&
         "--scenario", scenario.dump()});
 }
 
-std::string HubPeer::Url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(Port()) + path;
-}
+std::string HubPeer::Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(Port()) + path; }
 
 std::vector<nlohmann::json> HubPeer::Events(const std::string& kind, int conn) const {
     std::vector<nlohmann::json> events;
@@ -41,7 +39,9 @@ std::vector<std::string> HubPeer::Frames(int conn) const {
 }
 
 std::vector<nlohmann::json> HubPeer::Welcome() {
-    return {Recv(), Send("{}\x1e"), Recv(), Send(R"({"invocationId":"0","result":null,"type":3})" "\x1e")};
+    return {Recv(), Send("{}\x1e"), Recv(),
+            Send(R"({"invocationId":"0","result":null,"type":3})"
+                 "\x1e")};
 }
 
 std::vector<nlohmann::json> HubPeer::WelcomeThen(const std::vector<nlohmann::json>& more) {

@@ -15,7 +15,8 @@ namespace Korvel::Testing {
 /// pair of the test PKI; each connection runs the next script of `connections` (the last repeats).
 class HubPeer {
 public:
-    HubPeer(const nlohmann::json& connections, const std::filesystem::path& log, const std::string& certName = "server");
+    HubPeer(const nlohmann::json& connections, const std::filesystem::path& log,
+            const std::string& certName = "server");
 
     unsigned short Port() const { return _process->Port(); }
     /// "https://127.0.0.1:<port>" followed by `path`.

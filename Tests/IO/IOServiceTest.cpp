@@ -75,7 +75,12 @@ TEST(IOService, ScheduleRunsOnceAfterItsDelayAndDropsItsTimer) {
     std::atomic<int> zeroRuns{0};
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point ranAt;
-    service.Schedule([&] { ranAt = std::chrono::steady_clock::now(); ++runs; }, 1500ms);
+    service.Schedule(
+        [&] {
+            ranAt = std::chrono::steady_clock::now();
+            ++runs;
+        },
+        1500ms);
     service.Schedule([&] { ++zeroRuns; }, 0ms);  // scheduled while idle, runs after Start
     EXPECT_EQ(service.TimerCount(), 2u);
     service.Start();

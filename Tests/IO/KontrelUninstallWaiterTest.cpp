@@ -150,13 +150,13 @@ TEST_F(UninstallWaiter, FailuresAreLoggedAndTheCallerGoesOn) {
         auto actionSystem = std::make_shared<::testing::StrictMock<MockActionSystem>>();
         if (!c.coreGone) {
             if (c.getActionThrows)
-                EXPECT_CALL(*coreModule, GetAction(32010u, _)).WillOnce([](unsigned int, const ActionParameters&) -> ModuleAction {
-                    throw std::runtime_error("no broadcast here");
-                });
+                EXPECT_CALL(*coreModule, GetAction(32010u, _))
+                    .WillOnce([](unsigned int, const ActionParameters&) -> ModuleAction {
+                        throw std::runtime_error("no broadcast here");
+                    });
             else
-                EXPECT_CALL(*coreModule, GetAction(32010u, _)).WillOnce([](unsigned int, const ActionParameters& given) {
-                    return ModuleAction(given);
-                });
+                EXPECT_CALL(*coreModule, GetAction(32010u, _))
+                    .WillOnce([](unsigned int, const ActionParameters& given) { return ModuleAction(given); });
         }
         KontrelUninstallWaiter waiter(coreModule, actionSystem);
         if (c.coreGone) coreModule.reset();

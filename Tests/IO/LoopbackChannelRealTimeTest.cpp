@@ -27,8 +27,8 @@ TEST(LoopbackChannelRealTime, AnUndeliverableMessageIsTriedEverySecondForTwoMinu
     message.code = 3101;
     const auto start = std::chrono::steady_clock::now();
     client.SendMessageAsync(message);
-    ASSERT_TRUE(WaitFor([&] { return CountLog(root, "it was impossible to send message: ") == 1; },
-                        std::chrono::seconds(140)));
+    ASSERT_TRUE(
+        WaitFor([&] { return CountLog(root, "it was impossible to send message: ") == 1; }, std::chrono::seconds(140)));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::seconds(120));
     const auto tries = CountLog(root, "Message will be enqueued");

@@ -5,8 +5,8 @@
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Tests/IO/IoTestHelpers.h"
 
-#include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
+#include <boost/system/system_error.hpp>
 
 #include <functional>
 
@@ -65,9 +65,7 @@ TEST(LoopbackGuard, ClientsRefuseOtherDestinationsBeforeAnyLookup) {
         {"downloader text",
          [](const std::string& host) { HttpDownloader({}).DownloadContent("http://" + host + "/x", {}); }},
         {"downloader file",
-         [](const std::string& host) {
-             HttpDownloader({}).DownloadFile("https://" + host + "/x", "x.Download0", {});
-         }},
+         [](const std::string& host) { HttpDownloader({}).DownloadFile("https://" + host + "/x", "x.Download0", {}); }},
     };
     for (const std::string host : {"192.0.2.1", "metadata.example"}) {
         for (const auto& [name, attempt] : clients) {

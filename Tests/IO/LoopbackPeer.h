@@ -39,8 +39,10 @@ public:
             _acceptor.accept(socket, error);
             {
                 std::lock_guard<std::mutex> lock(_handleMutex);
-                if (!error && !_stopped) _socketHandle = socket.native_handle();
-                else error = boost::asio::error::operation_aborted;
+                if (!error && !_stopped)
+                    _socketHandle = socket.native_handle();
+                else
+                    error = boost::asio::error::operation_aborted;
             }
             _accepted.set_value();
             if (error) return;

@@ -21,7 +21,10 @@ TEST(PacingLock, FirstIsImmediateAndEachNextWaitsFromTheEndOfThePrevious) {
     { TimedUniqueGuard first(pacing); }
     EXPECT_TRUE(root.sleeper->Sleeps().empty());
     root.clock->Advance(4000ms);
-    { TimedUniqueGuard second(pacing); root.clock->Advance(2500ms); }  // waits 11 s, holds 2.5 s
+    {
+        TimedUniqueGuard second(pacing);
+        root.clock->Advance(2500ms);
+    }  // waits 11 s, holds 2.5 s
     try {
         TimedUniqueGuard failing(pacing);
         throw std::runtime_error("exchange failed");
@@ -46,12 +49,14 @@ TEST(PacingLock, TestSettingShortensTheGapOnlyToAWholeNumberWithinFifteenSeconds
         const char* text;
         std::chrono::milliseconds interval;
     } cases[] = {
-        {nullptr, 15000ms}, {"", 15000ms}, {"250", 250ms}, {"0", 0ms}, {"15000", 15000ms},
+        {nullptr, 15000ms}, {"", 15000ms},   {"250", 250ms},  {"0", 0ms},        {"15000", 15000ms},
         {"15001", 15000ms}, {"-5", 15000ms}, {"2s", 15000ms}, {" 250", 15000ms}, {"99999999999999999999", 15000ms},
     };
     for (const auto& test : cases) {
-        if (test.text) setenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING, test.text, 1);
-        else unsetenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING);
+        if (test.text)
+            setenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING, test.text, 1);
+        else
+            unsetenv(TimedMutexInfoStorage::HTTP_INTERVAL_SETTING);
         EXPECT_EQ(TimedMutexInfoStorage::HttpInterval(), test.interval) << (test.text ? test.text : "(unset)");
     }
     // Outside testing the setting is never read.

@@ -9,9 +9,9 @@
 
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
-#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,11 +127,15 @@ TEST_F(Tunnel, SendsExactlyTheConnectRequest) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"credentials", {"user", "pass"}, 8443,
+        {"credentials",
+         {"user", "pass"},
+         8443,
          "CONNECT 127.0.0.1:8443 HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n"},
         {"no password", {"user", ""}, 8443, "CONNECT 127.0.0.1:8443 HTTP/1.1\r\n\r\n"},
         {"no user", {"", "pass"}, 8443, "CONNECT 127.0.0.1:8443 HTTP/1.1\r\n\r\n"},
-        {"no port", {"user", "pass"}, 0,
+        {"no port",
+         {"user", "pass"},
+         0,
          "CONNECT 127.0.0.1 HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n"},
     };
     for (const auto& c : cases) {
@@ -222,9 +226,11 @@ TEST_F(Tunnel, ThroughTinyproxyToATlsPeer) {
 TEST_F(Tunnel, TinyproxyRefusals) {
     TestPeer target(TestPeer::Options{true, "server", root.Root(), root.Root() / "peer.log"});
     TinyProxy proxy(root.Root(), target.Port(), true);
-    EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(target.Port()), {}), "Tunnel could not be created. Authentication needed");
+    EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(target.Port()), {}),
+              "Tunnel could not be created. Authentication needed");
     EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(target.Port()), {"user", "wrong"}), "Tunnel could not be created");
-    EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(FreeLoopbackPort()), {"user", "pass"}), "Tunnel could not be created");
+    EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(FreeLoopbackPort()), {"user", "pass"}),
+              "Tunnel could not be created");
     EXPECT_EQ(Open(proxy.Port(), LoopbackEndPoint(target.Port()), {"user", "pass"}), "no error");
     EXPECT_TRUE(target.Requests().empty());
 }
@@ -275,9 +281,9 @@ TEST_F(Tunnel, BytesAfterTheDelimiterComeFirstOnTheNextRead) {
     EXPECT_EQ(stream.ReadUntil("\r\n"), "A\r\n");
 
     std::promise<std::string> line;
-    stream.ReadUntilAsync([&](AsyncResult& result, IStream&, std::string text) {
-        line.set_value(result.success ? text : "failed");
-    }, "\r\n");
+    stream.ReadUntilAsync(
+        [&](AsyncResult& result, IStream&, std::string text) { line.set_value(result.success ? text : "failed"); },
+        "\r\n");
     EXPECT_EQ(line.get_future().get(), "B\r\n");
 
     boost::asio::streambuf rest;

@@ -7,10 +7,10 @@
 
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/system/system_error.hpp>
-#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -191,18 +191,22 @@ TEST_F(Sockets, ASocketWithoutAServiceCompletesOnItsOwnServicesWorker) {
 
     std::promise<std::pair<bool, std::thread::id>> connected;
     auto endpoint = LoopbackEndPoint(peer.Port());
-    socket.ConnectAsync([&](AsyncResult& result, ISocket& self) {
-        connected.set_value({result.success && self.IsConnected() && self.IsAlive(), std::this_thread::get_id()});
-    }, endpoint);
+    socket.ConnectAsync(
+        [&](AsyncResult& result, ISocket& self) {
+            connected.set_value({result.success && self.IsConnected() && self.IsAlive(), std::this_thread::get_id()});
+        },
+        endpoint);
     const auto [success, connectThread] = connected.get_future().get();
     EXPECT_TRUE(success);
     EXPECT_EQ(connectThread, workerId);
 
     boost::asio::streambuf buffer;
     std::promise<std::size_t> received;
-    socket.ReceiveAsync([&](AsyncResult& result, ISocket&, std::size_t bytes) {
-        received.set_value(result.success && std::this_thread::get_id() == workerId ? bytes : 0);
-    }, buffer);
+    socket.ReceiveAsync(
+        [&](AsyncResult& result, ISocket&, std::size_t bytes) {
+            received.set_value(result.success && std::this_thread::get_id() == workerId ? bytes : 0);
+        },
+        buffer);
     EXPECT_EQ(received.get_future().get(), 1u);
     EXPECT_EQ(BufferText(buffer), "x");
 }

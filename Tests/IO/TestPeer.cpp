@@ -24,8 +24,7 @@ const bool g_trustTestCa = [] {
 }  // namespace
 
 TestPeer::TestPeer(Options options) : _options(std::move(options)) {
-    std::vector<std::string> argv = {"/usr/bin/python3", KORVEL_TEST_PEER_SCRIPT, "--port", "0",
-                                     "--lifetime", "600"};
+    std::vector<std::string> argv = {"/usr/bin/python3", KORVEL_TEST_PEER_SCRIPT, "--port", "0", "--lifetime", "600"};
     if (_options.tls) {
         const auto pki = TestPki();
         argv.insert(argv.end(), {"--tls", "--cert", (pki / (_options.certName + ".pem")).string(), "--key",

@@ -6,10 +6,10 @@
 
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/system/system_error.hpp>
-#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -35,7 +35,10 @@ TEST(IOTimeOut, FiresAfterItsTicksAndCheckThrows) {
     std::atomic<bool> fired{false};
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point firedAt;
-    IOTimeOut watchdog(25ms, [&] { firedAt = std::chrono::steady_clock::now(); fired = true; });
+    IOTimeOut watchdog(25ms, [&] {
+        firedAt = std::chrono::steady_clock::now();
+        fired = true;
+    });
     EXPECT_FALSE(ThrowsTimedOut([&] { watchdog.Check(); }));
     ASSERT_TRUE(WaitFor([&] { return ThrowsTimedOut([&] { watchdog.Check(); }); }, 1000ms));
     EXPECT_TRUE(fired);

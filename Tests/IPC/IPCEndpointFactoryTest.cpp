@@ -27,7 +27,8 @@ TEST_F(IPCEndpointFactoryTest, UserModeIsTheUserSide) {
     auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::USER_MODE, [](const auto&) {});
     EXPECT_THROW(endpoint->GetUsersList(), std::logic_error);
     // No service: nothing to write into.
-    EXPECT_FALSE(endpoint->IPCSendMessage(Korvel::Common::IPCMessage(0, 1, "", ""), Korvel::CORE::IPC_SERVICE_SESSION_ID));
+    EXPECT_FALSE(
+        endpoint->IPCSendMessage(Korvel::Common::IPCMessage(0, 1, "", ""), Korvel::CORE::IPC_SERVICE_SESSION_ID));
     EXPECT_TRUE(WaitUntil([this] { return LogCount(root, "IPC User thread started") == 1; }));
 }
 

@@ -127,7 +127,8 @@ protected:
 TEST_F(IPCEndpointsTest, TheServiceReplacesALeftoverRegistrationQueueWithAnOpenOne) {
     {
         // A leftover of another shape.
-        boost::interprocess::message_queue leftover(boost::interprocess::create_only, names.registerQueue.c_str(), 1, 10);
+        boost::interprocess::message_queue leftover(boost::interprocess::create_only, names.registerQueue.c_str(), 1,
+                                                    10);
     }
     auto service = StartService();
     ASSERT_TRUE(WaitUntil([&] { return !StatQueue(names.registerQueue).empty(); }));
@@ -235,7 +236,8 @@ TEST_F(IPCEndpointsTest, ASilentSessionIsClosedAndItsQueuesRemoved) {
     auto service = StartService();
     RegisterByHand(USER_PID, SESSION);
     ASSERT_TRUE(WaitUntil([&] { return StatQueue(names.ServiceToUser(SESSION)).starts_with("0 600 "); }));
-    EXPECT_TRUE(StatQueue(names.UserToService(SESSION)).starts_with("0 600 ")) << StatQueue(names.UserToService(SESSION));
+    EXPECT_TRUE(StatQueue(names.UserToService(SESSION)).starts_with("0 600 "))
+        << StatQueue(names.UserToService(SESSION));
     EXPECT_EQ(service->GetUsersList().size(), 1u);
     // Nobody answers: closed after the idle limit, both queues go, the session leaves the list.
     ASSERT_TRUE(LogShows("The " + names.UserToService(SESSION) + " queue will be close do inactivity"));
@@ -341,7 +343,8 @@ TEST_F(IPCEndpointsTest, TheUserSideUsesOnlyQueuesOfTheServiceAndOfItsOwnUser) {
         ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly));
         ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(name, 65534));
     }
-    EXPECT_TRUE(LogShows("The queue " + names.UserToService(SESSION) + " is not this user's alone (owner 65534, mode 600), not opened"));
+    EXPECT_TRUE(LogShows("The queue " + names.UserToService(SESSION) +
+                         " is not this user's alone (owner 65534, mode 600), not opened"));
     EXPECT_TRUE(LogShows("Unable to open message queues. Trying to register"));
     EXPECT_EQ(LogCount(root, "Open IPC queues successful"), 0u);
 }

@@ -111,19 +111,33 @@ protected:
         ASSERT_EQ(::chown(logDir.c_str(), NOBODY, NOBODY), 0);
     }
     std::unique_ptr<PeerChild> StartUserPeer() {
-        std::vector<std::string> argv{"/usr/bin/setsid",     "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                      "--clear-groups",      (peerDir / "ipc_peer").string(), "user",
-                                      "--log",               (logDir / "peer.log").string(),
-                                      "--register",          names.registerQueue,
-                                      "--s2u",               names.serviceToUserPrefix,
-                                      "--u2s",               names.userToServicePrefix,
-                                      "--io",                "1000",
-                                      "--state",             "3000",
-                                      "--register-pause",    "300",
-                                      "--open-pause",        "200",
-                                      "--first-wait",        "500"};
-        return std::make_unique<PeerChild>(argv, std::map<std::string, std::string>{{"KORVEL_ROOT", logDir.string()},
-                                                                                   {"HOME", logDir.string()}});
+        std::vector<std::string> argv{"/usr/bin/setsid",
+                                      "/usr/bin/setpriv",
+                                      "--reuid=65534",
+                                      "--regid=65534",
+                                      "--clear-groups",
+                                      (peerDir / "ipc_peer").string(),
+                                      "user",
+                                      "--log",
+                                      (logDir / "peer.log").string(),
+                                      "--register",
+                                      names.registerQueue,
+                                      "--s2u",
+                                      names.serviceToUserPrefix,
+                                      "--u2s",
+                                      names.userToServicePrefix,
+                                      "--io",
+                                      "1000",
+                                      "--state",
+                                      "3000",
+                                      "--register-pause",
+                                      "300",
+                                      "--open-pause",
+                                      "200",
+                                      "--first-wait",
+                                      "500"};
+        return std::make_unique<PeerChild>(
+            argv, std::map<std::string, std::string>{{"KORVEL_ROOT", logDir.string()}, {"HOME", logDir.string()}});
     }
     std::unique_ptr<Korvel::CORE::IPCCore> StartService() {
         return std::make_unique<Korvel::CORE::IPCCore>(
@@ -178,8 +192,10 @@ TEST_F(IPCPeerTest, AUserProcessOfAnotherAccountRegistersTalksAndIsClosedWhenItD
     ASSERT_TRUE(WaitUntil([&] { return peer->Lines().size() >= 3; }));
     const auto lines = peer->Lines();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(lines[i], (nlohmann::json{{"product", 30}, {"action", 32018}, {"name", "authorizationResponse"},
-                                           {"value", std::to_string(i)}}));
+        EXPECT_EQ(
+            lines[i],
+            (nlohmann::json{
+                {"product", 30}, {"action", 32018}, {"name", "authorizationResponse"}, {"value", std::to_string(i)}}));
     peer->Send({{"product", 8}, {"action", 8511}, {"name", "QuestionResponse"}, {"value", "Zürich"}});
     ASSERT_TRUE(WaitUntil([&] { return !Received().empty(); }));
     EXPECT_EQ(Received(), std::vector<IPCMessage>{IPCMessage(8, 8511, "QuestionResponse", "Zürich")});

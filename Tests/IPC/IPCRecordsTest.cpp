@@ -19,8 +19,8 @@ TEST(IPCRecordsTest, TextsTravelWhileTheirZeroByteFitsAndAreRefusedBeyond) {
         std::size_t valueLength;
         bool accepted;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{63, 65279, true}, Case{64, 1, false}, Case{1, 65280, false},
-                          Case{64, 65280, false}}) {
+    for (const Case& c :
+         {Case{0, 0, true}, Case{63, 65279, true}, Case{64, 1, false}, Case{1, 65280, false}, Case{64, 65280, false}}) {
         SCOPED_TRACE(testing::Message() << c.nameLength << "/" << c.valueLength);
         const IPCMessage message(30, 32018, std::string(c.nameLength, 'n'), std::string(c.valueLength, 'v'));
         const auto record = IPCTransportMessage::FromMessage(message);
@@ -47,9 +47,9 @@ TEST(IPCRecordsTest, RegistrationTextsHaveTheSameLimits) {
 }
 
 TEST(IPCRecordsTest, ReadersTakeOnlyImagesOfTheRecordSize) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, sizeof(IPCTransportMessage) - 1,
-                                   sizeof(IPCTransportMessage), sizeof(IPCRegisterMessage),
-                                   sizeof(IPCRegisterMessage) + 1}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{100}, sizeof(IPCTransportMessage) - 1, sizeof(IPCTransportMessage),
+          sizeof(IPCRegisterMessage), sizeof(IPCRegisterMessage) + 1}) {
         SCOPED_TRACE(size);
         const std::vector<std::byte> image(size, std::byte{'A'});
         EXPECT_EQ(IPCTransportMessage::FromBytes(image).has_value(), size == sizeof(IPCTransportMessage));

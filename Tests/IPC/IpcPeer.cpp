@@ -48,28 +48,33 @@ int main(int argc, char** argv) {
     CORE::IPCTimes times;
     std::string log;
     std::string userProgram;
-    const std::map<std::string, std::chrono::milliseconds*> durations{
-        {"--io", &times.io},
-        {"--ping", &times.pingPeriod},
-        {"--idle", &times.idleLimit},
-        {"--error", &times.errorWindow},
-        {"--pause", &times.channelPause},
-        {"--create", &times.createRetryPause},
-        {"--state", &times.stateDeadline},
-        {"--register-pause", &times.registerRetryPause},
-        {"--open-pause", &times.openRetryPause},
-        {"--first-wait", &times.firstRegistrationWait}};
+    const std::map<std::string, std::chrono::milliseconds*> durations{{"--io", &times.io},
+                                                                      {"--ping", &times.pingPeriod},
+                                                                      {"--idle", &times.idleLimit},
+                                                                      {"--error", &times.errorWindow},
+                                                                      {"--pause", &times.channelPause},
+                                                                      {"--create", &times.createRetryPause},
+                                                                      {"--state", &times.stateDeadline},
+                                                                      {"--register-pause", &times.registerRetryPause},
+                                                                      {"--open-pause", &times.openRetryPause},
+                                                                      {"--first-wait", &times.firstRegistrationWait}};
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
-        if (option == "--log") log = value;
-        else if (option == "--register") names.registerQueue = value;
-        else if (option == "--s2u") names.serviceToUserPrefix = value;
-        else if (option == "--u2s") names.userToServicePrefix = value;
-        else if (option == "--user-program") userProgram = value;
+        if (option == "--log")
+            log = value;
+        else if (option == "--register")
+            names.registerQueue = value;
+        else if (option == "--s2u")
+            names.serviceToUserPrefix = value;
+        else if (option == "--u2s")
+            names.userToServicePrefix = value;
+        else if (option == "--user-program")
+            userProgram = value;
         else if (const auto found = durations.find(option); found != durations.end())
             *found->second = std::chrono::milliseconds(std::stoll(value));
-        else return Usage();
+        else
+            return Usage();
     }
     if (log.empty()) return Usage();
     auto* logger = Common::Logger::GetInstance();
@@ -87,7 +92,11 @@ int main(int argc, char** argv) {
         endpoint = std::make_shared<CORE::IPCUser>(onMessage, names, times);
     } else {
         endpoint = std::make_shared<CORE::IPCCore>(
-            onMessage, [](std::uint64_t session) { PrintLine({{"session", session}}); }, names, times,
+            onMessage,
+            [](std::uint64_t session) {
+                PrintLine({{"session", session}});
+            },
+            names, times,
             userProgram.empty() ? CORE::IPCCore::DefaultUserProgram() : std::filesystem::path(userProgram));
     }
     for (std::string line; std::getline(std::cin, line);) {
@@ -99,8 +108,7 @@ int main(int argc, char** argv) {
         }
         const Common::IPCMessage message(request.value("product", 0), request.value("action", 0),
                                          request.value("name", std::string()), request.value("value", std::string()));
-        const bool sent =
-            endpoint->IPCSendMessage(message, request.value("session", CORE::IPC_SERVICE_SESSION_ID));
+        const bool sent = endpoint->IPCSendMessage(message, request.value("session", CORE::IPC_SERVICE_SESSION_ID));
         PrintLine({{"sent", sent}});
     }
     endpoint.reset();

@@ -20,12 +20,15 @@ namespace Korvel::Testing {
 /// A property-list document around `body` (the content of its root element), as the tools print it.
 inline std::string Plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n" +
            body + "\n</plist>\n";
 }
 
-inline std::string PlistKey(const std::string& key, const std::string& value) { return "<key>" + key + "</key>" + value; }
+inline std::string PlistKey(const std::string& key, const std::string& value) {
+    return "<key>" + key + "</key>" + value;
+}
 inline std::string PlistString(const std::string& text) { return "<string>" + text + "</string>"; }
 inline std::string PlistInteger(std::int64_t number) { return "<integer>" + std::to_string(number) + "</integer>"; }
 
@@ -59,10 +62,12 @@ inline void LoadPartitionMedia(TestRoot& root, const std::vector<ListedPartition
     nlohmann::json children = nlohmann::json::array();
     for (const auto& partition : partitions) {
         if (!partition.base) continue;
-        children.push_back({{"name", partition.id},
-                            {"class", "IOMedia"},
-                            {"properties", nlohmann::json::array({nlohmann::json::array({"BSD Name", partition.id}),
-                                                                  nlohmann::json::array({"Base", {{"type", "SInt64"}, {"value", *partition.base}}})})}});
+        children.push_back(
+            {{"name", partition.id},
+             {"class", "IOMedia"},
+             {"properties", nlohmann::json::array(
+                                {nlohmann::json::array({"BSD Name", partition.id}),
+                                 nlohmann::json::array({"Base", {{"type", "SInt64"}, {"value", *partition.base}}})})}});
     }
     const auto file = root.Root() / "registry.json";
     WriteFile(file, nlohmann::json{{"name", "Root"}, {"class", "IORegistryEntry"}, {"children", children}}.dump());
@@ -100,9 +105,8 @@ inline void ServeFixtureMacDisks(TestRoot& root) {
     tools.AnswerWithFixture("diskutil apfs list -plist", "tools/diskutil/apfs-list.plist");
     tools.AnswerWithFixture("diskutil info -plist disk3s1", "tools/diskutil/info-disk3s1.plist");
     tools.AnswerWithFixture("diskutil info -plist disk3s5", "tools/diskutil/info-unmounted.plist");
-    LoadPartitionMedia(root, {{"disk0s1", "", "", 0, 20480},
-                              {"disk0s2", "", "", 0, 314593280},
-                              {"disk0s3", "", "", 0, 494699388928}});
+    LoadPartitionMedia(
+        root, {{"disk0s1", "", "", 0, 20480}, {"disk0s2", "", "", 0, 314593280}, {"disk0s3", "", "", 0, 494699388928}});
 }
 
 }  // namespace Korvel::Testing

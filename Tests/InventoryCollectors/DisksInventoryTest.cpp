@@ -12,8 +12,8 @@ namespace {
 
 using namespace Korvel::Testing;
 using Korvel::Common::PhysicalDiskInfo;
-using Korvel::CORE::DisksInventory;
 using Korvel::Common::Platform::MountedFileSystem;
+using Korvel::CORE::DisksInventory;
 
 class DisksInventoryTest : public testing::Test {
 protected:
@@ -99,9 +99,8 @@ TEST_F(DisksInventoryTest, SerialAtaFallbackTakesTheMountTable) {
     root.commandRunner->Answer(DisksInventory::SYSTEM_PROFILER_COMMAND, "");
     root.registry->Load(FixturePath("ioreg/sata_disks.json"));
     const auto mounted = [](const char* point, const char* type, const char* from, std::uint64_t block,
-                            std::uint64_t total, std::uint64_t free) {
-        return MountedFileSystem{point, type, from, block, total, free};
-    };
+                            std::uint64_t total,
+                            std::uint64_t free) { return MountedFileSystem{point, type, from, block, total, free}; };
     root.mountTable->mounts = {
         mounted("/", "apfs", "/dev/disk1s1", 4096, 1000, 250),
         mounted("/dev", "devfs", "devfs", 512, 400, 0),
@@ -192,12 +191,12 @@ TEST_F(DisksInventoryTest, RefusalsAndMalformedOutput) {
         EXPECT_ANY_THROW(Collect()) << output;
     }
     // A data type or controller without "_items" is skipped.
-    root.commandRunner->Answer(DisksInventory::SYSTEM_PROFILER_COMMAND,
-                               Plist("<array><dict>" + PlistKey("_dataType", PlistString("SPNVMeDataType")) +
-                                     "</dict><dict>" + PlistKey("_dataType", PlistString("SPSerialATADataType")) +
-                                     PlistKey("_items", "<array><dict>" + PlistKey("_name", PlistString("x")) +
-                                                            "</dict></array>") +
-                                     "</dict></array>"));
+    root.commandRunner->Answer(
+        DisksInventory::SYSTEM_PROFILER_COMMAND,
+        Plist("<array><dict>" + PlistKey("_dataType", PlistString("SPNVMeDataType")) + "</dict><dict>" +
+              PlistKey("_dataType", PlistString("SPSerialATADataType")) +
+              PlistKey("_items", "<array><dict>" + PlistKey("_name", PlistString("x")) + "</dict></array>") +
+              "</dict></array>"));
     EXPECT_TRUE(Collect().empty());
 }
 

@@ -46,8 +46,10 @@ public:
         tzset();
     }
     ~TimeZone() {
-        if (_old) setenv("TZ", _old->c_str(), 1);
-        else unsetenv("TZ");
+        if (_old)
+            setenv("TZ", _old->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -139,12 +141,17 @@ TEST_F(NetworkAdaptersInventoryTest, AnUnreadableLeaseStartsNow) {
         std::vector<std::pair<std::string, std::string>> files;  // name, content
         const char* logged;
     } cases[] = {
-        {"binary", {{lease, std::string("bplist00\xd4\x01\x02\x03\0\x04LeaseStartDate", 26)}}, "Format time not valid "},
-        {"no start date", {{lease, "<dict><key>IPAddress</key><string>192.0.2.15</string></dict>"}},
+        {"binary",
+         {{lease, std::string("bplist00\xd4\x01\x02\x03\0\x04LeaseStartDate", 26)}},
+         "Format time not valid "},
+        {"no start date",
+         {{lease, "<dict><key>IPAddress</key><string>192.0.2.15</string></dict>"}},
          "Format time not valid . Setting now datetime "},
-        {"a bad date", {{lease, "<key>LeaseStartDate</key>\n\t<date>yesterday</date>\n"}},
+        {"a bad date",
+         {{lease, "<key>LeaseStartDate</key>\n\t<date>yesterday</date>\n"}},
          "Format time not valid yesterday. Setting now datetime "},
-        {"two files of en0", {{lease, ReadFixture("tools/ipconfig/leases/" + lease)}, {"en0-2,00:00:00:00:00:01", "x"}},
+        {"two files of en0",
+         {{lease, ReadFixture("tools/ipconfig/leases/" + lease)}, {"en0-2,00:00:00:00:00:01", "x"}},
          "Format time not valid . Setting now datetime "},
         {"no lease file", {}, "Format time not valid . Setting now datetime "},
     };

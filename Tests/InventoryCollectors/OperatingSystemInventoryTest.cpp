@@ -110,9 +110,14 @@ TEST_F(OperatingSystemInventoryTest, TheLanguageMapAndThePlatformOnlyMembers) {
     const struct {
         const char* code;
         const char* text;
-    } cases[] = {{"es-419", "Espanol (Latinoamerica)"}, {"es-ES", "Espanol (Espana)"}, {"en-US", "Ingles (EE.UU)"},
-                 {"en-GB", "Ingles (Reino Unido)"},     {"pt-BR", "Portugues (Brasil)"}, {"pt-PT", "Portugues (Portugal)"},
-                 {"en-us", "en-us"},                    {"zz", "zz"}};
+    } cases[] = {{"es-419", "Espanol (Latinoamerica)"},
+                 {"es-ES", "Espanol (Espana)"},
+                 {"en-US", "Ingles (EE.UU)"},
+                 {"en-GB", "Ingles (Reino Unido)"},
+                 {"pt-BR", "Portugues (Brasil)"},
+                 {"pt-PT", "Portugues (Portugal)"},
+                 {"en-us", "en-us"},
+                 {"zz", "zz"}};
     for (const auto& c : cases) EXPECT_EQ(inventory.GetLanguage(c.code), c.text) << c.code;
     OperatingSystemInventory other(std::make_unique<Korvel::Common::SystemWrapper>());
     OperatingSystemInfo info;

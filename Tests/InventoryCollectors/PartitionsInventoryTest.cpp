@@ -66,27 +66,45 @@ TEST_F(PartitionsInventoryTest, UnallocatedSpaceIsTheGapsOfAtLeast16MiB) {
         std::vector<ListedPartition> listed;
         std::vector<Layout> expected;
     } cases[] = {
-        {"a tail of 1 MiB", "GUID_partition_scheme", 501 * MiB,
+        {"a tail of 1 MiB",
+         "GUID_partition_scheme",
+         501 * MiB,
          {at("disk0s1", MiB, 100 * MiB), at("disk0s2", 101 * MiB, 399 * MiB)},
          {{"disk0s1", MiB, 100 * MiB}, {"disk0s2", 101 * MiB, 399 * MiB}}},
-        {"a tail of 20 MiB", "GUID_partition_scheme", 520 * MiB,
+        {"a tail of 20 MiB",
+         "GUID_partition_scheme",
+         520 * MiB,
          {at("disk0s1", MiB, 100 * MiB), at("disk0s2", 101 * MiB, 399 * MiB)},
          {{"disk0s1", MiB, 100 * MiB}, {"disk0s2", 101 * MiB, 399 * MiB}, {"Unallocated", 500 * MiB, 20971520}}},
-        {"gaps of 20 and 30 MiB, listed out of order", "GUID_partition_scheme", 351 * MiB,
+        {"gaps of 20 and 30 MiB, listed out of order",
+         "GUID_partition_scheme",
+         351 * MiB,
          {at("disk0s3", 251 * MiB, 100 * MiB), at("disk0s1", MiB, 100 * MiB), at("disk0s2", 121 * MiB, 100 * MiB)},
          {{"disk0s1", MiB, 100 * MiB},
           {"Unallocated", 101 * MiB, 52428800},
           {"disk0s2", 121 * MiB, 100 * MiB},
           {"disk0s3", 251 * MiB, 100 * MiB}}},
-        {"a gap of one byte under 16 MiB", "GUID_partition_scheme", 201 * MiB + 16777215,
+        {"a gap of one byte under 16 MiB",
+         "GUID_partition_scheme",
+         201 * MiB + 16777215,
          {at("disk0s1", MiB, 100 * MiB), at("disk0s2", 101 * MiB + 16777215, 100 * MiB)},
          {{"disk0s1", MiB, 100 * MiB}, {"disk0s2", 101 * MiB + 16777215, 100 * MiB}}},
-        {"a gap of exactly 16 MiB", "GUID_partition_scheme", 201 * MiB + 16777216,
+        {"a gap of exactly 16 MiB",
+         "GUID_partition_scheme",
+         201 * MiB + 16777216,
          {at("disk0s1", MiB, 100 * MiB), at("disk0s2", 101 * MiB + 16777216, 100 * MiB)},
-         {{"disk0s1", MiB, 100 * MiB}, {"Unallocated", 101 * MiB, 16777216}, {"disk0s2", 101 * MiB + 16777216, 100 * MiB}}},
-        {"a whole scheme without partitions", "GUID_partition_scheme", 1024 * MiB, {}, {{"Unallocated", 0, 1024 * MiB}}},
+         {{"disk0s1", MiB, 100 * MiB},
+          {"Unallocated", 101 * MiB, 16777216},
+          {"disk0s2", 101 * MiB + 16777216, 100 * MiB}}},
+        {"a whole scheme without partitions",
+         "GUID_partition_scheme",
+         1024 * MiB,
+         {},
+         {{"Unallocated", 0, 1024 * MiB}}},
         {"a whole HFS disk", "Apple_HFS", 1024 * MiB, {}, {}},
-        {"an offset the registry lacks", "GUID_partition_scheme", 2048 * MiB,
+        {"an offset the registry lacks",
+         "GUID_partition_scheme",
+         2048 * MiB,
          {at("disk0s1", 20480, 100 * MiB), {"disk0s3", "Apple_HFS", "", 100 * MiB, std::nullopt}},
          {{"disk0s3", 3, 100 * MiB}, {"disk0s1", 20480, 100 * MiB}}},
     };
@@ -103,7 +121,8 @@ TEST_F(PartitionsInventoryTest, UnallocatedSpaceIsTheGapsOfAtLeast16MiB) {
             EXPECT_FALSE(partition.hasFileSystem);
         }
     }
-    EXPECT_EQ(LogMessages(root, "Unallocated space skipped for disk0: no partition scheme or unknown offsets").size(), 1u);
+    EXPECT_EQ(LogMessages(root, "Unallocated space skipped for disk0: no partition scheme or unknown offsets").size(),
+              1u);
 }
 
 TEST_F(PartitionsInventoryTest, TheExtentsAloneDecideTheUnallocatedEntry) {
@@ -112,8 +131,8 @@ TEST_F(PartitionsInventoryTest, TheExtentsAloneDecideTheUnallocatedEntry) {
     EXPECT_FALSE(PartitionsInventory::BuildUnallocatedPartition({{0, 10 * MiB}}, 100 * MiB)) << "an extent at 0";
     EXPECT_FALSE(PartitionsInventory::BuildUnallocatedPartition({{MiB, 99 * MiB}}, -1));
     // Extents of no size are ignored; overlapping ones do not count their overlap as a gap.
-    const auto overlapping =
-        PartitionsInventory::BuildUnallocatedPartition({{MiB, 50 * MiB}, {10 * MiB, 0}, {20 * MiB, 10 * MiB}}, 100 * MiB);
+    const auto overlapping = PartitionsInventory::BuildUnallocatedPartition(
+        {{MiB, 50 * MiB}, {10 * MiB, 0}, {20 * MiB, 10 * MiB}}, 100 * MiB);
     ASSERT_TRUE(overlapping);
     EXPECT_EQ(overlapping->order, 51 * MiB);
     EXPECT_EQ(overlapping->size, 49 * MiB);
@@ -154,7 +173,8 @@ TEST_F(PartitionsInventoryTest, TypesFileSystemsAndIdentifiers) {
     }
     for (const char* name : {"Journaled HFS+", "ntfs", "MS-DOS FAT32", "apfs", "ISO9660"})
         EXPECT_TRUE(PartitionsInventory::IsKnownFileSystem(name)) << name;
-    for (const char* name : {"Unknown", "", "HFS++", "ext5"}) EXPECT_FALSE(PartitionsInventory::IsKnownFileSystem(name)) << name;
+    for (const char* name : {"Unknown", "", "HFS++", "ext5"})
+        EXPECT_FALSE(PartitionsInventory::IsKnownFileSystem(name)) << name;
     EXPECT_EQ(PartitionsInventory::GetGptTypeName("{ebd0a0a2-b9e5-4433-87c0-68b6b72699c7}"), "Basic Data");
     EXPECT_EQ(PartitionsInventory::GetGptTypeName("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"), "");
 }
@@ -244,13 +264,13 @@ TEST_F(PartitionsInventoryTest, UnsafeIdsRunNoCommand) {
     EXPECT_FALSE(PartitionsInventory::IsSafeDeviceId("disk\xc3\xa9"));
 
     // A storage volume whose UUID would change the command is not asked for its physical store.
-    const std::string profiler = Plist(
-        "<array><dict>" + PlistKey("_dataType", PlistString("SPStorageDataType")) +
-        PlistKey("_items", "<array><dict>" + PlistKey("volume_uuid", PlistString("x; reboot")) +
-                               PlistKey("physical_drive", "<dict>" + PlistKey("device_name", PlistString("Model A")) +
-                                                              "</dict>") +
-                               "</dict></array>") +
-        "</dict></array>");
+    const std::string profiler =
+        Plist("<array><dict>" + PlistKey("_dataType", PlistString("SPStorageDataType")) +
+              PlistKey("_items", "<array><dict>" + PlistKey("volume_uuid", PlistString("x; reboot")) +
+                                     PlistKey("physical_drive",
+                                              "<dict>" + PlistKey("device_name", PlistString("Model A")) + "</dict>") +
+                                     "</dict></array>") +
+              "</dict></array>");
     boost::property_tree::ptree volume;
     volume.put("bsd_name", "disk0s1");
     SetVolumeMap(profiler, "disk0", volume);
@@ -275,24 +295,30 @@ TEST_F(PartitionsInventoryTest, ToolFailuresAndOddListingsGiveTheirLinesAndDefau
         {"no output", "", "No plist data returned for disk0", {}},
         {"not XML", "this is not a property list", "Error parsing plist for disk0: ", {}},
         {"no root dictionary", Plist("<array/>"), "Error parsing plist for disk0: XML does not contain main tags", {}},
-        {"no AllDisksAndPartitions", Plist("<dict>" + PlistKey("AllDisks", "<array/>") + "</dict>"),
-         "diskutil did not report AllDisksAndPartitions for disk0", {}},
+        {"no AllDisksAndPartitions",
+         Plist("<dict>" + PlistKey("AllDisks", "<array/>") + "</dict>"),
+         "diskutil did not report AllDisksAndPartitions for disk0",
+         {}},
         {"another disk only", DiskutilList("disk1", "GUID_partition_scheme", 100 * MiB, {}), nullptr, {}},
         {"sizes as text",
          Plist("<dict>" +
-               PlistKey("AllDisksAndPartitions",
-                        "<array><dict>" + wholeDisk + PlistKey("Size", PlistString("big")) +
-                            PlistKey("Partitions", "<array><dict>" + PlistKey("DeviceIdentifier", PlistString("disk0s1")) +
-                                                       PlistKey("Size", PlistString("large")) + "</dict></array>") +
-                            "</dict></array>") +
+               PlistKey(
+                   "AllDisksAndPartitions",
+                   "<array><dict>" + wholeDisk + PlistKey("Size", PlistString("big")) +
+                       PlistKey("Partitions", "<array><dict>" + PlistKey("DeviceIdentifier", PlistString("disk0s1")) +
+                                                  PlistKey("Size", PlistString("large")) + "</dict></array>") +
+                       "</dict></array>") +
                "</dict>"),
-         "Unallocated space skipped for disk0", {{"disk0s1", 1, 0}}},
+         "Unallocated space skipped for disk0",
+         {{"disk0s1", 1, 0}}},
         {"partitions that are not an array",
          Plist("<dict>" +
-               PlistKey("AllDisksAndPartitions", "<array><dict>" + wholeDisk + PlistKey("Size", PlistInteger(64 * MiB)) +
+               PlistKey("AllDisksAndPartitions", "<array><dict>" + wholeDisk +
+                                                     PlistKey("Size", PlistInteger(64 * MiB)) +
                                                      PlistKey("Partitions", PlistString("none")) + "</dict></array>") +
                "</dict>"),
-         "Disk disk0 has no partitions", {{"Unallocated", 0, 64 * MiB}}},
+         "Disk disk0 has no partitions",
+         {{"Unallocated", 0, 64 * MiB}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +339,9 @@ namespace {
 
 TEST_F(PartitionsInventoryTest, AVolumeWithoutAnApfsStoreIsFoundByItsDeviceIdentifier) {
     const auto storageVolume = [](const char* uuid, const char* fileSystem) {
-        return "<dict>" + PlistKey("volume_uuid", PlistString(uuid)) + PlistKey("file_system", PlistString(fileSystem)) +
-               PlistKey("size_in_bytes", PlistInteger(700 * MiB)) + PlistKey("free_space_in_bytes", PlistInteger(MiB)) +
+        return "<dict>" + PlistKey("volume_uuid", PlistString(uuid)) +
+               PlistKey("file_system", PlistString(fileSystem)) + PlistKey("size_in_bytes", PlistInteger(700 * MiB)) +
+               PlistKey("free_space_in_bytes", PlistInteger(MiB)) +
                PlistKey("physical_drive", "<dict>" + PlistKey("device_name", PlistString("Model B")) +
                                               PlistKey("medium_type", PlistString("rotational")) + "</dict>") +
                "</dict>";

@@ -40,7 +40,8 @@ TEST(ToolTextReadersTest, VendorsWithinTwentyLinesOfTheAddress) {
     EXPECT_EQ(ToolText::VendorNear(Listing("a4b1c2d3e4f5", 20), "a4b1c2d3e4f5"), "Acme");
     EXPECT_EQ(ToolText::VendorNear(Listing("a4b1c2d3e4f5", 21), "a4b1c2d3e4f5"), "");
     EXPECT_EQ(ToolText::VendorNear(Listing("a4b1c2d3e4f5", 1), "a4b1c2d3e4f6"), "");
-    EXPECT_EQ(ToolText::VendorNear("  \"IOVendor\" = \"Early\"\n" + Listing("00", 2), "00"), "Acme") << "before the address";
+    EXPECT_EQ(ToolText::VendorNear("  \"IOVendor\" = \"Early\"\n" + Listing("00", 2), "00"), "Acme")
+        << "before the address";
     // Two interfaces of the same address give both vendors.
     EXPECT_EQ(ToolText::VendorNear(Listing("00", 3) + Listing("00", 2), "00"), "Acme\nAcme");
     EXPECT_EQ(ToolText::VendorNear("", ""), "");

@@ -11,8 +11,8 @@
 
 #include <cctype>
 
-using Korvel::Common::LogSanitizer;
 using Korvel::Common::Logger;
+using Korvel::Common::LogSanitizer;
 using nlohmann::json;
 
 namespace {
@@ -65,7 +65,8 @@ TEST(LogSanitizer, MasksJsonValues) {
         {"connectionString", "HostName=h;SharedAccessKey=abc;DeviceId=d"},
         {"metaData", R"( {"connectionString":"HostName=h;SharedAccessKey=xyz","n":"é"})"},
         {"port", 5},
-        {"list", json::array({json{{"connectionString", "SharedAccessKey=q"}}, "plain", R"({"connectionString":"SharedAccessKey=r"})"})},
+        {"list", json::array({json{{"connectionString", "SharedAccessKey=q"}}, "plain",
+                              R"({"connectionString":"SharedAccessKey=r"})"})},
         {"nested", {{"inner", {{"connectionString", "SharedAccessKey=deep;a=b"}}}}},
     };
     const json masked = LogSanitizer::Sanitize(input);

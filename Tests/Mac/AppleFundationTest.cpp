@@ -29,7 +29,8 @@ protected:
             EXPECT_EQ(outstanding[entry], 1) << Name(entry);
             outstanding.erase(entry);
         }
-        EXPECT_TRUE(outstanding.empty()) << outstanding.size() << " objects still held, first " << outstanding.begin()->first;
+        EXPECT_TRUE(outstanding.empty()) << outstanding.size() << " objects still held, first "
+                                         << outstanding.begin()->first;
         EXPECT_TRUE(root.registry->Problems().empty());
     }
 
@@ -57,7 +58,9 @@ TEST_F(RegistryTest, IntegerBooleanAndTextGetters) {
     EXPECT_EQ(AppleFundation::GetCFDictionaryIntergerProperty(nullptr, "Size"), 0);
 
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "Name"), "Disk One");
-    EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "Utf8Data").utf8_string(), "\xC3\x91" "and\xC3\xBA");
+    EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "Utf8Data").utf8_string(),
+              "\xC3\x91"
+              "and\xC3\xBA");
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "ZeroData"), "ab");
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "BadData"), "");
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(props, "Size"), "");
@@ -140,8 +143,9 @@ TEST_F(RegistryTest, PropertyListFromFile) {
     EXPECT_EQ(AppleFundation::GetCFDictionaryIntergerProperty(plist, "Count"), -5);
     EXPECT_FALSE(AppleFundation::CreateMyPropertyListFromFile(root.Root() / "missing.plist"));
     // A data element whose last group is partial decodes its whole bytes and no more.
-    Korvel::Testing::WriteFile(root.Root() / "partial.plist",
-                               "<plist><dict><key>d</key><data>aGVsbG8</data><key>e</key><data>aGk</data></dict></plist>");
+    Korvel::Testing::WriteFile(
+        root.Root() / "partial.plist",
+        "<plist><dict><key>d</key><data>aGVsbG8</data><key>e</key><data>aGk</data></dict></plist>");
     const auto partial = AppleFundation::CreateMyPropertyListFromFile(root.Root() / "partial.plist");
     ASSERT_TRUE(partial);
     EXPECT_EQ(AppleFundation::GetCFDictionaryStringProperty(partial, "d"), "hello");

@@ -64,7 +64,7 @@ TEST_F(HostFactsTest, UserIdentifyGivesSessionAndName) {
 }
 
 TEST(HostDiskSpace, MatchesStatvfs) {
-    struct statvfs info{};
+    struct statvfs info {};
     ASSERT_EQ(statvfs("/tmp", &info), 0);
     const auto space = Platform::Host::HostFacts().DiskSpaceOf("/tmp");
     ASSERT_TRUE(space.has_value());

@@ -2,9 +2,9 @@
 
 #include "Tests/Support/Fixtures.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/exceptions.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <gtest/gtest.h>
 
 using Korvel::Common::MacXMLToJSONParser;
 namespace pt = boost::property_tree;
@@ -96,10 +96,9 @@ TEST(MacXMLToJSONParser, EachParseAddsAnArray) {
 
 TEST(MacXMLToJSONParser, RepeatedKeys) {
     pt::ptree out;
-    MacXMLToJSONParser parser(
-        Plist("<dict><key>s</key><string>1</string><key>s</key><string>2</string>"
-              "<key>a</key><array/><key>a</key><array/></dict>"),
-        out);
+    MacXMLToJSONParser parser(Plist("<dict><key>s</key><string>1</string><key>s</key><string>2</string>"
+                                    "<key>a</key><array/><key>a</key><array/></dict>"),
+                              out);
     parser.ParseDict("plist.dict");
     EXPECT_EQ(out.count("s"), 1u);
     EXPECT_EQ(out.get<std::string>("s"), "2");
@@ -107,7 +106,8 @@ TEST(MacXMLToJSONParser, RepeatedKeys) {
 }
 
 TEST(MacXMLToJSONParser, Errors) {
-    EXPECT_EQ(ThrownMessage(Plist("<array><string>a</string></array>"), "plist.dict"), "XML does not contain main tags");
+    EXPECT_EQ(ThrownMessage(Plist("<array><string>a</string></array>"), "plist.dict"),
+              "XML does not contain main tags");
     EXPECT_EQ(ThrownMessage(Plist("<array><foo/></array>"), "plist.array"), "Unknow tag");
     EXPECT_EQ(ThrownMessage(Plist("<array><!-- note --><string>a</string></array>"), "plist.array"), "Unknow tag");
     EXPECT_EQ(ThrownMessage(Plist("<array><dict><key>k</key><!-- c --></dict></array>"), "plist"), "Unknow tag");

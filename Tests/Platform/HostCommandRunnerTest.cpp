@@ -6,8 +6,8 @@
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -139,7 +139,7 @@ TEST(HostCommandRunnerTest, AProgramIsFoundAlongThePathLikeTheShellFindsIt) {
     Korvel::Testing::TestRoot root;
     const auto first = root.Root() / "first";
     const auto second = root.Root() / "second";
-    Korvel::Testing::WriteFile(first / "tool", "not a program\n");  // not executable: skipped
+    Korvel::Testing::WriteFile(first / "tool", "not a program\n");        // not executable: skipped
     Korvel::Testing::WriteFile(second / "tool", "echo \"script $1\"\n");  // no "#!": the shell runs it
     std::filesystem::permissions(second / "tool", std::filesystem::perms::owner_all);
     const char* previous = std::getenv("PATH");

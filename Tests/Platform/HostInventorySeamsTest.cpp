@@ -74,7 +74,8 @@ TEST(HostNetworkConfiguration, DefaultRouteOfTheRouteTable) {
                    "wlan0\t00000000\t0102A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n",
          Host::DefaultRoute{"eth0", "192.0.2.1"}},
         {"no default", heading + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", std::nullopt},
-        {"garbage lines", heading + "eth0 zz yy\n\ntoo\tfew\nx\t00000000\tGGGGGGGG\t0\t0\t0\t0\t00000000\n", std::nullopt},
+        {"garbage lines", heading + "eth0 zz yy\n\ntoo\tfew\nx\t00000000\tGGGGGGGG\t0\t0\t0\t0\t00000000\n",
+         std::nullopt},
         {"heading only", heading, std::nullopt},
         {"nothing", "", std::nullopt},
     };

@@ -23,8 +23,8 @@ TEST(HostProcessTable, ListsThisProcessWithItsFullName) {
     EXPECT_EQ(table.ExecutablePath(getpid()), self->exe);
     EXPECT_FALSE(table.ExecutablePath(0x7ffffff0).has_value());
     EXPECT_EQ(table.CurrentProcessId(), static_cast<std::uint64_t>(getpid()));
-    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
-                               [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+    EXPECT_TRUE(
+        std::is_sorted(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; }));
 }
 
 TEST(HostFacts, DescribeThisProcess) {

@@ -12,7 +12,8 @@ TEST_F(IoTHubTest, RetriesEndAfterTheWindowWithOneCallback) {
     MakeChannel(ConnectionString(), timings);
     ConnectChannel();
     broker->Kill();
-    ASSERT_TRUE(WaitForAgentLog(root.LogFile(), "IoT Hub: SDK retry policy exhausted. Triggering re-registration.", 1, 15s));
+    ASSERT_TRUE(
+        WaitForAgentLog(root.LogFile(), "IoT Hub: SDK retry policy exhausted. Triggering re-registration.", 1, 15s));
     EXPECT_TRUE(WaitUntil([&] { return lost == 1; }));
     const std::size_t connections = broker->CountLog(" as G-1 ");
     broker->Start();

@@ -106,7 +106,8 @@ TEST_F(IoTHubRedHatTest, MissingBundleFailsTheInitialisation) {
 TEST_F(IoTHubRedHatTest, RedHatTrustsTheBundleWithoutSslCertFile) {
     Write("/etc/os-release", "ID=\"rhel\"\n");
     std::filesystem::create_directories(root.Root() / "etc/pki/ca-trust/extracted/pem");
-    std::filesystem::copy_file(SupportTestPki() / "ca.pem", root.Root() / "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem");
+    std::filesystem::copy_file(SupportTestPki() / "ca.pem",
+                               root.Root() / "etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem");
     StartHub();
     // No other trust: a path that holds no certificate.
     setenv("SSL_CERT_FILE", (root.Root() / "no-such-ca.pem").c_str(), 1);

@@ -41,7 +41,8 @@ sig = base64.b64encode(hmac.new(base64.b64decode(key), (r + "\n" + se).encode(),
 print("SharedAccessSignature sr=" + r + "&sig=" + urllib.parse.quote(sig, safe="") + "&se=" + se, end="")
 )";
     std::string output;
-    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", script, "localhost", "G-1", key, std::to_string(expiry)}, &output), 0)
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", script, "localhost", "G-1", key, std::to_string(expiry)}, &output),
+              0)
         << output;
     return output;
 }
@@ -65,7 +66,8 @@ protected:
             .count();
     }
 
-    void StartHub(const std::vector<std::pair<std::string, std::string>>& users = {}, const std::string& cert = "server") {
+    void StartHub(const std::vector<std::pair<std::string, std::string>>& users = {},
+                  const std::string& cert = "server") {
         MosquittoBroker::Options options;
         options.folder = root.Root() / "hub";
         options.allowAnonymous = users.empty();

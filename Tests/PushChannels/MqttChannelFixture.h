@@ -43,8 +43,8 @@ protected:
     }
 
     void MakeChannel(const MqttConnectionInfo& info, MqttClient::Timings timings = {}) {
-        channel = std::make_unique<MqttClient>(recorder.Notify(), [this] { ++closes; }, recorder.Installer(), info,
-                                               timings);
+        channel = std::make_unique<MqttClient>(
+            recorder.Notify(), [this] { ++closes; }, recorder.Installer(), info, timings);
     }
 
     /// Starts the channel and waits for its subscription at the broker.

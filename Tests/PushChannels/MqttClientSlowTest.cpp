@@ -21,9 +21,11 @@ TEST_F(MqttClientTest, AcknowledgementTable) {
     StartBroker();
     const std::vector<AcknowledgementCase> cases = {
         {"NotRequired", false, ACK_TOPIC, TaskMessage(), false, "The server does not require notifications", false},
-        {"EmptyResponseTopic", true, "", TaskMessage(), false, "It is not possible to send response to empty topic", false},
+        {"EmptyResponseTopic", true, "", TaskMessage(), false, "It is not possible to send response to empty topic",
+         false},
         {"NotJson", true, ACK_TOPIC, "not json", false, "TaskInfo tree is not valid", false},
-        {"HandlerThrows", true, ACK_TOPIC, TaskMessage(), true, "Error processing pushed task: task handler failed", true},
+        {"HandlerThrows", true, ACK_TOPIC, TaskMessage(), true, "Error processing pushed task: task handler failed",
+         true},
         {"InvalidTaskStillAcknowledged", true, ACK_TOPIC, R"({"type":32027,"value":100,"status":0})", false,
          "Task value is invalid (100)", true},
     };
@@ -58,7 +60,8 @@ TEST_F(MqttClientTest, BlockedChannelDropsTasksAcrossReconnection) {
     channel->SetBlocked(true);
     StartAndSubscribe();
     ASSERT_EQ(broker->Publish(TASK_TOPIC, TaskMessage(), 1), 0);
-    ASSERT_TRUE(WaitForAgentLog(root.LogFile(), "It is not possible to process tasks beacuse the Agent is not registered"));
+    ASSERT_TRUE(
+        WaitForAgentLog(root.LogFile(), "It is not possible to process tasks beacuse the Agent is not registered"));
     channel->Start();
     ASSERT_TRUE(broker->WaitForLog("G-1 1 " + TASK_TOPIC, 2));
     ASSERT_TRUE(WaitForAgentLog(root.LogFile(), "SubAck received", 2));
@@ -86,8 +89,7 @@ TEST_F(MqttClientTest, RegistrationModeTriesEightTimesAndAnAcceptedConnectionRes
     ASSERT_TRUE(WaitForAgentLog(root.LogFile(), "Reconnecting MQTT [8/8]", 2 - (afterFirst >= 8 ? 0 : 1)));
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(Logged("Scheduling MQTT client reconnection"), afterFirst + 8);
-    for (int i = 1; i <= 8; ++i)
-        EXPECT_GE(Logged("Reconnecting MQTT [" + std::to_string(i) + "/8]"), 1u) << i;
+    for (int i = 1; i <= 8; ++i) EXPECT_GE(Logged("Reconnecting MQTT [" + std::to_string(i) + "/8]"), 1u) << i;
     EXPECT_EQ(Logged("Reconnecting MQTT [9/8]"), 0u);
     // Given up: the broker back is not contacted until Start.
     const std::size_t connections = broker->CountLog(" as G-1 ");

@@ -47,12 +47,17 @@ TEST_F(MqttClientTest, ConnectsSubscribesProcessesOnItsThreadAndAcknowledges) {
     // Indented, every value a string, "status" 1, no "data", the rest as sent.
     EXPECT_NE(output.find("\n    \"type\""), std::string::npos) << output;
     const auto json = nlohmann::json::parse(output);
-    EXPECT_EQ(json, (nlohmann::json{{"type", "32027"}, {"value", "0"}, {"status", "1"}, {"id", "42"},
-                                    {"timestamp", "1700000000123"}, {"creationDate", "1700000000000"}}));
+    EXPECT_EQ(json, (nlohmann::json{{"type", "32027"},
+                                    {"value", "0"},
+                                    {"status", "1"},
+                                    {"id", "42"},
+                                    {"timestamp", "1700000000123"},
+                                    {"creationDate", "1700000000000"}}));
     ASSERT_TRUE(broker->WaitForLog("Received PUBLISH from G-1 (d0, q2, r0, m"));
     EXPECT_EQ(broker->CountLog("'" + ACK_TOPIC + "'"), 2u);  // the agent's publish and the delivery to the reader
     // Neither the message nor its Base64 parameter shows in the log.
-    for (const auto& line : ReadLogLines(root.LogFile())) EXPECT_EQ(line.find(Base64Encode("7") + "\""), std::string::npos);
+    for (const auto& line : ReadLogLines(root.LogFile()))
+        EXPECT_EQ(line.find(Base64Encode("7") + "\""), std::string::npos);
 }
 
 /// How the acknowledgement depends on the connection data and the message.
@@ -171,11 +176,16 @@ TEST_F(MqttClientTest, OnlySubscribedTopicsAreProcessed) {
         bool processed;
     };
     const std::vector<Case> cases = {
-        {TASK_TOPIC, TASK_TOPIC, true},          {TASK_TOPIC, "agents/G-2/tasks", false},
-        {"agents/+/tasks", TASK_TOPIC, true},    {"agents/+/tasks", "agents/G-1/x/tasks", false},
-        {"agents/#", TASK_TOPIC, true},          {"agents/#", "agents", true},
-        {"#", "$SYS/broker", false},             {"agents/G-1", TASK_TOPIC, false},
-        {"agents/G-1/tasks/#", TASK_TOPIC, true}, {"+/+", "a/b", true},
+        {TASK_TOPIC, TASK_TOPIC, true},
+        {TASK_TOPIC, "agents/G-2/tasks", false},
+        {"agents/+/tasks", TASK_TOPIC, true},
+        {"agents/+/tasks", "agents/G-1/x/tasks", false},
+        {"agents/#", TASK_TOPIC, true},
+        {"agents/#", "agents", true},
+        {"#", "$SYS/broker", false},
+        {"agents/G-1", TASK_TOPIC, false},
+        {"agents/G-1/tasks/#", TASK_TOPIC, true},
+        {"+/+", "a/b", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter + " " + c.topic);

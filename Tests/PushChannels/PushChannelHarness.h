@@ -68,7 +68,8 @@ inline std::string TaskMessage(std::uint32_t id = 42) {
 }
 
 /// Waits (real time, bounded) until `ready()` holds.
-inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool WaitUntil(const std::function<bool()>& ready,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

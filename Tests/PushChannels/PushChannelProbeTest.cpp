@@ -14,7 +14,8 @@ class ProbeProcess {
 public:
     /// Runs the probe under the test's root.
     ProbeProcess(const std::filesystem::path& root, std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"/usr/bin/env", "KORVEL_ROOT=" + root.string(), KORVEL_PUSH_CHANNEL_PROBE});
+        arguments.insert(arguments.begin(),
+                         {"/usr/bin/env", "KORVEL_ROOT=" + root.string(), KORVEL_PUSH_CHANNEL_PROBE});
         _pid = Spawn(arguments, &_fd);
     }
     ~ProbeProcess() {
@@ -53,7 +54,7 @@ TEST_F(IoTHubTest, ProbePrintsTheCallsOfEitherChannel) {
     MosquittoBroker mqtt(options);
     {
         ProbeProcess probe(root.Root(), {"mqtt", "--port", std::to_string(mqtt.Port()), "--guid", "G-1", "--topic",
-                            "agents/G-1/tasks", "--count", "2", "--seconds", "20"});
+                                         "agents/G-1/tasks", "--count", "2", "--seconds", "20"});
         const std::string first = probe.Line();
         ASSERT_EQ(first, R"({"event":"connected"})") << probe.Line();
         ASSERT_TRUE(mqtt.WaitForLog("G-1 1 agents/G-1/tasks"));
@@ -76,7 +77,8 @@ TEST_F(IoTHubTest, ProbePrintsTheCallsOfEitherChannel) {
     // IoT Hub with the fixed clock: accepted only with the token of that time.
     const std::int64_t fixed = 1700000000;
     StartHub({{DEVICE_USER, PythonSasToken(HUB_KEY, fixed + 3600)}, {"hub", "hub-secret"}});
-    ProbeProcess probe(root.Root(), {"iothub", "--connection-string", ConnectionString(), "--port", std::to_string(broker->Port()),
+    ProbeProcess probe(root.Root(),
+                       {"iothub", "--connection-string", ConnectionString(), "--port", std::to_string(broker->Port()),
                         "--fixed-clock", std::to_string(fixed), "--count", "1", "--seconds", "20"});
     ASSERT_EQ(probe.Line(), R"({"event":"connected"})") << Dump();
     ASSERT_EQ(HubPublish(TaskMessage(9)), 0);

@@ -233,9 +233,9 @@ TEST_F(RemoteTaskProcessorTest, MessageTable) {
 
 /// What TaskParametersToParameters makes of the task's own and the fixed names.
 TEST_F(RemoteTaskProcessorTest, FixedNamesReplaceTaskParametersAndOptionalTimesStayOut) {
-    std::string message = Replace(SAMPLE_TASK, R"({"ProfileId":"Nw=="})",
-                                  R"({"ParameterTaskName":")" + Base64Encode("mine") + R"(","Path":")" +
-                                      Base64Encode("/tmp/\xc3\xa9") + R"("})");
+    std::string message = Replace(
+        SAMPLE_TASK, R"({"ProfileId":"Nw=="})",
+        R"({"ParameterTaskName":")" + Base64Encode("mine") + R"(","Path":")" + Base64Encode("/tmp/\xc3\xa9") + R"("})");
     message = Replace(message, R"("id":42,"timestamp":1700000000123,)", "");
     harness.processor.ProcessPublish(message);
     ASSERT_EQ(harness.calls.size(), 1u);
@@ -249,8 +249,8 @@ TEST_F(RemoteTaskProcessorTest, FixedNamesReplaceTaskParametersAndOptionalTimesS
 }
 
 TEST_F(RemoteTaskProcessorTest, InstallerCallGetsTheTaskParametersAndCode) {
-    harness.processor.ProcessPublish(Replace(Replace(SAMPLE_TASK, R"("type":32027)", R"("type":32030)"), "\"value\":0",
-                                             "\"value\":0"));
+    harness.processor.ProcessPublish(
+        Replace(Replace(SAMPLE_TASK, R"("type":32027)", R"("type":32030)"), "\"value\":0", "\"value\":0"));
     ASSERT_EQ(harness.calls.size(), 1u);
     EXPECT_EQ(harness.calls[0].kind, "installer");
     EXPECT_EQ(harness.calls[0].installerCode, AGENT_INSTALLER_UPDATE_NOW);
@@ -269,8 +269,8 @@ TEST_F(RemoteTaskProcessorTest, HeaderNumbersAndTaskAreRead) {
 }
 
 TEST_F(RemoteTaskProcessorTest, LogDescriptionShowsSizeAndMaskedTaskOnly) {
-    const std::string secret = Replace(SAMPLE_TASK, R"({"ProfileId":"Nw=="})",
-                                       R"({"password":")" + Base64Encode("hunter2") + R"("})");
+    const std::string secret =
+        Replace(SAMPLE_TASK, R"({"ProfileId":"Nw=="})", R"({"password":")" + Base64Encode("hunter2") + R"("})");
     const std::string description = RemoteTaskProcessor::DescribeForLog(secret);
     EXPECT_EQ(description.rfind(std::to_string(secret.size()) + " bytes {", 0), 0u) << description;
     EXPECT_EQ(description.find("hunter2"), std::string::npos);

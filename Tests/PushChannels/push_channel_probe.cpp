@@ -122,23 +122,25 @@ int main(int argc, char** argv) {
 
     Printer printer;
     CORE::NotifyTaskCallback notify = [&printer](Common::ActionParameters parameters,
-                                                 Common::TaskRequest::TaskScheduleType schedule,
-                                                 ProductCodes product, std::uint32_t action) {
+                                                 Common::TaskRequest::TaskScheduleType schedule, ProductCodes product,
+                                                 std::uint32_t action) {
         nlohmann::json line = {{"event", "notify"},
                                {"product", static_cast<int>(product)},
                                {"actionCode", action},
                                {"delay", schedule.delay.count()},
                                {"parameters", ParametersJson(parameters)}};
-        line["date"] = schedule.date ? nlohmann::json(std::chrono::duration_cast<std::chrono::seconds>(
-                                                          schedule.date->time_since_epoch())
-                                                          .count())
-                                     : nlohmann::json();
+        line["date"] =
+            schedule.date
+                ? nlohmann::json(
+                      std::chrono::duration_cast<std::chrono::seconds>(schedule.date->time_since_epoch()).count())
+                : nlohmann::json();
         printer.Print(line, true);
     };
     CORE::AgentInstallerCallback installer = [&printer](Common::ActionParameters parameters,
                                                         Common::AgentInstallerCodes code) {
-        printer.Print({{"event", "installer"}, {"code", static_cast<int>(code)}, {"parameters", ParametersJson(parameters)}},
-                      true);
+        printer.Print(
+            {{"event", "installer"}, {"code", static_cast<int>(code)}, {"parameters", ParametersJson(parameters)}},
+            true);
     };
     const std::size_t count = std::stoul(option("--count", "0"));
     const auto seconds = std::chrono::seconds(std::stoll(option("--seconds", "10")));
@@ -155,8 +157,12 @@ int main(int argc, char** argv) {
         CORE::MqttClient::Timings timings;
         if (options.count("--reconnection-delay-ms"))
             timings.reconnectionDelay = std::chrono::milliseconds(std::stoll(option("--reconnection-delay-ms")));
-        CORE::MqttClient channel(notify, [&printer] { printer.Print({{"event", "closed"}}, false); }, installer, info,
-                                 timings);
+        CORE::MqttClient channel(
+            notify,
+            [&printer] {
+                printer.Print({{"event", "closed"}}, false);
+            },
+            installer, info, timings);
         channel.Start();
         printer.Wait(count, seconds, [&channel] { return channel.IsConnected(); });
         return 0;

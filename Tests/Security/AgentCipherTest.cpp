@@ -1,9 +1,9 @@
 #include "Base/Common/Outbox/AgentEncryptFile.h"
-#include "Base/Common/Util/OldTargetRemoval.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/CryptoInputStream.h"
 #include "Base/Common/Security/Encryption.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/OldTargetRemoval.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestData.h"
@@ -168,7 +168,9 @@ TEST_F(AgentCipherTest, DecipherPassword) {
     input.SetDataLen(0);
     input.AppendData("\xff\xfe", 2);
     ASSERT_TRUE(Encryption::EncryptBytes(input, output));
-    EXPECT_EQ(DecipherPassword(Base64Encode(std::string(static_cast<const char*>(output.GetData()), output.GetDataLen()))), "");
+    EXPECT_EQ(
+        DecipherPassword(Base64Encode(std::string(static_cast<const char*>(output.GetData()), output.GetDataLen()))),
+        "");
 
     // A damaged credential gives nothing, never a partly deciphered text.
     encoded[encoded.size() - 4] = encoded[encoded.size() - 4] == 'A' ? 'B' : 'A';

@@ -15,8 +15,14 @@ using namespace Korvel::Common;
 
 TEST(EncodersTest, Base64KnownVectors) {
     const std::vector<std::pair<std::string, std::string>> vectors{
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\xff\xfe", 3), "AP/+"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(Base64Encode(plain), encoded);
@@ -26,8 +32,8 @@ TEST(EncodersTest, Base64KnownVectors) {
 
 TEST(EncodersTest, Base64DecodeStopsAtPaddingOrForeignCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"Zm9v=Zm9v", "foo"},  {"Zm9", "fo"},       {"Zm9vY", "foo"}, {"Zm9v\nYmFy", "foo"},
-        {"Zm9v YmFy", "foo"},  {"Zm9v\xc3\xa9", "foo"}, {"=Zm9v", ""},   {"Zg", "f"},
+        {"Zm9v=Zm9v", "foo"}, {"Zm9", "fo"},           {"Zm9vY", "foo"}, {"Zm9v\nYmFy", "foo"},
+        {"Zm9v YmFy", "foo"}, {"Zm9v\xc3\xa9", "foo"}, {"=Zm9v", ""},    {"Zg", "f"},
     };
     for (const auto& [text, bytes] : cases) EXPECT_EQ(Base64Decode(text), bytes) << text;
     const auto bytes = Base64Coder::DecodeBytes("  Zm9v\n\tYm Fy \n");

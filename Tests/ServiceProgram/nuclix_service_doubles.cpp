@@ -45,8 +45,8 @@ public:
         KLOG_INF("Double GetToken");
         return FakeCoreFactory::GetToken();
     }
-    std::shared_ptr<Korvel::CORE::IClientManager> CreateUploadClient(std::weak_ptr<Korvel::Common::IDataBase>,
-                                                                     const Korvel::Common::CommunicationsInfo&) override {
+    std::shared_ptr<Korvel::CORE::IClientManager> CreateUploadClient(
+        std::weak_ptr<Korvel::Common::IDataBase>, const Korvel::Common::CommunicationsInfo&) override {
         KLOG_INF("Double CreateUploadClient");
         auto client = std::make_shared<Korvel::Testing::FakeClientManager>();
         client->onUpload = [] {

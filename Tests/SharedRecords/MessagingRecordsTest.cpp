@@ -12,9 +12,9 @@
 #include "Tests/Support/TestData.h"
 #include "Tests/Support/TestRoot.h"
 
+#include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sstream>

@@ -1,8 +1,8 @@
 #include "Base/Common/Entities/SoftwareRegisteredInfo.h"
 #include "Tests/Support/TestData.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/ptree.hpp>
 
 #include <sstream>
 
@@ -36,9 +36,9 @@ TEST(SoftwareRegisteredInfo, ReadsTreeAndWritesJson) {
 
     // Every text field comes back unchanged through the JSON form.
     const auto back = ParseJson(value.strUgly());
-    for (const char* key : {"name", "uninstallString", "version", "manufacturer", "productCode", "serial", "sourcePath",
-                            "installPath", "company", "owner", "userKey", "softwareKey", "helpPath", "supportPath",
-                            "updatePath"})
+    for (const char* key :
+         {"name", "uninstallString", "version", "manufacturer", "productCode", "serial", "sourcePath", "installPath",
+          "company", "owner", "userKey", "softwareKey", "helpPath", "supportPath", "updatePath"})
         EXPECT_EQ(back.get<std::string>(key), ParseJson(FULL).get<std::string>(key)) << key;
 }
 

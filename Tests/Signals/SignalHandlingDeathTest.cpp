@@ -101,8 +101,8 @@ TEST_F(SignalHandlingDeathTest, InterruptExitsWithZero) {
             std::raise(SIGINT);
         },
         ::testing::ExitedWithCode(0), "");
-    const auto lines = FindLogLines(
-        _logFile, "Low Level Exception = Caught SIGINT: Interactive attention signal, (usually ctrl+c)");
+    const auto lines =
+        FindLogLines(_logFile, "Low Level Exception = Caught SIGINT: Interactive attention signal, (usually ctrl+c)");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, "ERR");
 }
@@ -130,9 +130,10 @@ TEST_F(SignalHandlingDeathTest, InterruptOfAThreadHoldingTheLogLockStillLogsAndE
     EXPECT_EXIT(InterruptWhileHoldingTheLogLock(), ::testing::ExitedWithCode(0), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(FindLogLines(_logFile, "posix signal").size(), 1u);
-    EXPECT_EQ(FindLogLines(_logFile, "Low Level Exception = Caught SIGINT: Interactive attention signal, (usually ctrl+c)")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        FindLogLines(_logFile, "Low Level Exception = Caught SIGINT: Interactive attention signal, (usually ctrl+c)")
+            .size(),
+        1u);
 }
 
 // A child forked without exec has no exit thread of its own and must not reach its parent's.

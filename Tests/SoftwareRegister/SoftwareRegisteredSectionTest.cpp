@@ -8,8 +8,8 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/ptree.hpp>
 
 #include <cstdlib>
 #include <ctime>
@@ -78,7 +78,8 @@ TEST_F(InstalledApplications, CollectsTheFixtureThroughTheCommandRunner) {
     root.commandRunner->AnswerWithFixture(COMMAND, FIXTURE);
     std::vector<SoftwareRegisteredInfo> list(1);
     list[0].name = "kept";
-    std::unique_ptr<ISection<std::vector<SoftwareRegisteredInfo>>> section = std::make_unique<SoftwareRegisteredSection>();
+    std::unique_ptr<ISection<std::vector<SoftwareRegisteredInfo>>> section =
+        std::make_unique<SoftwareRegisteredSection>();
     section->GetInfo(list);
     EXPECT_EQ(root.commandRunner->Calls(), std::vector<std::string>{COMMAND});
 
@@ -125,7 +126,9 @@ TEST_F(InstalledApplications, CollectsTheFixtureThroughTheCommandRunner) {
     EXPECT_EQ(list[13].uninstallString, R"(sudo rm -rf "/Applications/Odd \"Name\" \$HOME \`id\` back\\slash.app")");
     EXPECT_EQ(list[1].uninstallString, R"(sudo rm -rf "/Applications/Safari.app")");
 
-    for (const char* name : {"\xC3\x9C" "ber tool", "unresolved app"}) {
+    for (const char* name : {"\xC3\x9C"
+                             "ber tool",
+                             "unresolved app"}) {
         const auto lines = Lines(std::string("Could not resolve manufacturer for ") + name);
         ASSERT_EQ(lines.size(), 1u) << name;
         EXPECT_EQ(lines[0].level, "DBG");
@@ -137,8 +140,8 @@ TEST_F(InstalledApplications, CollectsTheFixtureThroughTheCommandRunner) {
 TEST_F(InstalledApplications, LastModifiedIsReadAsUtc) {
     setenv("TZ", "EST5EDT", 1);
     tzset();
-    const auto list = Parse(Output(Application(Key("_name", "A") + Key("lastModified", "2023-06-15T12:34:56Z", "date") +
-                                               Key("path", "/A.app"))));
+    const auto list = Parse(Output(
+        Application(Key("_name", "A") + Key("lastModified", "2023-06-15T12:34:56Z", "date") + Key("path", "/A.app"))));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].date, std::chrono::system_clock::from_time_t(1686832496));
     // The local reading would be four hours off in this zone.
@@ -229,8 +232,12 @@ TEST(SoftwarePublisher, FromInfo) {
         {"  Created by  Jane", "Jane"},
         {"created by Jane", ""},
         {"Copyright 2020 Foo Corp. All rights reserved.", "Foo Corp"},
-        {"Copyright \xC2\xA9 2010\xE2\x80\x93" "2023 Dash Labs. All rights reserved.", "Dash Labs"},
-        {"Copyright \xC2\xA9 2010\xE2\x80\x94" "23 Em Dash Ltd", "Em Dash Ltd"},
+        {"Copyright \xC2\xA9 2010\xE2\x80\x93"
+         "2023 Dash Labs. All rights reserved.",
+         "Dash Labs"},
+        {"Copyright \xC2\xA9 2010\xE2\x80\x94"
+         "23 Em Dash Ltd",
+         "Em Dash Ltd"},
         {"(c) 1999 - 2004, Old Software Systems, Copyright 2005 New Owner", "Old Software Systems"},
         {"Copyright Acme Widgets 2019-2021. All Right Reserved", "Acme Widgets"},
         {"Version 1.2 by somebody", ""},
@@ -247,11 +254,14 @@ TEST(SoftwarePublisher, FromInfo) {
 
 TEST(SoftwarePublisher, SuffixHints) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Foo Inc", true}, {"Foo INC.", true}, {"Zinc", true}, {"Foo gmbh", true}, {"Team", true},
-        {"Foo Corporation", true}, {"Foo Group", false}, {"", false}, {"Labs Ltd ", false}, {"PLC", true}};
+        {"Foo Inc", true},         {"Foo INC.", true},   {"Zinc", true}, {"Foo gmbh", true},   {"Team", true},
+        {"Foo Corporation", true}, {"Foo Group", false}, {"", false},    {"Labs Ltd ", false}, {"PLC", true}};
     for (const auto& [company, hint] : cases)
         EXPECT_EQ(SoftwareRegisteredSection::HasCompanySuffixHint(company), hint) << company;
-    EXPECT_EQ(SoftwareRegisteredSection::NormalizeDashes("a\xE2\x80\x93" "b\xE2\x80\x94" "c-d"), "a-b-c-d");
+    EXPECT_EQ(SoftwareRegisteredSection::NormalizeDashes("a\xE2\x80\x93"
+                                                         "b\xE2\x80\x94"
+                                                         "c-d"),
+              "a-b-c-d");
 }
 
 TEST(SoftwarePublisher, LongInfoTextsGiveAResult) {

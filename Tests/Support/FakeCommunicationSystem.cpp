@@ -70,7 +70,8 @@ std::unique_ptr<AgentInstallerInfo> FakeCommunicationSystem::GetAgentInstallerIn
     return answer ? std::make_unique<AgentInstallerInfo>(*answer) : nullptr;
 }
 
-std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(const DownloadFileRequestInfo& request) {
+std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(
+    const DownloadFileRequestInfo& request) {
     std::optional<std::filesystem::path> source;
     {
         std::lock_guard lock(_mutex);
@@ -411,7 +412,9 @@ std::size_t FakeCommunicationSystem::GetSizeConserverList() {
     return _nodeCount;
 }
 
-void FakeCommunicationSystem::BlockedClients(bool blocked) { RecordCall(blocked ? "BlockedClients(1)" : "BlockedClients(0)"); }
+void FakeCommunicationSystem::BlockedClients(bool blocked) {
+    RecordCall(blocked ? "BlockedClients(1)" : "BlockedClients(0)");
+}
 
 void FakeCommunicationSystem::StartFileProvider() { RecordCall("StartFileProvider"); }
 

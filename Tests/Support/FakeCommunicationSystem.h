@@ -103,16 +103,16 @@ public:
     /// Every list given to SetFileExtensionListToUpload, in order.
     std::vector<std::vector<std::string>> ExtensionLists() const;
 
-    using TaskCallback = std::function<void(const Korvel::Common::ActionParameters&,
-                                            const Korvel::Common::TaskRequest::TaskScheduleType&,
-                                            ProductCodes, unsigned int)>;
+    using TaskCallback =
+        std::function<void(const Korvel::Common::ActionParameters&,
+                           const Korvel::Common::TaskRequest::TaskScheduleType&, ProductCodes, unsigned int)>;
     using InstallerCallback =
         std::function<void(const Korvel::Common::ActionParameters&, Korvel::Common::AgentInstallerCodes)>;
     /// Calls the stored callback as the facade's dispatch would; false when none is stored.
     bool FireIpcMessage(const Korvel::Common::IPCMessage& message);
     bool FirePushedTask(const Korvel::Common::ActionParameters& parameters,
-                        const Korvel::Common::TaskRequest::TaskScheduleType& schedule,
-                        ProductCodes product, unsigned int actionCode);
+                        const Korvel::Common::TaskRequest::TaskScheduleType& schedule, ProductCodes product,
+                        unsigned int actionCode);
     bool FireInstallerRequest(const Korvel::Common::ActionParameters& parameters,
                               Korvel::Common::AgentInstallerCodes code);
     bool FireNewSession(std::uint64_t sessionId);

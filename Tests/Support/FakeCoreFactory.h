@@ -52,9 +52,9 @@ public:
         std::weak_ptr<Korvel::Common::IIdentificationSystem>) override {
         return communication;
     }
-    std::shared_ptr<Korvel::CORE::ICoreModule> CreateCoreModule(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies,
-                                                                Korvel::Common::CodeModes,
-                                                                std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) override {
+    std::shared_ptr<Korvel::CORE::ICoreModule> CreateCoreModule(
+        std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies, Korvel::Common::CodeModes,
+        std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) override {
         if (coreModuleWithoutGroups)
             return std::make_shared<Korvel::CORE::Module>(
                 dependencies, Korvel::Common::SERVICE_MODE, manager,

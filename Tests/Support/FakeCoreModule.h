@@ -53,7 +53,8 @@ public:
         std::lock_guard lock(_mutex);
         _validator = std::move(validator);
     }
-    Korvel::Common::ModuleAction GetAction(unsigned int code, const Korvel::Common::ActionParameters& parameters) override;
+    Korvel::Common::ModuleAction GetAction(unsigned int code,
+                                           const Korvel::Common::ActionParameters& parameters) override;
     std::vector<std::string> GetOutputExtensionFiles() override { return {}; }
     ProductCodes GetProductCode() override { return AGENT; }
 
@@ -88,7 +89,8 @@ inline Korvel::Common::ModuleAction FakeCoreModule::GetAction(unsigned int code,
         return action;
     }
     action.SetFunction([this, code, parameters = Korvel::Common::ActionParameters(parameters), validator]() mutable {
-        unsigned broadcast = parameters.Exist("BroadCastActionCode") ? parameters.Get<std::uint32_t>("BroadCastActionCode") : 0;
+        unsigned broadcast =
+            parameters.Exist("BroadCastActionCode") ? parameters.Get<std::uint32_t>("BroadCastActionCode") : 0;
         Korvel::Common::ActionResponse response;
         {
             std::lock_guard lock(_mutex);

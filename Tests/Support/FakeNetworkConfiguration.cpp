@@ -19,7 +19,8 @@ void FakeNetworkConfiguration::Load(const std::filesystem::path& file) {
         interfaces.push_back({entry.value("hardwareAddress", ""), entry.value("type", ""), entry.value("bsdName", ""),
                               entry.value("displayName", "")});
     for (const auto& pair : document.value("store", nlohmann::json::array()))
-        store[pair.at(0).get<std::string>()] = std::make_shared<const CfValue>(FakeRegistry::FixtureValue(pair.at(1).dump()));
+        store[pair.at(0).get<std::string>()] =
+            std::make_shared<const CfValue>(FakeRegistry::FixtureValue(pair.at(1).dump()));
 }
 
 Korvel::Common::Platform::CfValuePtr FakeNetworkConfiguration::DynamicStoreValue(const std::string& key) const {

@@ -82,7 +82,8 @@ public:
 
     std::optional<Platform::KernelIdentity> Kernel() const override { return kernel; }
     std::vector<std::string> PreferredLanguages() const override { return preferredLanguages; }
-    std::optional<std::chrono::system_clock::time_point> CreationTime(const std::filesystem::path& path) const override {
+    std::optional<std::chrono::system_clock::time_point> CreationTime(
+        const std::filesystem::path& path) const override {
         const auto found = creationTimes.find(path);
         if (found == creationTimes.end()) return std::nullopt;
         return found->second;

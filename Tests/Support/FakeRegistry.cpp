@@ -14,16 +14,18 @@ using Korvel::Common::Platform::CfValue;
 using NumberType = CfValue::NumberType;
 
 const std::map<std::string, NumberType> NUMBER_TYPES = {
-    {"SInt8", NumberType::SInt8}, {"SInt16", NumberType::SInt16}, {"SInt32", NumberType::SInt32},
-    {"SInt64", NumberType::SInt64}, {"Float32", NumberType::Float32}, {"Float64", NumberType::Float64},
-    {"Char", NumberType::Char}, {"Short", NumberType::Short}, {"Int", NumberType::Int}, {"Long", NumberType::Long},
-    {"LongLong", NumberType::LongLong}, {"Float", NumberType::Float}, {"Double", NumberType::Double},
-    {"CFIndex", NumberType::CFIndex}, {"NSInteger", NumberType::NSInteger}, {"CGFloat", NumberType::CGFloat}};
+    {"SInt8", NumberType::SInt8},    {"SInt16", NumberType::SInt16},     {"SInt32", NumberType::SInt32},
+    {"SInt64", NumberType::SInt64},  {"Float32", NumberType::Float32},   {"Float64", NumberType::Float64},
+    {"Char", NumberType::Char},      {"Short", NumberType::Short},       {"Int", NumberType::Int},
+    {"Long", NumberType::Long},      {"LongLong", NumberType::LongLong}, {"Float", NumberType::Float},
+    {"Double", NumberType::Double},  {"CFIndex", NumberType::CFIndex},   {"NSInteger", NumberType::NSInteger},
+    {"CGFloat", NumberType::CGFloat}};
 
 std::string FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0) throw std::runtime_error("odd hex data in registry fixture");
     std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -32,7 +34,8 @@ CfValue ToValue(const nlohmann::json& json);
 std::vector<std::pair<CfValue, CfValue>> ToPairs(const nlohmann::json& pairs) {
     std::vector<std::pair<CfValue, CfValue>> result;
     for (const auto& pair : pairs) {
-        if (!pair.is_array() || pair.size() != 2) throw std::runtime_error("registry fixture pair must be [key, value]");
+        if (!pair.is_array() || pair.size() != 2)
+            throw std::runtime_error("registry fixture pair must be [key, value]");
         result.emplace_back(ToValue(pair[0]), ToValue(pair[1]));
     }
     return result;
@@ -53,8 +56,10 @@ CfValue ToValue(const nlohmann::json& json) {
         if (json.contains("type")) {
             const auto type = NUMBER_TYPES.at(json["type"].get<std::string>());
             CfValue number = CfValue::Integer(0, type);
-            if (number.IsFloatingNumber()) number.real = json["value"].get<double>();
-            else number.integer = json["value"].get<std::int64_t>();
+            if (number.IsFloatingNumber())
+                number.real = json["value"].get<double>();
+            else
+                number.integer = json["value"].get<std::int64_t>();
             return number;
         }
     }
@@ -75,8 +80,8 @@ void FakeRegistry::Load(const std::filesystem::path& file) {
     const auto add = [this](const auto& self, const nlohmann::json& json) -> RegistryObject {
         const auto handle = static_cast<RegistryObject>(_nodes.size() + 1);
         _nodes.push_back({json.value("name", ""), json.value("class", ""), nullptr, {}});
-        _nodes.back().properties = std::make_shared<const CfValue>(
-            CfValue::Dictionary(json.contains("properties") ? ToPairs(json["properties"]) : std::vector<std::pair<CfValue, CfValue>>{}));
+        _nodes.back().properties = std::make_shared<const CfValue>(CfValue::Dictionary(
+            json.contains("properties") ? ToPairs(json["properties"]) : std::vector<std::pair<CfValue, CfValue>>{}));
         std::vector<RegistryObject> children;
         if (json.contains("children"))
             for (const auto& child : json["children"]) children.push_back(self(self, child));

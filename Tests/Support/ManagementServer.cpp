@@ -20,8 +20,9 @@ ManagementServer::ManagementServer(Options options) : _options(std::move(options
     if (_options.folder.empty()) throw std::invalid_argument("ManagementServer needs a folder");
     std::filesystem::create_directories(_options.folder);
     _log = _options.folder / "management_requests.jsonl";
-    std::vector<std::string> argv = {"/usr/bin/python3", KORVEL_MANAGEMENT_SERVER_SCRIPT, "--port", "0",
-                                     "--lifetime", "600", "--log", _log.string()};
+    std::vector<std::string> argv = {
+        "/usr/bin/python3", KORVEL_MANAGEMENT_SERVER_SCRIPT, "--port", "0", "--lifetime", "600", "--log",
+        _log.string()};
     if (_options.scenario) {
         const auto file = _options.folder / "scenario.json";
         std::ofstream(file) << _options.scenario->dump(2);

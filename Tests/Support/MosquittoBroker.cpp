@@ -75,8 +75,8 @@ MosquittoBroker::MosquittoBroker(Options options) : _options(std::move(options))
         std::ofstream(_options.folder / "acl") << _options.acl;
         config << "acl_file " << (_options.folder / "acl").string() << "\n";
     }
-    const std::vector<std::string> hosts = _options.tlsCertName ? std::vector<std::string>{"127.0.0.1", "::1"}
-                                                                : std::vector<std::string>{"127.0.0.1"};
+    const std::vector<std::string> hosts =
+        _options.tlsCertName ? std::vector<std::string>{"127.0.0.1", "::1"} : std::vector<std::string>{"127.0.0.1"};
     for (const auto& host : hosts) {
         config << "listener " << _port << " " << host << "\n";
         if (_options.tlsCertName) {
@@ -149,7 +149,8 @@ std::size_t MosquittoBroker::CountLog(const std::string& needle) const {
     return count;
 }
 
-bool MosquittoBroker::WaitForLog(const std::string& needle, std::size_t count, std::chrono::milliseconds timeout) const {
+bool MosquittoBroker::WaitForLog(const std::string& needle, std::size_t count,
+                                 std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (CountLog(needle) < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;

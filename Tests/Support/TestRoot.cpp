@@ -75,8 +75,10 @@ TestRoot::~TestRoot() {
     Korvel::Common::Logger::DeleteInstance();
     Korvel::Common::Logger::ResetProcessState();
     Platform::Replace(std::move(_previous));
-    if (_hadHome) setenv("HOME", _previousHome.c_str(), 1);
-    else unsetenv("HOME");
+    if (_hadHome)
+        setenv("HOME", _previousHome.c_str(), 1);
+    else
+        unsetenv("HOME");
     std::error_code error;
     if (std::getenv("KORVEL_KEEP_TEST_ROOT") == nullptr) std::filesystem::remove_all(_root, error);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Tests/Support/FakeCipherMaterial.h"
-#include "Tests/Support/FakePhysicalMemory.h"
 #include "Tests/Support/FakeCommandRunner.h"
+#include "Tests/Support/FakeNetworkConfiguration.h"
+#include "Tests/Support/FakePhysicalMemory.h"
 #include "Tests/Support/FakePlatform.h"
 #include "Tests/Support/FakeRegistry.h"
-#include "Tests/Support/FakeNetworkConfiguration.h"
 #include "Tests/Support/FakeSystemControls.h"
 
 #include <filesystem>

@@ -78,12 +78,12 @@ TEST_F(FileHarvesterTest, RecordsWhatFindListsAndNeverFollowsALink) {
     fs::create_symlink(tree / "missing.txt", tree / "dangling.txt");
 
     Korvel::Common::Platform::Host::HostCommandRunner runner;
-    const auto find = runner.Run({"find",
-                                  {tree.string(), "-type", "f", "(", "-name", "*.txt", "-o", "-name", "*.TXT", ")",
-                                   "-printf", "%p\\n"},
-                                  std::nullopt,
-                                  std::nullopt},
-                                 std::chrono::seconds(30));
+    const auto find = runner.Run(
+        {"find",
+         {tree.string(), "-type", "f", "(", "-name", "*.txt", "-o", "-name", "*.TXT", ")", "-printf", "%p\\n"},
+         std::nullopt,
+         std::nullopt},
+        std::chrono::seconds(30));
     std::set<std::string> listed;
     std::istringstream lines(find.output);
     for (std::string line; std::getline(lines, line);) listed.insert(line);
@@ -159,14 +159,26 @@ TEST_F(FileHarvesterTest, ExclusionsCompareWholePathsAndBareNames) {
     };
     const std::string t = tree.string();
     const std::vector<Case> cases{
-        {"a folder and all below it", {t + "/x"}, {}, {t + "/z/keep.txt", t + "/secret.txt", t + "/z/secret.txt",
-                                                       t + "/z/w/secret.txt"}, 1, 0},
-        {"a trailing slash excludes nothing", {t + "/x/"}, {}, {t + "/x/in_x.txt", t + "/x/y/in_y.txt",
-                                                                t + "/z/keep.txt", t + "/secret.txt",
-                                                                t + "/z/secret.txt", t + "/z/w/secret.txt"}, 0, 0},
+        {"a folder and all below it",
+         {t + "/x"},
+         {},
+         {t + "/z/keep.txt", t + "/secret.txt", t + "/z/secret.txt", t + "/z/w/secret.txt"},
+         1,
+         0},
+        {"a trailing slash excludes nothing",
+         {t + "/x/"},
+         {},
+         {t + "/x/in_x.txt", t + "/x/y/in_y.txt", t + "/z/keep.txt", t + "/secret.txt", t + "/z/secret.txt",
+          t + "/z/w/secret.txt"},
+         0,
+         0},
         {"the excluded root is not walked", {t}, {}, {}, 1, 0},
-        {"a name at every depth", {}, {"secret.txt"}, {t + "/x/in_x.txt", t + "/x/y/in_y.txt", t + "/z/keep.txt"},
-         0, 3},
+        {"a name at every depth",
+         {},
+         {"secret.txt"},
+         {t + "/x/in_x.txt", t + "/x/y/in_y.txt", t + "/z/keep.txt"},
+         0,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,9 +216,9 @@ TEST_F(FileHarvesterTest, SpecialEntriesAreRecordedWithSizeZeroAndNeverOpened) {
 }
 
 TEST_F(FileHarvesterTest, NamesAreKeptByteForByte) {
-    const std::vector<std::string> names{"quote\"s.txt", "tab\there.txt", "line\nfeed.txt", "caf\xc3\xa9.txt",
-                                         "lone\xe9.txt", "-leading.txt", "it's.txt",
-                                         std::string(251, 'n') + ".txt"};
+    const std::vector<std::string> names{
+        "quote\"s.txt", "tab\there.txt", "line\nfeed.txt", "caf\xc3\xa9.txt",
+        "lone\xe9.txt", "-leading.txt",  "it's.txt",       std::string(251, 'n') + ".txt"};
     for (const auto& name : names) File(tree / name);
     std::set<std::string> expected;
     for (const auto& name : names) expected.insert((tree / name).string());
@@ -279,17 +291,16 @@ TEST_F(FileHarvesterTest, ARefusedListingIsOnlyLoggedAtDebugLevel) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         const auto paths = HarvestTxt();
-        const bool right = paths == std::set<std::string>{(tree / "open" / "seen.txt").string()} &&
-                           harvester.GetErrors().empty();
+        const bool right =
+            paths == std::set<std::string>{(tree / "open" / "seen.txt").string()} && harvester.GetErrors().empty();
         ::_exit(right ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "Cannot open directory " +
-                                                                          (tree / "closed").string() +
-                                                                          ": Permission denied");
+    const auto lines = Korvel::Testing::FindLogLines(
+        root.LogFile(), "Cannot open directory " + (tree / "closed").string() + ": Permission denied");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.front().level, "DBG");
 }

@@ -135,9 +135,9 @@ TEST_F(FilrexInventoryTest, TheSettingsAndTheDevices) {
     FilrexInventory run(nullptr, "");
     EXPECT_EQ(FilrexInventory::GetDevices({}),
               std::set<std::string>{Korvel::Common::Platform::SystemPath("/").string()});
-    EXPECT_EQ(FilrexInventory::GetDevices({Korvel::Common::PhysicalDiskInfo(), Korvel::Common::PhysicalDiskInfo()})
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        FilrexInventory::GetDevices({Korvel::Common::PhysicalDiskInfo(), Korvel::Common::PhysicalDiskInfo()}).size(),
+        1u);
     run.SetConfig(ConfigScan::ExcludeFile, {});
     EXPECT_TRUE(run.GetConfig(ConfigScan::ExcludeFile).empty());
     EXPECT_THROW(run.GetConfig(ConfigScan::ExcludePath), std::out_of_range);

@@ -28,7 +28,7 @@ protected:
     std::string Opened(const std::string& encrypted) {
         const fs::path archive = root.Root() / "opened.zip";
         EXPECT_TRUE(Korvel::Common::Encryption::DecryptFile(wxString::FromUTF8(encrypted),
-                                                             wxString::FromUTF8(archive.string())));
+                                                            wxString::FromUTF8(archive.string())));
         EXPECT_EQ(Run("unzip", {"-Z1", archive.string()}), "H.filrex\n");
         return Run("unzip", {"-p", archive.string(), "H.filrex"});
     }
@@ -44,23 +44,23 @@ protected:
 };
 
 TEST_F(FilrexPrinterTest, ACompleteDocumentIsWhatPythonWritesForTheSameValue) {
-    ASSERT_TRUE(FilrexDataSource::SaveBuffer(
-        BufferOf({{"/a/quote\"tab\t.txt", 0, 1},
-                  {"/a/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80.txt", -1, 2},
-                  {"/b/back\\slash\nline.txt", 1700000000000, 3},
-                  {"/a/prog.exe", 5, 4, "Prod", "1.2", "Desc", "Maker", "1.2.3", true},
-                  {"/c/blank.exe", 6, 5, "", "", " ", "", "", false}},
-                 {"TXT", "EXE"}),
-        false));
+    ASSERT_TRUE(
+        FilrexDataSource::SaveBuffer(BufferOf({{"/a/quote\"tab\t.txt", 0, 1},
+                                               {"/a/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80.txt", -1, 2},
+                                               {"/b/back\\slash\nline.txt", 1700000000000, 3},
+                                               {"/a/prog.exe", 5, 4, "Prod", "1.2", "Desc", "Maker", "1.2.3", true},
+                                               {"/c/blank.exe", 6, 5, "", "", " ", "", "", false}},
+                                              {"TXT", "EXE"}),
+                                     false));
     const std::string document = Document(false);
     const fs::path file = root.Root() / "document.json";
     std::ofstream(file, std::ios::binary) << document;
-    const std::string python = Run(
-        "python3", {"-c",
-                    "import json,sys; s=open(sys.argv[1],encoding='utf-8').read(); "
-                    "sys.stdout.write(json.dumps(json.loads(s), sort_keys=True, separators=(',',':'), "
-                    "ensure_ascii=False))",
-                    file.string()});
+    const std::string python =
+        Run("python3", {"-c",
+                        "import json,sys; s=open(sys.argv[1],encoding='utf-8').read(); "
+                        "sys.stdout.write(json.dumps(json.loads(s), sort_keys=True, separators=(',',':'), "
+                        "ensure_ascii=False))",
+                        file.string()});
     EXPECT_EQ(document, python);
     // Rows in folders a, a, b, a, c (the stored order): four entries, "a" twice.
     EXPECT_EQ(Paths(document),
@@ -115,9 +115,9 @@ TEST_F(FilrexPrinterTest, NothingToReportWritesNoFile) {
     for (const bool incremental : {false, true}) {
         SCOPED_TRACE(incremental);
         ASSERT_TRUE(FilrexDataSource::SaveBuffer(BufferOf({{"/d/same.txt"}}), false));
-        ASSERT_TRUE(FilrexDataSource::SaveBuffer(BufferOf(incremental ? std::vector<FoundFile>{{"/d/same.txt"}}
-                                                                      : std::vector<FoundFile>{}),
-                                                 !incremental ? false : true));
+        ASSERT_TRUE(FilrexDataSource::SaveBuffer(
+            BufferOf(incremental ? std::vector<FoundFile>{{"/d/same.txt"}} : std::vector<FoundFile>{}),
+            !incremental ? false : true));
         FilrexPrinter printer;
         EXPECT_EQ(printer.GenerateJSON("g", incremental), "");
         EXPECT_EQ(printer.GetOutcome(), FilrexPrinter::Outcome::NothingToReport);
@@ -133,8 +133,8 @@ TEST_F(FilrexPrinterTest, AFailedPackagingStepAnswersNoFileAndLeavesNoneBehind) 
         const char* blocked;  // a non-empty folder where this file must be written
         const char* line;
     };
-    for (const Case& c : {Case{"H.filrexfilrex.zip", "Unable to compress "},
-                          Case{"H.filrex.jsonfilrex", "Unable to encrypt "}}) {
+    for (const Case& c :
+         {Case{"H.filrexfilrex.zip", "Unable to compress "}, Case{"H.filrex.jsonfilrex", "Unable to encrypt "}}) {
         SCOPED_TRACE(c.blocked);
         fs::create_directories(Temp(c.blocked) / "in_the_way");
         FilrexPrinter printer;
@@ -154,8 +154,8 @@ TEST_F(FilrexPrinterTest, RemovingATempFileIsTriedThreeTimesFiveSecondsApart) {
     EXPECT_FALSE(printer.RemoveTempFile(stuck));
     EXPECT_EQ(Logged("Remove file " + stuck.string() + ": "), 3u);
     EXPECT_EQ(Logged("Giving up removing file " + stuck.string()), 1u);
-    EXPECT_EQ(root.sleeper->Sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(5),
-                                                                                  std::chrono::seconds(5)}));
+    EXPECT_EQ(root.sleeper->Sleeps(),
+              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(5), std::chrono::seconds(5)}));
     EXPECT_TRUE(printer.RemoveTempFile(Temp("never_there")));
 }
 

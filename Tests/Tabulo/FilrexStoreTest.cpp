@@ -122,8 +122,11 @@ TEST_F(FilrexStoreTest, RowsWithoutTheirFolderOrExtensionNeverAppear) {
     for (const std::string suffix : {"", "_TEMP"}) {
         Sql("INSERT INTO FILREX2_LAST_INVENTORY" + suffix +
             " (id_path, id_extension, size, last_modification, file_name, absolute_path, id_company_name, "
-            "id_file_state) VALUES (99, 1, 1, 1, 'orphan', '/nowhere/orphan" + suffix + ".txt', 0, 1), "
-            "(1, 99, 1, 1, 'orphan2', '/d/orphan2" + suffix + ".txt', 0, 1);");
+            "id_file_state) VALUES (99, 1, 1, 1, 'orphan', '/nowhere/orphan" +
+            suffix +
+            ".txt', 0, 1), "
+            "(1, 99, 1, 1, 'orphan2', '/d/orphan2" +
+            suffix + ".txt', 0, 1);");
     }
     EXPECT_EQ(Paths(FilrexDataSource::GetLastInventory()), std::set<std::string>{"/d/kept.TXT"});
     EXPECT_TRUE(FilrexDataSource::getRemoveFiles().empty());
@@ -157,8 +160,10 @@ TEST(FilrexBufferTest, TheFileListKeepsEveryRecordInOrderPastItsReserve) {
         record.absolutePath = "/tree/folder/a-name-longer-than-the-short-string-room-" + std::to_string(i) + ".txt";
         record.fileName = "f" + std::to_string(i);
         record.size = i;
-        if (i % 2 == 0) buffer.Insert(record);
-        else buffer.Insert(std::move(record));
+        if (i % 2 == 0)
+            buffer.Insert(record);
+        else
+            buffer.Insert(std::move(record));
     }
     const auto& files = buffer.GetBufferFile();
     ASSERT_EQ(files.size(), 5u);

@@ -111,7 +111,8 @@ protected:
     std::vector<std::string> OutFiles() const {
         std::vector<std::string> names;
         if (fs::exists(root.ServiceDir("out")))
-            for (const auto& entry : fs::directory_iterator(root.ServiceDir("out"))) names.push_back(entry.path().filename());
+            for (const auto& entry : fs::directory_iterator(root.ServiceDir("out")))
+                names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -243,7 +244,12 @@ TEST_F(InventoryActionsTest, AFailedOrImpossibleInventoryReportsItsTextAndFreesT
     };
     const Case cases[] = {
         {"the generator throws", true, true, "disk full", {TASK, 8, "disk full"}, "TABULO Inventory failed: disk full"},
-        {"no generator", false, true, std::nullopt, {TASK, 8, "TABULO Inventory not started"}, "no inventory generator"},
+        {"no generator",
+         false,
+         true,
+         std::nullopt,
+         {TASK, 8, "TABULO Inventory not started"},
+         "no inventory generator"},
         {"no section", true, false, std::nullopt, {TASK, 8, "TABULO Inventory not started"}, "no inventory generator"},
     };
     for (const auto& c : cases) {
@@ -257,8 +263,8 @@ TEST_F(InventoryActionsTest, AFailedOrImpossibleInventoryReportsItsTextAndFreesT
             Module(SERVICE_MODE, configuration);
         } else {
             module.reset();
-            dependencies = std::make_shared<ModuleDependencies>(actionSystem, configuration, factory.database,
-                                                                communication, coreModule, identification, SERVICE_MODE);
+            dependencies = std::make_shared<ModuleDependencies>(
+                actionSystem, configuration, factory.database, communication, coreModule, identification, SERVICE_MODE);
             module = std::make_unique<Korvel::Tabulo::TabuloModule>(dependencies);  // the production factory
         }
         for (int run = 0; run < 2; ++run) Run(1074, Task());
@@ -315,9 +321,10 @@ TEST_F(InventoryActionsTest, ScheduledHarvestsAreBlockedOnTheUtcDayOfACompleteOn
             RunQueued({32015, 1060});  // the runs stay prepared
             const auto statuses = Statuses();
             if (c.blocked) {
-                EXPECT_EQ(statuses, (std::vector<TaskStatus>{
-                                        {1, 3, ""},
-                                        {2, 8, "FILREX incremental inventory is blocked due FILREX complet executed today"}}));
+                EXPECT_EQ(statuses,
+                          (std::vector<TaskStatus>{
+                              {1, 3, ""},
+                              {2, 8, "FILREX incremental inventory is blocked due FILREX complet executed today"}}));
             } else {
                 ASSERT_FALSE(statuses.empty());
                 EXPECT_EQ(statuses[0], (TaskStatus{1, 7, ""}));
@@ -389,11 +396,19 @@ TEST_F(InventoryActionsTest, TheExtensionSetHoldsEachEntryInUpperAndLowerCaseOnl
         const char* excludeLine;
     };
     const Case cases[] = {
-        {{"pdf", ".Doc"}, {}, {}, "FILREX config for Include extension: [.DOC, .PDF, .doc, .pdf]",
+        {{"pdf", ".Doc"},
+         {},
+         {},
+         "FILREX config for Include extension: [.DOC, .PDF, .doc, .pdf]",
          "FILREX config for Exclude file: []"},
-        {{}, {"EXE", "CPL", "app"}, {}, "FILREX config for Include extension: [.APP, .app]",
+        {{},
+         {"EXE", "CPL", "app"},
+         {},
+         "FILREX config for Include extension: [.APP, .app]",
          "FILREX config for Exclude file: []"},
-        {{"", ".", "txt", "txt", ".TXT", "ñu"}, {"", "exe"}, {"", "a.txt", "a.txt"},
+        {{"", ".", "txt", "txt", ".TXT", "ñu"},
+         {"", "exe"},
+         {"", "a.txt", "a.txt"},
          "FILREX config for Include extension: [.EXE, .TXT, .exe, .txt, .ñU, .ñu]",
          "FILREX config for Exclude file: [a.txt]"},
     };

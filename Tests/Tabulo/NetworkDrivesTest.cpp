@@ -10,10 +10,10 @@
 namespace {
 
 using namespace Korvel::Common;
-using Korvel::Testing::FindLogLines;
 using Korvel::Tabulo::hashCodeFromString;
 using Korvel::Tabulo::NetworkDriveInfo;
 using Korvel::Tabulo::NetworkDrivesActions;
+using Korvel::Testing::FindLogLines;
 
 NetworkDriveInfo Drive(const std::string& unit, const std::string& path, const std::string& server,
                        std::uint64_t id = 0) {

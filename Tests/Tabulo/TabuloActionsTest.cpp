@@ -27,16 +27,17 @@ protected:
     /// Makes the next RunActionAsync call wait until `release` is set; `entered` is set on entry.
     void HoldNextQueued(std::promise<void>& entered, std::shared_future<void> release) {
         auto once = std::make_shared<std::atomic<bool>>(false);
-        ON_CALL(*actionSystem, RunActionAsync(_)).WillByDefault([this, once, &entered, release](const ModuleAction& action) {
-            {
-                std::lock_guard lock(mutex);
-                queued.push_back(action);
-            }
-            if (!once->exchange(true)) {
-                entered.set_value();
-                release.wait();
-            }
-        });
+        ON_CALL(*actionSystem, RunActionAsync(_))
+            .WillByDefault([this, once, &entered, release](const ModuleAction& action) {
+                {
+                    std::lock_guard lock(mutex);
+                    queued.push_back(action);
+                }
+                if (!once->exchange(true)) {
+                    entered.set_value();
+                    release.wait();
+                }
+            });
     }
     static ActionParameters Message(const std::string& text) {
         auto parameters = Task();
@@ -99,8 +100,7 @@ TEST_F(TabuloActionsTest, WithoutAWaitingPeriodAChangeAsksForTheIncrementalInven
         Module(SERVICE_MODE);
         ASSERT_TRUE(TabuloDataSourceV2::updateInventoryChangedPeriod(c.period));
         if (c.ago != -1) {
-            ASSERT_TRUE(
-                V2::DataBase::SetDataTable("TABULO_INVENTORY", static_cast<std::int32_t>(UnixNow() - c.ago)));
+            ASSERT_TRUE(V2::DataBase::SetDataTable("TABULO_INVENTORY", static_cast<std::int32_t>(UnixNow() - c.ago)));
         }
         auto parameters = Task(5);
         parameters.Set<std::uint32_t>("BroadCastActionCode", 32022);
@@ -147,17 +147,38 @@ TEST_F(TabuloActionsTest, AServerMessageGoesToEveryUserSessionInTheService) {
         std::vector<std::uint64_t> sentTo;
         const char* logged;  // none: the log holds the whole text, too long a line to search
     };
-    const std::map<std::uint64_t, IPCSessionData> two{{502, {"bob", 12, "/bin/u", 502}}, {501, {"alice", 11, "/bin/u", 501}}};
+    const std::map<std::uint64_t, IPCSessionData> two{{502, {"bob", 12, "/bin/u", 502}},
+                                                      {501, {"alice", 11, "/bin/u", 501}}};
     const std::vector<Case> cases{
-        {"two sessions", SERVICE_MODE, "Reinicie el equipo ñ", two, {{TASK, 7, ""}, {TASK, 2, ""}, {TASK, 2, ""}}, {501, 502},
+        {"two sessions",
+         SERVICE_MODE,
+         "Reinicie el equipo ñ",
+         two,
+         {{TASK, 7, ""}, {TASK, 2, ""}, {TASK, 2, ""}},
+         {501, 502},
          "Sending message to sid 501 pid alice"},
         {"user process", USER_MODE, "hola", two, {{TASK, 7, ""}}, {}, "trying to send mesage to User hola"},
-        {"no message", SERVICE_MODE, std::nullopt, two, {{TASK, 7, ""}, {TASK, 8, "Invalid Parameters"}}, {},
+        {"no message",
+         SERVICE_MODE,
+         std::nullopt,
+         two,
+         {{TASK, 7, ""}, {TASK, 8, "Invalid Parameters"}},
+         {},
          "Invalid Parameters"},
-        {"no session", SERVICE_MODE, "hola", {}, {{TASK, 7, ""}, {TASK, 8, "No users to send OnShowMessage"}}, {},
+        {"no session",
+         SERVICE_MODE,
+         "hola",
+         {},
+         {{TASK, 7, ""}, {TASK, 8, "No users to send OnShowMessage"}},
+         {},
          "No users to send OnShowMessage"},
         {"longest text", SERVICE_MODE, longest, {{9, {}}}, {{TASK, 7, ""}, {TASK, 2, ""}}, {9}, nullptr},
-        {"over the record", SERVICE_MODE, longest + "m", two, {{TASK, 7, ""}, {TASK, 8, "Invalid Parameters"}}, {},
+        {"over the record",
+         SERVICE_MODE,
+         longest + "m",
+         two,
+         {{TASK, 7, ""}, {TASK, 8, "Invalid Parameters"}},
+         {},
          "at most 65279 fit an IPC message"},
     };
     for (const auto& c : cases) {

@@ -181,7 +181,8 @@ protected:
             auto batch = TakeQueued();
             if (batch.empty()) break;
             for (auto& action : batch) {
-                if (std::find(keep.begin(), keep.end(), action.GetActionCode()) != keep.end() || !action.GetFunction()) {
+                if (std::find(keep.begin(), keep.end(), action.GetActionCode()) != keep.end() ||
+                    !action.GetFunction()) {
                     kept.push_back(action);
                     continue;
                 }
@@ -201,7 +202,8 @@ protected:
         return std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count();
     }
     Korvel::Common::ActionTimePoint In(std::int64_t seconds) const {
-        return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()) + std::chrono::seconds(seconds);
+        return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()) +
+               std::chrono::seconds(seconds);
     }
     std::vector<LogLine> Lines(const std::string& text) const { return FindLogLines(root.LogFile(), text); }
 

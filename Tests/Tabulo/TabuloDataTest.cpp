@@ -8,13 +8,13 @@
 namespace {
 
 using namespace Korvel::Common;
-using Korvel::Testing::FindLogLines;
 using Korvel::Tabulo::FilrexStatus;
 using Korvel::Tabulo::OSTypeDBSeeker;
 using Korvel::Tabulo::TabuloDataSource;
 using Korvel::Tabulo::TabuloDataSourceV2;
 using Korvel::Tabulo::TimePointStatus;
 using Korvel::Tabulo::V2::FilrexDataSource;
+using Korvel::Testing::FindLogLines;
 using std::chrono::seconds;
 
 using TimePoint = std::chrono::system_clock::time_point;
@@ -132,7 +132,8 @@ TEST_F(TabuloDataTest, TheDeviceKindComesFromTheDataTable) {
 TEST_F(TabuloDataTest, BothSoftwareWritersReplaceTheRowsOrKeepTheOldOnes) {
     using Writer = std::function<bool(const std::vector<SoftwareRegisteredInfo>&)>;
     const std::pair<const char*, Writer> writers[] = {
-        {"older", [this](const auto& records) { return TabuloDataSource(factory.database).ReplaceRegistredSoftware(records); }},
+        {"older",
+         [this](const auto& records) { return TabuloDataSource(factory.database).ReplaceRegistredSoftware(records); }},
         {"newer", [](const auto& records) { return TabuloDataSourceV2::ReplaceRegistredSoftware(records); }},
     };
     RefuseSoftwareNamed("refused");

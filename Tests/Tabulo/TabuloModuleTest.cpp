@@ -10,10 +10,10 @@
 namespace {
 
 using namespace Korvel::Common;
-using Korvel::Testing::FindLogLines;
 using Korvel::Tabulo::FilrexStatus;
 using Korvel::Tabulo::TabuloModule;
 using Korvel::Tabulo::TimePointStatus;
+using Korvel::Testing::FindLogLines;
 using std::chrono::seconds;
 using testing::_;
 
@@ -47,7 +47,8 @@ ActionParameters Broadcast(unsigned int code) {
 
 class TabuloModuleTest : public Korvel::Testing::TabuloFixture {
 protected:
-    std::unique_ptr<TabuloModule> Module(CodeModes mode, AgentConfigurationInfo configuration = AgentConfigurationInfo()) {
+    std::unique_ptr<TabuloModule> Module(CodeModes mode,
+                                         AgentConfigurationInfo configuration = AgentConfigurationInfo()) {
         dependencies = Dependencies(mode, std::move(configuration));
         return std::make_unique<TabuloModule>(dependencies);
     }
@@ -72,11 +73,11 @@ TEST_F(TabuloModuleTest, EachCodeHasItsHandlerInItsProcessOnly) {
         bool inUserProcess;
     };
     std::vector<Row> rows = {
-        {32012, true, true},  {32011, true, true},  {32022, true, true},  {32023, true, true},  {1027, true, true},
-        {1046, true, true},   {32027, true, true},  {32004, true, true},  {1072, true, true},   {1074, true, false},
-        {1036, true, false},  {1047, true, false},  {1037, true, false},  {1038, true, false},  {1041, true, false},
-        {1060, true, false},  {1068, true, false},  {1065, true, true},   {32001, true, true},  {1066, true, false},
-        {1067, false, true},  {1069, true, true},
+        {32012, true, true}, {32011, true, true}, {32022, true, true}, {32023, true, true}, {1027, true, true},
+        {1046, true, true},  {32027, true, true}, {32004, true, true}, {1072, true, true},  {1074, true, false},
+        {1036, true, false}, {1047, true, false}, {1037, true, false}, {1038, true, false}, {1041, true, false},
+        {1060, true, false}, {1068, true, false}, {1065, true, true},  {32001, true, true}, {1066, true, false},
+        {1067, false, true}, {1069, true, true},
     };
     // The remote administration answers in both processes.
     for (const unsigned int code : {1011u, 1013u, 1012u, 1002u, 1003u, 1000u, 1019u, 1020u, 1015u, 1016u, 1017u,
@@ -153,9 +154,12 @@ TEST_F(TabuloModuleTest, NewConfigurationBeforeInitialisationInitialisesFirst) {
 }
 
 TEST_F(TabuloModuleTest, AnInterruptedHarvestIsResumedOnce) {
-    const std::optional<FilrexStatus> states[] = {std::nullopt,           FilrexStatus::NONE,
-                                                  FilrexStatus::DONE,     FilrexStatus::HARVERSTING,
-                                                  FilrexStatus::SAVE_BUFFER, FilrexStatus::GENERATING_JSON};
+    const std::optional<FilrexStatus> states[] = {std::nullopt,
+                                                  FilrexStatus::NONE,
+                                                  FilrexStatus::DONE,
+                                                  FilrexStatus::HARVERSTING,
+                                                  FilrexStatus::SAVE_BUFFER,
+                                                  FilrexStatus::GENERATING_JSON};
     std::size_t resumed = 0;
     for (const auto& state : states) {
         V2::DataBase::ClearTable("FILREX2_CURRENT_STATUS");
@@ -177,7 +181,9 @@ TEST_F(TabuloModuleTest, AFailingScheduleStoreIsLoggedAndInitialisationGoesOn) {
     TabuloConfigurationInfo section;
     section.synchronization = Every(600, 1700000000);
     auto module = Module(SERVICE_MODE, Profile(1, section));
-    EXPECT_CALL(*actionSystem, AddScheduledAction(_)).Times(21).WillRepeatedly(testing::Throw(std::runtime_error("full")));
+    EXPECT_CALL(*actionSystem, AddScheduledAction(_))
+        .Times(21)
+        .WillRepeatedly(testing::Throw(std::runtime_error("full")));
     Run(*module, 32012, Broadcast(32012));
     EXPECT_EQ(FindLogLines(root.LogFile(), "Error in CreateModuleSchedules").at(0).level, "ERR");
     EXPECT_EQ(root.sleeper->Sleeps().size(), 21u);
@@ -246,14 +252,15 @@ TEST_F(TabuloModuleTest, OnlyAChangeBetweenTwoProfilesRequestsAnIncrementalInven
         std::size_t incremental;
     };
     const Case cases[] = {
-        {5, {6}, 1}, {0, {6}, 0}, {6, {0}, 0}, {5, {5}, 0},
-        {0, {6, 7}, 1},  // the stored profile follows a change from 0 ...
-        {6, {0, 7}, 0},  // ... and a change to 0
+        {5, {6}, 1},    {0, {6}, 0},    {6, {0}, 0},
+        {5, {5}, 0},    {0, {6, 7}, 1},  // the stored profile follows a change from 0 ...
+        {6, {0, 7}, 0},                  // ... and a change to 0
     };
     for (const auto& c : cases) {
         queued.clear();
         auto module = Module(SERVICE_MODE, Profile(c.atStart, TabuloConfigurationInfo()));
-        for (const auto profile : c.deliveries) Run(*module, 32011, Delivery(Profile(profile, TabuloConfigurationInfo())));
+        for (const auto profile : c.deliveries)
+            Run(*module, 32011, Delivery(Profile(profile, TabuloConfigurationInfo())));
         EXPECT_EQ(CountRequested(1036), c.incremental) << c.atStart << " then " << c.deliveries.size();
     }
     EXPECT_EQ(Logged("Profile has changed, requesting TABULO incremental inventory"), 2u);
@@ -270,7 +277,8 @@ TEST_F(TabuloModuleTest, FirstRunOfAnAddedScheduleFollowsItsGrid) {
         bool totalInventory;
     };
     const Case cases[] = {
-        {"last run before the grid point", START, HOUR, START + 3 * HOUR + 1800, START + 2 * HOUR, START + 3 * HOUR, false},
+        {"last run before the grid point", START, HOUR, START + 3 * HOUR + 1800, START + 2 * HOUR, START + 3 * HOUR,
+         false},
         {"last run on the grid point", START, HOUR, START + 3 * HOUR + 1800, START + 3 * HOUR, START + 4 * HOUR, false},
         {"last run after the grid point", START, HOUR, START + 3 * HOUR + 1800, START + 3 * HOUR + 60, START + 4 * HOUR,
          false},
@@ -361,9 +369,9 @@ TEST_F(TabuloModuleTest, InitialisationReturnsWhileTheOtherWorkerIsBusy) {
     auto stopFlag = std::make_shared<std::atomic<bool>>(false);
     auto system = std::make_shared<Korvel::CORE::ActionSystem>(factory.database, stopFlag);
     system->ForceSchedulesLoaded();
-    dependencies = std::make_shared<ModuleDependencies>(system, AgentConfigurationInfo(), factory.database,
-                                                        communication, std::weak_ptr<IModule>(), identification,
-                                                        SERVICE_MODE);
+    dependencies =
+        std::make_shared<ModuleDependencies>(system, AgentConfigurationInfo(), factory.database, communication,
+                                             std::weak_ptr<IModule>(), identification, SERVICE_MODE);
     std::atomic<int> updates{0};
     ModuleWithUpdate module(dependencies, updates);
     std::shared_ptr<void> stopper(nullptr, [&system](void*) { system->Stop(); });
@@ -380,7 +388,8 @@ TEST_F(TabuloModuleTest, InitialisationReturnsWhileTheOtherWorkerIsBusy) {
     system->RunActionAsync(blocker);
     holding.get_future().wait();
 
-    auto init = std::async(std::launch::async, [&] { return system->RunAction(module.GetAction(32012, Broadcast(32012))); });
+    auto init =
+        std::async(std::launch::async, [&] { return system->RunAction(module.GetAction(32012, Broadcast(32012))); });
     const auto status = init.wait_for(seconds(20));
     release.set_value();
     ASSERT_EQ(status, std::future_status::ready);

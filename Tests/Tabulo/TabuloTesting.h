@@ -49,10 +49,9 @@ protected:
     std::shared_ptr<Korvel::Common::ModuleDependencies> Dependencies(
         Korvel::Common::CodeModes mode,
         Korvel::Common::AgentConfigurationInfo configuration = Korvel::Common::AgentConfigurationInfo()) {
-        return std::make_shared<Korvel::Common::ModuleDependencies>(actionSystem, std::move(configuration),
-                                                                     factory.database, communication,
-                                                                     std::weak_ptr<Korvel::Common::IModule>(),
-                                                                     identification, mode);
+        return std::make_shared<Korvel::Common::ModuleDependencies>(
+            actionSystem, std::move(configuration), factory.database, communication,
+            std::weak_ptr<Korvel::Common::IModule>(), identification, mode);
     }
 
     /// The codes of the one-shot requests queued so far, in order (each carries "action_code").
@@ -61,8 +60,8 @@ protected:
         std::vector<unsigned int> codes;
         for (auto action : queued)
             if (action.GetParameters().Exist(Korvel::Common::ActionPerformerBase::PARAMETER_ACTION_CODE))
-                codes.push_back(
-                    action.GetParameters().Get<std::uint32_t>(Korvel::Common::ActionPerformerBase::PARAMETER_ACTION_CODE));
+                codes.push_back(action.GetParameters().Get<std::uint32_t>(
+                    Korvel::Common::ActionPerformerBase::PARAMETER_ACTION_CODE));
         return codes;
     }
     std::size_t CountRequested(unsigned int code) {

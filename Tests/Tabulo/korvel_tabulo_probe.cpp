@@ -59,13 +59,14 @@ struct Options {
 };
 
 int Usage() {
-    std::cerr << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
-                 "[--exclude-file N] [--incremental]\n"
-                 "       korvel_tabulo_probe compare --files N\n"
-                 "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
-                 "document-roundtrip IN OUT\n"
-                 "       korvel_tabulo_probe inventory-diff PREV CUR\n"
-                 "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n";
+    std::cerr
+        << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
+           "[--exclude-file N] [--incremental]\n"
+           "       korvel_tabulo_probe compare --files N\n"
+           "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
+           "document-roundtrip IN OUT\n"
+           "       korvel_tabulo_probe inventory-diff PREV CUR\n"
+           "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n";
     return 2;
 }
 

@@ -5,12 +5,12 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
 #include "CORE/CommunicationSystem/Client/FileProvider.h"
 #include "CORE/DataAccess/DataBase.h"
-#include "Base/Common/IdentificationSystem/SmBios/SmBios.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/FirstInventoryHarvester.h"
 #include "Tests/Support/FakeIdentificationSystem.h"
 #include "Tests/Tools/ProbeVerbs.h"
@@ -92,7 +92,8 @@ int Client(const Arguments& given) {
         run.identity->SetFirstInventory(
             CORE::FirstInventoryHarvester(std::make_shared<Common::SmBios>(), 42).GetFirstInventory());
         const bool accepted = run.manager->RegisterAgent();
-        std::cout << (accepted ? "accepted" : "refused") << ' ' << run.manager->GetSettings().serverAddressInUse << '\n';
+        std::cout << (accepted ? "accepted" : "refused") << ' ' << run.manager->GetSettings().serverAddressInUse
+                  << '\n';
         return accepted ? 0 : 1;
     }
     if (command == "upload" && arguments.size() >= 3) {
@@ -152,11 +153,20 @@ int Client(const Arguments& given) {
                 result = provider.DownloadPackageSync(id, folder, 1, size, digest);
                 break;
             }
-            case 1: result = provider.DownloadCatalogSync(id, folder, 1); break;
-            case 5: result = provider.DownloadAgentInstallerSync(id, folder, 1); break;
-            case 6: result = provider.DownloadKontrelAgentSync(id, folder, 1); break;
-            case 7: result = provider.DownloadAgentInstallerByRenovaSync(id, folder, 1); break;
-            default: return UsageError(usage);
+            case 1:
+                result = provider.DownloadCatalogSync(id, folder, 1);
+                break;
+            case 5:
+                result = provider.DownloadAgentInstallerSync(id, folder, 1);
+                break;
+            case 6:
+                result = provider.DownloadKontrelAgentSync(id, folder, 1);
+                break;
+            case 7:
+                result = provider.DownloadAgentInstallerByRenovaSync(id, folder, 1);
+                break;
+            default:
+                return UsageError(usage);
         }
         if (!result) return 1;
         std::cout << result->path << ' ' << result->sha256 << '\n';

@@ -38,8 +38,10 @@ int PlistToJson(const Arguments& arguments) {
         boost::property_tree::ptree out;
         Korvel::Common::MacXMLToJSONParser parser(text.str(), out);
         const std::string root = arguments.size() == 2 ? arguments[1] : "plist";
-        if (root == "plist.dict") parser.ParseDict(root);
-        else parser.Parse(root);
+        if (root == "plist.dict")
+            parser.ParseDict(root);
+        else
+            parser.Parse(root);
         boost::property_tree::write_json(std::cout, out, false);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

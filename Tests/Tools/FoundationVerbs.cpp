@@ -27,10 +27,15 @@ int Log(const Arguments& arguments) {
 
 // paths: prints every service and user folder, the executable and the configuration file.
 int PrintPaths(const Arguments&) {
-    const std::map<Paths::Type, std::string> kinds{
-        {Paths::Base, "base"}, {Paths::Logs, "logs"}, {Paths::Temp, "temp"}, {Paths::Data, "data"}, {Paths::Out, "out"}};
-    for (const auto& [type, name] : kinds) std::cout << "service." << name << '\t' << Paths(type).AppData().string() << '\n';
-    for (const auto& [type, name] : kinds) std::cout << "user." << name << '\t' << Paths(type).UserDir().string() << '\n';
+    const std::map<Paths::Type, std::string> kinds{{Paths::Base, "base"},
+                                                   {Paths::Logs, "logs"},
+                                                   {Paths::Temp, "temp"},
+                                                   {Paths::Data, "data"},
+                                                   {Paths::Out, "out"}};
+    for (const auto& [type, name] : kinds)
+        std::cout << "service." << name << '\t' << Paths(type).AppData().string() << '\n';
+    for (const auto& [type, name] : kinds)
+        std::cout << "user." << name << '\t' << Paths(type).UserDir().string() << '\n';
     std::cout << "executable\t" << Paths::ExecutablePathWithName().string() << '\n';
     std::cout << "config\t" << Paths::LogFile().string() << '\n';
     return 0;

@@ -141,7 +141,8 @@ int Hardware(const Arguments& arguments) {
     std::ostringstream lines;
     lines << "road: " << (table ? "smbios" : "alternative") << '\n';
     lines << "memory: " << static_cast<json::JSON>(memory).strUgly() << '\n';
-    for (const auto& device : memory.devices) lines << "memoryDevice: " << static_cast<json::JSON>(device).strUgly() << '\n';
+    for (const auto& device : memory.devices)
+        lines << "memoryDevice: " << static_cast<json::JSON>(device).strUgly() << '\n';
     lines << "setup: " << static_cast<json::JSON>(setup).strUgly() << '\n';
     for (const auto& port : setup.portConnectors) lines << "port: " << static_cast<json::JSON>(port).strUgly() << '\n';
     for (const auto& processor : processors)

@@ -65,11 +65,16 @@ int InventoryRecord(const Arguments& arguments) {
         "inventory-record adapter|os|disk|logical-disk|partition|memory|memory-device|processor|setup|port FILE";
     if (arguments.size() != 2) return UsageError(usage);
     const std::map<std::string, void (*)(const pt::ptree&)> kinds = {
-        {"adapter", PrintRecord<NetworkAdapterInfo>},   {"os", PrintRecord<OperatingSystemInfo>},
-        {"disk", PrintRecord<PhysicalDiskInfo>},        {"logical-disk", PrintRecord<LogicalDiskInfo>},
-        {"partition", PrintRecord<DiskPartitionInfo>},  {"memory", PrintRecord<MemoryInfo>},
-        {"memory-device", PrintRecord<SmbMemoryDeviceInfo>}, {"processor", PrintRecord<ProcessorInfo>},
-        {"setup", PrintRecord<SetupInfo>},              {"port", PrintRecord<SmbPortConnectorInfo>}};
+        {"adapter", PrintRecord<NetworkAdapterInfo>},
+        {"os", PrintRecord<OperatingSystemInfo>},
+        {"disk", PrintRecord<PhysicalDiskInfo>},
+        {"logical-disk", PrintRecord<LogicalDiskInfo>},
+        {"partition", PrintRecord<DiskPartitionInfo>},
+        {"memory", PrintRecord<MemoryInfo>},
+        {"memory-device", PrintRecord<SmbMemoryDeviceInfo>},
+        {"processor", PrintRecord<ProcessorInfo>},
+        {"setup", PrintRecord<SetupInfo>},
+        {"port", PrintRecord<SmbPortConnectorInfo>}};
     const auto kind = kinds.find(arguments[0]);
     if (kind == kinds.end()) return UsageError(usage);
     std::setlocale(LC_ALL, "");

@@ -29,15 +29,19 @@ int Resolve(const Arguments& args) {
 
 // tunnel <proxy-host> <proxy-port> <host:port> [<user> <password>] [--tls-get <path>] [--timeout <ms>]
 int Tunnel(const Arguments& args) {
-    const char* usage = "tunnel <proxy-host> <proxy-port> <host:port> [<user> <password>] [--tls-get <path>] "
-                        "[--timeout <ms>]";
+    const char* usage =
+        "tunnel <proxy-host> <proxy-port> <host:port> [<user> <password>] [--tls-get <path>] "
+        "[--timeout <ms>]";
     Arguments positional;
     std::string tlsPath;
     std::chrono::milliseconds timeout{30000};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--tls-get" && i + 1 < args.size()) tlsPath = args[++i];
-        else if (args[i] == "--timeout" && i + 1 < args.size()) timeout = std::chrono::milliseconds(std::stol(args[++i]));
-        else positional.push_back(args[i]);
+        if (args[i] == "--tls-get" && i + 1 < args.size())
+            tlsPath = args[++i];
+        else if (args[i] == "--timeout" && i + 1 < args.size())
+            timeout = std::chrono::milliseconds(std::stol(args[++i]));
+        else
+            positional.push_back(args[i]);
     }
     if (positional.size() != 3 && positional.size() != 5) return UsageError(usage);
     ProxyInfo credentials;

@@ -1,7 +1,7 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
-#include "Tests/Support/LogLines.h"
 #include "Tests/Support/Fixtures.h"
+#include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,8 @@ using Korvel::Testing::TestRoot;
 TEST(ModuleWords, KnownCodesAndUnknownOnes) {
     TestRoot root;
     Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel();
-    const std::vector<std::pair<unsigned, std::string>> words{{0, "Agent"},    {1, "TABULO"},  {6, "METERIX"},
-                                                               {8, "DELVAR"},  {28, "PATCHRO"}, {30, "HELVIO"},
-                                                               {31, "VOLTARO"}};
+    const std::vector<std::pair<unsigned, std::string>> words{
+        {0, "Agent"}, {1, "TABULO"}, {6, "METERIX"}, {8, "DELVAR"}, {28, "PATCHRO"}, {30, "HELVIO"}, {31, "VOLTARO"}};
     for (const auto& [code, word] : words) EXPECT_EQ(GetModuleName(code), word);
 
     EXPECT_EQ(GetModuleName(2), "");

@@ -1,8 +1,8 @@
-#include "Base/Common/Util/Logger.h"
-#include "Base/Common/Outbox/OutboxChain.h"
 #include "Base/Common/Outbox/AgentEncryptFile.h"
-#include "Base/Common/Security/Encryption.h"
 #include "Base/Common/Outbox/InventoryBase.h"
+#include "Base/Common/Outbox/OutboxChain.h"
+#include "Base/Common/Security/Encryption.h"
+#include "Base/Common/Util/Logger.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include "Tests/Support/Fixtures.h"
@@ -177,9 +177,10 @@ namespace {
 std::string DecryptedArchiveEntry(const fs::path& encrypted, const fs::path& work) {
     const auto archive = work / "decrypted.zip";
     EXPECT_TRUE(Korvel::Common::Encryption::DecryptFile(wxString::FromUTF8(encrypted.string()),
-                                                         wxString::FromUTF8(archive.string())));
-    return Korvel::Common::Platform::CommandRunner().RunShell("unzip -Z1 '" + archive.string() + "' && unzip -p '" +
-                                                               archive.string() + "'").output;
+                                                        wxString::FromUTF8(archive.string())));
+    return Korvel::Common::Platform::CommandRunner()
+        .RunShell("unzip -Z1 '" + archive.string() + "' && unzip -p '" + archive.string() + "'")
+        .output;
 }
 
 TEST_F(CompressFileTest, WriteInventoryFileLeavesTheEncryptedArchiveOfTheXml) {

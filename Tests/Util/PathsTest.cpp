@@ -27,7 +27,8 @@ TEST(Paths, CreateFolderStructureMakesTheFourFoldersAndResetsTheKind) {
     Paths paths(Paths::Out);
     paths.CreateFolderStructure();
     EXPECT_EQ(paths.GetType(), Paths::Base);
-    for (const char* kind : {"logs", "temp", "data", "out"}) EXPECT_TRUE(fs::is_directory(root.ServiceDir(kind))) << kind;
+    for (const char* kind : {"logs", "temp", "data", "out"})
+        EXPECT_TRUE(fs::is_directory(root.ServiceDir(kind))) << kind;
 }
 
 TEST(Paths, ServiceSubFoldersAreOwnerOnlyAndUserFoldersAreNot) {
@@ -64,8 +65,10 @@ TEST(Paths, EmptyOrUnsetHomeGivesTheUserDatabaseHome) {
         TestRoot root;
         root.userDirectory->effectiveUid = 501;
         root.userDirectory->users.push_back({"alice", 501, 20, root.Root() / "Users" / "alice"});
-        if (home == nullptr) unsetenv("HOME");
-        else setenv("HOME", home, 1);
+        if (home == nullptr)
+            unsetenv("HOME");
+        else
+            setenv("HOME", home, 1);
         EXPECT_EQ(Paths(Paths::Base).UserDir(), root.Root() / "Users" / "alice" / "Korvel" / "Korvel AGENT 9")
             << (home ? "empty HOME" : "no HOME");
         EXPECT_FALSE(fs::exists(fs::current_path() / "Korvel")) << "a relative user folder was made";

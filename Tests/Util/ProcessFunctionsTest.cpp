@@ -91,7 +91,9 @@ TEST_F(ProcessFunctionsTest, SmallFacts) {
 TEST(WxStringFromStdString, DecodesUtf8OrTakesBytes) {
     EXPECT_TRUE(WxStringFromStdString("").empty());
     EXPECT_EQ(WxStringFromStdString("caf\xc3\xa9"), wxString(L"caf\u00e9"));
-    const wxString bytes = WxStringFromStdString("a\xff" "b");
+    const wxString bytes = WxStringFromStdString(
+        "a\xff"
+        "b");
     ASSERT_EQ(bytes.length(), 3u);
     EXPECT_EQ(static_cast<int>(bytes[1].GetValue()), 0xff);
 }

@@ -76,10 +76,16 @@ TEST(XmlOutputStream, EscapingAndFolding) {
         {"a\nb", "a\nb", "a&#xA;b"},
         {"a\rb", "a&#xD;b", "a&#xD;b"},
         {"q\"q>", "q\"q&gt;", "q&quot;q&gt;"},
-        {wxString("a\x01" "b"), "a&#x1;b", "a&#x1;b"},
-        {wxString("a\x1f" "b"), "a&#x1F;b", "a&#x1F;b"},
+        {wxString("a\x01"
+                  "b"),
+         "a&#x1;b", "a&#x1;b"},
+        {wxString("a\x1f"
+                  "b"),
+         "a&#x1F;b", "a&#x1F;b"},
         {"  O'Brien  ", "O_Brien", "O_Brien"},
-        {wxString::FromUTF8("\xC3\x91" "and\xC3\xBA"), "Nandu", "Nandu"},
+        {wxString::FromUTF8("\xC3\x91"
+                            "and\xC3\xBA"),
+         "Nandu", "Nandu"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Written([&c](XmlOutputStream& x) {

@@ -50,14 +50,29 @@ void ActionParameters::SetFromStrString(const std::string& name, std::uint32_t k
             Set<bool>(name, *value != 0);
             return;
         }
-        case UnsignedInt: SetValueFromInteger<std::uint32_t>(name, text); return;
-        case UnsignedLong: SetValueFromInteger<std::uint64_t>(name, text); return;
-        case Int: SetValueFromInteger<std::int32_t>(name, text); return;
-        case Long: SetValueFromInteger<std::int64_t>(name, text); return;
-        case Float: SetValueFromFloat<float>(name, text); return;
-        case Double: SetValueFromFloat<double>(name, text); return;
-        case WideString: Set<wxString>(name, WxStringFromStdString(text)); return;
-        default: return;  // configuration, bytes, time points and unknown kinds have no text form
+        case UnsignedInt:
+            SetValueFromInteger<std::uint32_t>(name, text);
+            return;
+        case UnsignedLong:
+            SetValueFromInteger<std::uint64_t>(name, text);
+            return;
+        case Int:
+            SetValueFromInteger<std::int32_t>(name, text);
+            return;
+        case Long:
+            SetValueFromInteger<std::int64_t>(name, text);
+            return;
+        case Float:
+            SetValueFromFloat<float>(name, text);
+            return;
+        case Double:
+            SetValueFromFloat<double>(name, text);
+            return;
+        case WideString:
+            Set<wxString>(name, WxStringFromStdString(text));
+            return;
+        default:
+            return;  // configuration, bytes, time points and unknown kinds have no text form
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "Base/Common/Entities/Configuration/AgentConfigurationInfo.h"
 
-#include <boost/variant.hpp>
 #include <wx/string.h>
+#include <boost/variant.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -126,8 +126,8 @@ bool CommunicationLoader::ValidateEndpointTest(const std::string& url) {
         IO::HttpDownloader::Headers headers;
         if (!tenant.empty()) headers[HEADER_KEY] = tenant;
         headers[KORVEL_VERSION_KEY] = GetAgentVersion();
-        const std::string body =
-            boost::algorithm::trim_copy(IO::HttpDownloader(DownloadFileRequestInfo{}, _phaseLimit).DownloadContent(testUrl, headers));
+        const std::string body = boost::algorithm::trim_copy(
+            IO::HttpDownloader(DownloadFileRequestInfo{}, _phaseLimit).DownloadContent(testUrl, headers));
         if (boost::algorithm::iequals(body, "true")) {
             KLOG_INF(boost::format("Endpoint test successful for: %1%") % testUrl);
             return true;
@@ -176,8 +176,10 @@ bool CommunicationLoader::ProcessResponse(const std::string& body) {
     std::optional<std::string> tenant;
     std::optional<std::string> url;
     if (reply.is_object() && reply.contains(TENANT_KEY)) {
-        if (reply[TENANT_KEY].is_string()) tenant = reply[TENANT_KEY].get<std::string>();
-        else KLOG_DBG("the tenant is not string");
+        if (reply[TENANT_KEY].is_string())
+            tenant = reply[TENANT_KEY].get<std::string>();
+        else
+            KLOG_DBG("the tenant is not string");
     } else {
         KLOG_ERR("Failed to get Tenat");
     }

@@ -59,12 +59,12 @@ EnrollmentManager::EnrollmentManager(std::shared_ptr<TimedMutexInfo> pacing) : _
 std::optional<IO::HTTP::ApiResponse> EnrollmentManager::Enroll(const std::string& url, const std::string& guid,
                                                                const std::string& sufix) const {
     const URIHandler uri(url);
-    const std::uint16_t port =
-        uri.HasPort() ? StringToNumber<unsigned short>(uri.GetPort()) : uri.GetDefaultPort();
+    const std::uint16_t port = uri.HasPort() ? StringToNumber<unsigned short>(uri.GetPort()) : uri.GetDefaultPort();
     std::string target = uri.GetPath();
     while (!target.empty() && target.back() == '/') target.pop_back();
     target += ENROLLMENT_PATH;
-    const nlohmann::json body{{"guid", guid}, {"sufix", sufix}, {"version", sufix == CORE_SUFFIX ? GetAgentVersion() : ""}};
+    const nlohmann::json body{
+        {"guid", guid}, {"sufix", sufix}, {"version", sufix == CORE_SUFFIX ? GetAgentVersion() : ""}};
     body.dump();  // invalid UTF-8 throws here, before the pacing lock and any request
 
     KLOG_DBG("Waiting for HTTP mutex (Enroll)");

@@ -29,8 +29,7 @@ std::shared_ptr<TimedMutexInfo> TimedMutexInfoStorage::GetHttpMutex() {
 TimedUniqueGuard::TimedUniqueGuard(std::shared_ptr<TimedMutexInfo> info) : _info(std::move(info)), _lock(_info->mutex) {
     const auto now = Platform::Clock().SteadyNow();
     if (now < _info->nextAllowedStart)
-        Platform::Sleeper().SleepFor(
-            std::chrono::ceil<std::chrono::milliseconds>(_info->nextAllowedStart - now));
+        Platform::Sleeper().SleepFor(std::chrono::ceil<std::chrono::milliseconds>(_info->nextAllowedStart - now));
 }
 
 TimedUniqueGuard::~TimedUniqueGuard() {

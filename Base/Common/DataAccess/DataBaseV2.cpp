@@ -267,8 +267,7 @@ void DataBase::ExecuteForEach(const std::string& sentence, std::size_t valueCoun
                 sqlite3_reset(statement.handle);
                 for (std::size_t i = 0; i < rewritten.parameters.size(); ++i) {
                     const auto& parameter = rewritten.parameters[i];
-                    Bind(db, statement.handle, static_cast<int>(i + 1), values[parameter.valueIndex],
-                         parameter.asText);
+                    Bind(db, statement.handle, static_cast<int>(i + 1), values[parameter.valueIndex], parameter.asText);
                 }
                 int rc = SQLITE_ROW;
                 while (rc == SQLITE_ROW) rc = sqlite3_step(statement.handle);

@@ -84,14 +84,29 @@ void AppendEscaped(std::string& out, const std::string& text) {
         }
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default: AppendUnicodeEscape(out, byte);  // other control bytes, and bytes of ill-formed sequences
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                AppendUnicodeEscape(out, byte);  // other control bytes, and bytes of ill-formed sequences
         }
         ++i;
     }
@@ -144,20 +159,34 @@ JSON& JSON::operator=(const std::string& text) {
 
 void JSON::CopyFrom(const JSON& other) {
     switch (other.kind) {
-        case Class::Object: data.Map = new std::map<std::string, JSON>(*other.data.Map); break;
-        case Class::Array: data.List = new List(*other.data.List); break;
-        case Class::String: data.String = new std::string(*other.data.String); break;
-        default: data = other.data;
+        case Class::Object:
+            data.Map = new std::map<std::string, JSON>(*other.data.Map);
+            break;
+        case Class::Array:
+            data.List = new List(*other.data.List);
+            break;
+        case Class::String:
+            data.String = new std::string(*other.data.String);
+            break;
+        default:
+            data = other.data;
     }
     kind = other.kind;
 }
 
 void JSON::ClearInternal() {
     switch (kind) {
-        case Class::Object: delete data.Map; break;
-        case Class::Array: delete data.List; break;
-        case Class::String: delete data.String; break;
-        default: break;
+        case Class::Object:
+            delete data.Map;
+            break;
+        case Class::Array:
+            delete data.List;
+            break;
+        case Class::String:
+            delete data.String;
+            break;
+        default:
+            break;
     }
     data.Int = 0;
 }
@@ -174,13 +203,26 @@ void JSON::SetType(Class newKind) {
     if (kind == newKind) return;
     ClearInternal();
     switch (newKind) {
-        case Class::Object: data.Map = new std::map<std::string, JSON>(); break;
-        case Class::Array: data.List = new List(); break;
-        case Class::String: data.String = new std::string(); break;
-        case Class::Floating: data.Float = 0.0; break;
-        case Class::Integral: data.Int = 0; break;
-        case Class::Boolean: data.Bool = false; break;
-        case Class::Null: break;
+        case Class::Object:
+            data.Map = new std::map<std::string, JSON>();
+            break;
+        case Class::Array:
+            data.List = new List();
+            break;
+        case Class::String:
+            data.String = new std::string();
+            break;
+        case Class::Floating:
+            data.Float = 0.0;
+            break;
+        case Class::Integral:
+            data.Int = 0;
+            break;
+        case Class::Boolean:
+            data.Bool = false;
+            break;
+        case Class::Null:
+            break;
     }
     kind = newKind;
 }
@@ -209,9 +251,7 @@ std::size_t JSON::size() const {
 
 bool JSON::hasKey(const std::string& key) const { return kind == Class::Object && data.Map->count(key) != 0; }
 
-const std::map<std::string, JSON>& JSON::ObjectRange() const {
-    return kind == Class::Object ? *data.Map : EmptyMap();
-}
+const std::map<std::string, JSON>& JSON::ObjectRange() const { return kind == Class::Object ? *data.Map : EmptyMap(); }
 
 const JSON::List& JSON::ArrayRange() const { return kind == Class::Array ? *data.List : EmptyList(); }
 
@@ -300,8 +340,12 @@ std::string JSON::dump(std::int32_t depth, std::string tab, std::string newline)
 void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, const std::string& newline) const {
     EnsureRoom(out, kind == Class::String ? data.String->size() + WRITE_SLACK : WRITE_SLACK);
     switch (kind) {
-        case Class::Null: out += "null"; return;
-        case Class::Boolean: out += data.Bool ? "true" : "false"; return;
+        case Class::Null:
+            out += "null";
+            return;
+        case Class::Boolean:
+            out += data.Bool ? "true" : "false";
+            return;
         case Class::Integral: {
             char buffer[24];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Int).ptr;
@@ -316,7 +360,8 @@ void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, 
                 return;
             }
             char buffer[64];
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Float, std::chars_format::general, 6).ptr;
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, data.Float, std::chars_format::general, 6).ptr;
             out.append(buffer, end);
             return;
         }

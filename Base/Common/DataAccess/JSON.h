@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 #include <map>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace json {
 
@@ -13,7 +13,15 @@ namespace json {
 class JSON {
 public:
     /// The kinds of a value.
-    enum class Class : std::int32_t { Null = 0, Object = 1, Array = 2, String = 3, Floating = 4, Integral = 5, Boolean = 6 };
+    enum class Class : std::int32_t {
+        Null = 0,
+        Object = 1,
+        Array = 2,
+        String = 3,
+        Floating = 4,
+        Integral = 5,
+        Boolean = 6
+    };
 
     /// Nesting deeper than this in parsed text gives Null (and a message on stderr).
     static constexpr int MAX_PARSE_DEPTH = 512;

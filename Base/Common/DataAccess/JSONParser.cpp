@@ -31,9 +31,7 @@ std::string_view JSONParser::Next(std::size_t count) const {
     return AtEnd() ? std::string_view() : _text.substr(_offset, count);
 }
 
-void JSONParser::Report(const char* message, std::string_view found) {
-    std::cerr << message << found << "'\n";
-}
+void JSONParser::Report(const char* message, std::string_view found) { std::cerr << message << found << "'\n"; }
 
 void JSONParser::SkipWhitespace() {
     while (!AtEnd() && IsSpace(_text[_offset])) ++_offset;
@@ -55,10 +53,13 @@ JSON JSONParser::ParseNext(int depth) {
                 return JSON();
             }
             return c == '[' ? ParseArray(depth + 1) : ParseObject(depth + 1);
-        case '"': return ParseString();
+        case '"':
+            return ParseString();
         case 't':
-        case 'f': return ParseBool();
-        case 'n': return ParseNull();
+        case 'f':
+            return ParseBool();
+        case 'n':
+            return ParseNull();
         default:
             if (c == '-' || IsDigit(c)) return ParseNumber();
             Report("ERROR: Parse: Unknown starting character '", Next(1));
@@ -153,14 +154,30 @@ std::string JSONParser::ParseStringText() {
         if (AtEnd()) break;  // a backslash at the very end
         const char escaped = _text[_offset++];
         switch (escaped) {
-            case '"': value += '"'; break;
-            case '\\': value += '\\'; break;
-            case '/': value += '/'; break;
-            case 'b': value += '\b'; break;
-            case 'f': value += '\f'; break;
-            case 'n': value += '\n'; break;
-            case 'r': value += '\r'; break;
-            case 't': value += '\t'; break;
+            case '"':
+                value += '"';
+                break;
+            case '\\':
+                value += '\\';
+                break;
+            case '/':
+                value += '/';
+                break;
+            case 'b':
+                value += '\b';
+                break;
+            case 'f':
+                value += '\f';
+                break;
+            case 'n':
+                value += '\n';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case 't':
+                value += '\t';
+                break;
             case 'u': {
                 value += "\\u";
                 for (int i = 0; i < 4; ++i) {
@@ -176,7 +193,9 @@ std::string JSONParser::ParseStringText() {
                 }
                 break;
             }
-            default: value += '\\'; break;
+            default:
+                value += '\\';
+                break;
         }
     }
     return value;
@@ -194,8 +213,10 @@ JSON JSONParser::ParseNumber() {
     bool floating = false;
     while (!AtEnd()) {
         const char c = _text[_offset];
-        if (c == '.') floating = true;
-        else if (c != '-' && !IsDigit(c)) break;
+        if (c == '.')
+            floating = true;
+        else if (c != '-' && !IsDigit(c))
+            break;
         ++_offset;
     }
     const std::string_view mantissa = _text.substr(start, _offset - start);
@@ -221,8 +242,8 @@ JSON JSONParser::ParseNumber() {
         }
     }
     if (floating || hasExponent) {
-        const double base = floating ? Convert<double>(mantissa, "stod")
-                                     : static_cast<double>(Convert<std::int64_t>(mantissa, "stol"));
+        const double base =
+            floating ? Convert<double>(mantissa, "stod") : static_cast<double>(Convert<std::int64_t>(mantissa, "stol"));
         return JSON(exponent == 0 ? base : base * std::pow(10.0, static_cast<double>(exponent)));
     }
     return JSON(Convert<std::int64_t>(mantissa, "stol"));

@@ -9,13 +9,20 @@ namespace Korvel::Common {
 
 std::string DownloadFileTypeName(std::int32_t type) {
     switch (type) {
-        case static_cast<std::int32_t>(DownloadFileType::Package): return "Package";
-        case static_cast<std::int32_t>(DownloadFileType::Catalog): return "Catalog";
-        case static_cast<std::int32_t>(DownloadFileType::AgentProfile): return "AgentProfile";
-        case static_cast<std::int32_t>(DownloadFileType::Policy): return "Policy";
-        case static_cast<std::int32_t>(DownloadFileType::Gateway): return "Gateway";
-        case static_cast<std::int32_t>(DownloadFileType::AgentInstaller): return "AgentInstaller";
-        default: return "Unknown";
+        case static_cast<std::int32_t>(DownloadFileType::Package):
+            return "Package";
+        case static_cast<std::int32_t>(DownloadFileType::Catalog):
+            return "Catalog";
+        case static_cast<std::int32_t>(DownloadFileType::AgentProfile):
+            return "AgentProfile";
+        case static_cast<std::int32_t>(DownloadFileType::Policy):
+            return "Policy";
+        case static_cast<std::int32_t>(DownloadFileType::Gateway):
+            return "Gateway";
+        case static_cast<std::int32_t>(DownloadFileType::AgentInstaller):
+            return "AgentInstaller";
+        default:
+            return "Unknown";
     }
 }
 

@@ -15,10 +15,14 @@ OperatingSystemType::Types OperatingSystemType::FromString(const std::string& te
 
 std::string OperatingSystemType::ToString(Types type) {
     switch (type) {
-        case Workstation: return OPERATING_SYSTEM_WORKSTATION;
-        case Laptop: return OPERATING_SYSTEM_LAPTOP;
-        case Server: return OPERATING_SYSTEM_SERVER;
-        case Unknown: return "Unknown";
+        case Workstation:
+            return OPERATING_SYSTEM_WORKSTATION;
+        case Laptop:
+            return OPERATING_SYSTEM_LAPTOP;
+        case Server:
+            return OPERATING_SYSTEM_SERVER;
+        case Unknown:
+            return "Unknown";
     }
     return {};
 }

@@ -16,8 +16,9 @@ ProcessMessageRequest::operator boost::property_tree::ptree() const {
 }
 
 ProcessMessageRequest::operator std::string() const {
-    std::string text = " ActionCode:" + std::to_string(actionCode) + " ApplicationCode:" +
-                       std::to_string(applicationCode) + " Message:" + std::string(message.utf8_str());
+    std::string text = " ActionCode:" + std::to_string(actionCode) +
+                       " ApplicationCode:" + std::to_string(applicationCode) +
+                       " Message:" + std::string(message.utf8_str());
     if (guid) text += " GUID:" + *guid;
     return text;
 }

@@ -15,8 +15,6 @@ SendLogsTaskResult::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const SendLogsTaskResult& result) {
-    return out << CompactJson(result);
-}
+std::ostream& operator<<(std::ostream& out, const SendLogsTaskResult& result) { return out << CompactJson(result); }
 
 }  // namespace Korvel::Common

@@ -56,8 +56,8 @@ SoftwareRegisteredInfo::operator json::JSON() const {
 bool SoftwareRegisteredInfo::operator==(SoftwareRegisteredInfo const& other) const {
     const auto fields = [](const SoftwareRegisteredInfo& r) {
         return std::tie(r.company, r.date, r.helpPath, r.installPath, r.manufacturer, r.name, r.owner, r.patch,
-                        r.softwareKey, r.serial, r.productCode, r.size, r.sourcePath, r.supportPath,
-                        r.systemComponent, r.uninstallString, r.updatePath, r.version);
+                        r.softwareKey, r.serial, r.productCode, r.size, r.sourcePath, r.supportPath, r.systemComponent,
+                        r.uninstallString, r.updatePath, r.version);
     };
     return fields(*this) == fields(other);
 }

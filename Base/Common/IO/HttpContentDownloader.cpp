@@ -68,9 +68,10 @@ std::unique_ptr<DownloadFileResponseInfo> HttpContentDownloader::GetFile(const s
                                                                          const Headers& headers) {
     try {
         HttpDownloader downloader(_request, _phaseLimit);
-        const bool resumes = _request.type == DownloadFileType::Package || _request.type == DownloadFileType::RemoteControlAgent;
-        const std::string path =
-            resumes ? downloader.DownloadFileWithResume(url, fileName, headers) : downloader.DownloadFile(url, fileName, headers);
+        const bool resumes =
+            _request.type == DownloadFileType::Package || _request.type == DownloadFileType::RemoteControlAgent;
+        const std::string path = resumes ? downloader.DownloadFileWithResume(url, fileName, headers)
+                                         : downloader.DownloadFile(url, fileName, headers);
         std::error_code error;
         if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
             KLOG_WRN(boost::format("Can not find path: %1% ") % path);

@@ -45,8 +45,7 @@ std::string HttpDownloader::DownloadContent(const std::string& url, const Header
     return client.GetStringResponse(uri.GetPath(), headers).body();
 }
 
-std::string HttpDownloader::DownloadFile(const std::string& url, const std::string& fileName,
-                                         const Headers& headers) {
+std::string HttpDownloader::DownloadFile(const std::string& url, const std::string& fileName, const Headers& headers) {
     const URIHandler uri(url);
     const std::string port = std::to_string(uri.GetDefaultPort());
     const std::string temporaryPath = (fs::path(_request.path) / fileName).string();
@@ -134,8 +133,10 @@ std::uint64_t HttpDownloader::GetFileSize(const std::string& path) {
 void HttpDownloader::RemoveFile(const std::string& path) {
     std::error_code error;
     fs::remove(path, error);
-    if (error) KLOG_ERR(boost::format("Error deleting file %1% from downloads, %2%") % path % error.message());
-    else KLOG_DBG(boost::format("File %1% deleted succesfully") % path);
+    if (error)
+        KLOG_ERR(boost::format("Error deleting file %1% from downloads, %2%") % path % error.message());
+    else
+        KLOG_DBG(boost::format("File %1% deleted succesfully") % path);
 }
 
 }  // namespace Korvel::Common::IO

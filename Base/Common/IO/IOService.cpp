@@ -97,8 +97,8 @@ bool IOService::Post(int id, std::function<void()> task) {
 void IOService::Schedule(std::function<void()> task, const std::chrono::milliseconds& delay) {
     std::lock_guard lock(_impl->timersMutex);
     const std::uint64_t number = _impl->nextTimer++;
-    auto timer = std::make_unique<boost::asio::deadline_timer>(
-        _impl->context, boost::posix_time::milliseconds(delay.count()));
+    auto timer =
+        std::make_unique<boost::asio::deadline_timer>(_impl->context, boost::posix_time::milliseconds(delay.count()));
     Impl* impl = _impl.get();
     timer->async_wait([impl, number, task = std::move(task)](const boost::system::error_code& error) {
         if (error || !impl->running.load()) return;

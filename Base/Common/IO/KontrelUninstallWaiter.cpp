@@ -33,8 +33,9 @@ void KontrelUninstallWaiter::Wait(const ActionParameters& parameters) {
         }
         BroadcastUninstallAction(*coreModule, parameters);
         if (!WaitUntilKontrelUninstalled(verifier))
-            KLOG_WRN("Timed out waiting for the KONTREL agent uninstall to finish. Continuing with the DEXMON "
-                     "uninstall anyway");
+            KLOG_WRN(
+                "Timed out waiting for the KONTREL agent uninstall to finish. Continuing with the DEXMON "
+                "uninstall anyway");
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Failed while waiting for the KONTREL agent uninstall: %1%. Continuing with the "
                                "DEXMON uninstall anyway") %

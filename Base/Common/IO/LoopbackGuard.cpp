@@ -31,8 +31,8 @@ void GuardDestination([[maybe_unused]] std::string_view host) {
     if (IsLoopbackDestination(host)) return;
     const std::string message = "Destination " + std::string(host) + " refused: test builds connect to loopback only";
     KLOG_ERR(message);
-    throw boost::system::system_error(
-        boost::system::errc::make_error_code(boost::system::errc::permission_denied), message);
+    throw boost::system::system_error(boost::system::errc::make_error_code(boost::system::errc::permission_denied),
+                                      message);
 #endif
 }
 

@@ -17,7 +17,10 @@ namespace Korvel::Common::IO {
 
 struct OperationTimeOut::Impl {
     Impl(boost::asio::io_context& context, std::chrono::milliseconds duration, std::function<void()> callback)
-        : callback(std::move(callback)), duration(duration), timer(context), context(context),
+        : callback(std::move(callback)),
+          duration(duration),
+          timer(context),
+          context(context),
           work(std::in_place, context.get_executor()) {}
 
     // Runs on the context's thread (or before that thread exists).

@@ -2,11 +2,11 @@
 
 #include "Base/Common/IO/HTTP/HttpUserAgent.h"
 
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/ssl.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ssl.hpp>
 
 namespace Korvel::Common::IO {
 
@@ -26,8 +26,10 @@ bool IsIpAddress(const std::string& host) {
 }  // namespace
 
 void ConfigureClientTls(boost::asio::ssl::context& context, const std::string& trustedCertificate) {
-    if (trustedCertificate.empty()) context.set_default_verify_paths();
-    else context.load_verify_file(trustedCertificate);
+    if (trustedCertificate.empty())
+        context.set_default_verify_paths();
+    else
+        context.load_verify_file(trustedCertificate);
     context.set_options(boost::asio::ssl::context::default_workarounds);
     if (SSL_CTX_set_cipher_list(context.native_handle(), HTTP::TLS_CIPHER_LIST) != 1) ThrowTlsError();
 }

@@ -14,9 +14,7 @@ namespace Korvel::Common {
 
 namespace {
 
-std::string RunTool(const std::string& commandLine) {
-    return Platform::CommandRunner().RunShell(commandLine).output;
-}
+std::string RunTool(const std::string& commandLine) { return Platform::CommandRunner().RunShell(commandLine).output; }
 
 }  // namespace
 
@@ -33,8 +31,10 @@ bool AgentPlatformSupport::IsCurrentPlatformSupported() {
     KLOG_INF(boost::format("Minimum supported macOS version: %1%") % MINIMUM_MACOS_VERSION);
 
     const bool supported = version.empty() || IsVersionGreaterOrEqual(version, MINIMUM_MACOS_VERSION);
-    if (supported) KLOG_INF("The current macOS platform is supported by the agent");
-    else KLOG_WRN("The current macOS platform is not supported by the agent");
+    if (supported)
+        KLOG_INF("The current macOS platform is supported by the agent");
+    else
+        KLOG_WRN("The current macOS platform is not supported by the agent");
     return supported;
 }
 

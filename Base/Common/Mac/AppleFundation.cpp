@@ -91,15 +91,20 @@ std::int64_t AppleFundation::GetCFDictionaryIntergerProperty(const Platform::CfV
     using Type = CfValue::NumberType;
     switch (value->numberType) {
         case Type::SInt8:
-        case Type::Char: return static_cast<std::uint8_t>(value->integer);
+        case Type::Char:
+            return static_cast<std::uint8_t>(value->integer);
         case Type::SInt16:
-        case Type::Short: return static_cast<std::uint16_t>(value->integer);
+        case Type::Short:
+            return static_cast<std::uint16_t>(value->integer);
         case Type::SInt32:
-        case Type::Int: return static_cast<std::uint32_t>(value->integer);
+        case Type::Int:
+            return static_cast<std::uint32_t>(value->integer);
         case Type::SInt64:
         case Type::Long:
-        case Type::LongLong: return value->integer;
-        default: return -1;
+        case Type::LongLong:
+            return value->integer;
+        default:
+            return -1;
     }
 }
 

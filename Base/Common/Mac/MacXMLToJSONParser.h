@@ -25,7 +25,7 @@ public:
 
     /// The first node at the relative `path`: below `tree` itself, then depth-first below each child.
     static boost::optional<boost::property_tree::ptree&> SearchNode(boost::property_tree::ptree& tree,
-                                                                   const std::string& path);
+                                                                    const std::string& path);
     /// Converts one array element into an unnamed child of `target`; throws "Unknow tag".
     void InsertValue(const std::pair<const std::string, boost::property_tree::ptree>& element,
                      boost::property_tree::ptree& target);

@@ -4,9 +4,9 @@
 #include "Base/Common/Entities/ProcessMessageResponse.h"
 #include "Base/Common/Entities/TaskRequest.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>

@@ -105,9 +105,9 @@ bool CompressFile(const fs::path& source, const fs::path& archive) {
 bool MoveToOutbox(fs::path&& file, std::optional<bool> incremental) {
     KLOG_ENTER();
     const bool isIncremental = incremental.value_or(false);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         Korvel::Common::Platform::Clock().Now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(Korvel::Common::Platform::Clock().Now().time_since_epoch())
+            .count();
     std::error_code error;
     const fs::path out = Paths(Paths::Out).AppData();
     fs::create_directories(out, error);

@@ -14,8 +14,22 @@ struct CfValue {
     enum class Kind { String, Number, Boolean, Data, Date, Array, Dictionary };
     /// CoreFoundation's number types, with their numbers.
     enum class NumberType {
-        SInt8 = 1, SInt16 = 2, SInt32 = 3, SInt64 = 4, Float32 = 5, Float64 = 6, Char = 7, Short = 8,
-        Int = 9, Long = 10, LongLong = 11, Float = 12, Double = 13, CFIndex = 14, NSInteger = 15, CGFloat = 16
+        SInt8 = 1,
+        SInt16 = 2,
+        SInt32 = 3,
+        SInt64 = 4,
+        Float32 = 5,
+        Float64 = 6,
+        Char = 7,
+        Short = 8,
+        Int = 9,
+        Long = 10,
+        LongLong = 11,
+        Float = 12,
+        Double = 13,
+        CFIndex = 14,
+        NSInteger = 15,
+        CGFloat = 16
     };
 
     Kind kind = Kind::String;
@@ -30,19 +44,55 @@ struct CfValue {
     std::vector<CfValue> array;
     std::vector<std::pair<CfValue, CfValue>> dictionary;
 
-    static CfValue String(std::string text) { CfValue v; v.kind = Kind::String; v.text = std::move(text); return v; }
-    static CfValue Data(std::string bytes) { CfValue v; v.kind = Kind::Data; v.text = std::move(bytes); return v; }
-    static CfValue Date(std::string text) { CfValue v; v.kind = Kind::Date; v.text = std::move(text); return v; }
-    static CfValue Boolean(bool value) { CfValue v; v.kind = Kind::Boolean; v.boolean = value; return v; }
+    static CfValue String(std::string text) {
+        CfValue v;
+        v.kind = Kind::String;
+        v.text = std::move(text);
+        return v;
+    }
+    static CfValue Data(std::string bytes) {
+        CfValue v;
+        v.kind = Kind::Data;
+        v.text = std::move(bytes);
+        return v;
+    }
+    static CfValue Date(std::string text) {
+        CfValue v;
+        v.kind = Kind::Date;
+        v.text = std::move(text);
+        return v;
+    }
+    static CfValue Boolean(bool value) {
+        CfValue v;
+        v.kind = Kind::Boolean;
+        v.boolean = value;
+        return v;
+    }
     static CfValue Integer(std::int64_t value, NumberType type = NumberType::SInt64) {
-        CfValue v; v.kind = Kind::Number; v.numberType = type; v.integer = value; return v;
+        CfValue v;
+        v.kind = Kind::Number;
+        v.numberType = type;
+        v.integer = value;
+        return v;
     }
     static CfValue Real(double value, NumberType type = NumberType::Float64) {
-        CfValue v; v.kind = Kind::Number; v.numberType = type; v.real = value; return v;
+        CfValue v;
+        v.kind = Kind::Number;
+        v.numberType = type;
+        v.real = value;
+        return v;
     }
-    static CfValue Array(std::vector<CfValue> items = {}) { CfValue v; v.kind = Kind::Array; v.array = std::move(items); return v; }
+    static CfValue Array(std::vector<CfValue> items = {}) {
+        CfValue v;
+        v.kind = Kind::Array;
+        v.array = std::move(items);
+        return v;
+    }
     static CfValue Dictionary(std::vector<std::pair<CfValue, CfValue>> pairs = {}) {
-        CfValue v; v.kind = Kind::Dictionary; v.dictionary = std::move(pairs); return v;
+        CfValue v;
+        v.kind = Kind::Dictionary;
+        v.dictionary = std::move(pairs);
+        return v;
     }
 
     /// True for the floating number types.

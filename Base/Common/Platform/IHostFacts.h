@@ -44,7 +44,8 @@ public:
     virtual std::vector<std::string> PreferredLanguages() const = 0;
     /// When the file was created (its birth time); empty when it does not exist or the system
     /// does not record it.
-    virtual std::optional<std::chrono::system_clock::time_point> CreationTime(const std::filesystem::path& path) const = 0;
+    virtual std::optional<std::chrono::system_clock::time_point> CreationTime(
+        const std::filesystem::path& path) const = 0;
 };
 
 }  // namespace Korvel::Common::Platform

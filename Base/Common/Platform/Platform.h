@@ -2,22 +2,22 @@
 
 #include "Base/Common/Platform/ICipherMaterial.h"
 #include "Base/Common/Platform/IClock.h"
-#include "Base/Common/Platform/ISystemEvents.h"
-#include "Base/Common/Platform/ILoginRecords.h"
 #include "Base/Common/Platform/IClockSetter.h"
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/ILoginRecords.h"
 #include "Base/Common/Platform/IMessageQueueObjects.h"
+#include "Base/Common/Platform/IMountTable.h"
+#include "Base/Common/Platform/INetworkConfiguration.h"
 #include "Base/Common/Platform/IPhysicalMemory.h"
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IPropertyListStore.h"
 #include "Base/Common/Platform/IRegistry.h"
 #include "Base/Common/Platform/ISystemControls.h"
+#include "Base/Common/Platform/ISystemEvents.h"
 #include "Base/Common/Platform/IUserDirectory.h"
-#include "Base/Common/Platform/INetworkConfiguration.h"
-#include "Base/Common/Platform/IMountTable.h"
 
 #include <memory>
 

@@ -13,7 +13,8 @@ std::vector<unsigned char> Base64Coder::DecodeBytes(std::string text) {
     std::string compact;
     if (first < last) {
         compact.reserve(static_cast<std::size_t>(last - first));
-        std::copy_if(first, last, std::back_inserter(compact), [](char c) { return c != '\t' && c != '\n' && c != ' '; });
+        std::copy_if(first, last, std::back_inserter(compact),
+                     [](char c) { return c != '\t' && c != '\n' && c != ' '; });
     }
     const std::string bytes = Base64Decode(compact);
     return std::vector<unsigned char>(bytes.begin(), bytes.end());

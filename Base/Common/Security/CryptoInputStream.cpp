@@ -7,13 +7,17 @@ namespace Korvel::Common {
 
 CryptoInputStream::CryptoInputStream(wxInputStream& source, std::shared_ptr<SymmetricAlgorithm> cipher,
                                      SymmetricAlgorithm::Mode mode)
-    : CryptoStreamBase(std::move(cipher)), wxFilterInputStream(source), _sourceSize(_bufferSize - _cipher->BlockSize()) {
+    : CryptoStreamBase(std::move(cipher)),
+      wxFilterInputStream(source),
+      _sourceSize(_bufferSize - _cipher->BlockSize()) {
     Start(mode);
 }
 
 CryptoInputStream::CryptoInputStream(wxInputStream* source, std::shared_ptr<SymmetricAlgorithm> cipher,
                                      SymmetricAlgorithm::Mode mode)
-    : CryptoStreamBase(std::move(cipher)), wxFilterInputStream(source), _sourceSize(_bufferSize - _cipher->BlockSize()) {
+    : CryptoStreamBase(std::move(cipher)),
+      wxFilterInputStream(source),
+      _sourceSize(_bufferSize - _cipher->BlockSize()) {
     Start(mode);
 }
 

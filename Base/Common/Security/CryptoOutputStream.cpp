@@ -55,8 +55,10 @@ bool CryptoOutputStream::Close() {
     _closed = true;
     if (m_lasterror == wxSTREAM_NO_ERROR) {
         int produced = 0;
-        if (!_cipher->Finalize(_buffer.get(), produced)) m_lasterror = wxSTREAM_WRITE_ERROR;
-        else WriteOut(produced);
+        if (!_cipher->Finalize(_buffer.get(), produced))
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+        else
+            WriteOut(produced);
     }
     const bool closed = wxFilterOutputStream::Close();
     return closed && m_lasterror == wxSTREAM_NO_ERROR;

@@ -65,7 +65,8 @@ bool Transform(wxInputStream& input, wxOutputStream& output, SymmetricAlgorithm:
 
 bool TransformFile(const wxString& source, const wxString& target, SymmetricAlgorithm::Mode mode) {
     if (!Readable(source)) {
-        KLOG_ERR("Unable to open the file to " + std::string(mode == SymmetricAlgorithm::Encrypt ? "encrypt " : "decrypt ") +
+        KLOG_ERR("Unable to open the file to " +
+                 std::string(mode == SymmetricAlgorithm::Encrypt ? "encrypt " : "decrypt ") +
                  std::string(source.utf8_str()));
         return false;
     }
@@ -115,8 +116,7 @@ std::shared_ptr<SymmetricAlgorithm> Encryption::CreateCipher() {
     }
     auto cipher = std::make_shared<SymmetricAlgorithm>(EVP_aes_256_cbc());
     if (!cipher->PasswordDeriveBytes(material->Password().data(), static_cast<int>(material->Password().size()),
-                                     material->Salt().data(), static_cast<int>(material->Salt().size()),
-                                     ITERATIONS)) {
+                                     material->Salt().data(), static_cast<int>(material->Salt().size()), ITERATIONS)) {
         KLOG_ERR("Unable to derive the agent cipher key");
         return nullptr;
     }

@@ -67,8 +67,8 @@ std::string Sha256OfText(const std::string& text) {
 }
 
 std::optional<std::string> Sha256FromHex(const std::string& text) {
-    const bool hex =
-        text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    const bool hex = text.size() == 64 &&
+                     std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
     if (!hex) return std::nullopt;
     std::string digest = text;
     std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return std::tolower(c); });

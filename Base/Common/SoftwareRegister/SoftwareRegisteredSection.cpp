@@ -25,8 +25,8 @@ const std::string APPLE_PUBLISHER_NAME = "Apple Inc.";
 const std::array<std::string, 1> APPLE_INTERNAL_SIGNER_NAMES = {"Software Signing"};
 const std::string CREATED_BY_INFO_PREFIX = "Created by ";
 const std::array<std::string, 16> COMPANY_SUFFIX_HINTS = {
-    "Inc", "Inc.", "Corp", "Corp.", "Corporation", "Foundation", "Team", "LLC",
-    "GmbH", "Ltd", "Ltd.", "Labs", "Lab", "Systems", "Technologies", "plc"};
+    "Inc",  "Inc.", "Corp", "Corp.", "Corporation", "Foundation", "Team",         "LLC",
+    "GmbH", "Ltd",  "Ltd.", "Labs",  "Lab",         "Systems",    "Technologies", "plc"};
 
 // The endings after a company: "all rights reserved", another copyright mark, a closing full
 // stop or comma, or the end of the text.
@@ -37,7 +37,8 @@ const std::array<std::string, 16> COMPANY_SUFFIX_HINTS = {
 // stack; "$" matches only at the end of the text, as in the ECMAScript grammar.
 constexpr auto PATTERN_FLAGS = boost::regex::ECMAScript | boost::regex::icase | boost::regex::no_mod_m;
 const boost::regex COPYRIGHT_YEAR_FIRST_PATTERN(
-    "(?:copyright\\s*)?(?:\\(c\\)|\xC2\xA9)?\\s*\\d{4}(?:\\s*-\\s*\\d{2,4})?,?\\s*([A-Za-z][^.\\n]*?)" KORVEL_COPYRIGHT_END,
+    "(?:copyright\\s*)?(?:\\(c\\)|\xC2\xA9)?\\s*\\d{4}(?:\\s*-\\s*\\d{2,4})?,?\\s*([A-Za-z][^.\\n]*?"
+    ")" KORVEL_COPYRIGHT_END,
     PATTERN_FLAGS);
 const boost::regex COPYRIGHT_COMPANY_FIRST_PATTERN(
     "copyright\\s+([A-Za-z][^.\\n]*?)\\.?\\s+\\d{4}(?:\\s*-\\s*\\d{2,4})?" KORVEL_COPYRIGHT_END, PATTERN_FLAGS);

@@ -19,14 +19,15 @@ DateTimeConverter::DateTimeConverter(TimezoneMode mode, std::string const& custo
 std::string DateTimeConverter::IsoForm(const std::tm& time, bool utc) const {
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &time);
-    return std::string(stamp) + ".0000000" + (utc ? std::string("+00:00") : GetCurrentTimezoneOffset().value_or("+00:00"));
+    return std::string(stamp) + ".0000000" +
+           (utc ? std::string("+00:00") : GetCurrentTimezoneOffset().value_or("+00:00"));
 }
 
 boost::optional<std::string> DateTimeConverter::EpochToISO8601(long long milliseconds) const {
     try {
         const std::chrono::system_clock::time_point instant{std::chrono::milliseconds(milliseconds)};
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::seconds>(instant));
+        const std::time_t seconds =
+            std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(instant));
         const bool utc = _mode != Local;
         const auto time = GetTimeStructure(seconds, utc);
         if (!time) {
@@ -35,7 +36,8 @@ boost::optional<std::string> DateTimeConverter::EpochToISO8601(long long millise
         }
         return IsoForm(*time, utc);
     } catch (const std::exception& e) {
-        KLOG_ERR((boost::format("Failed to convert epoch milliseconds to ISO 8601 format. Error: %1%") % e.what()).str());
+        KLOG_ERR(
+            (boost::format("Failed to convert epoch milliseconds to ISO 8601 format. Error: %1%") % e.what()).str());
         return boost::none;
     }
 }
@@ -43,8 +45,8 @@ boost::optional<std::string> DateTimeConverter::EpochToISO8601(long long millise
 boost::optional<std::string> DateTimeConverter::EpochToFormattedString(long long milliseconds) const {
     try {
         const std::chrono::system_clock::time_point instant{std::chrono::milliseconds(milliseconds)};
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::seconds>(instant));
+        const std::time_t seconds =
+            std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(instant));
         const auto time = GetTimeStructure(seconds, _mode != Local);
         if (!time) {
             KLOG_DBG("Failed to obtain local time structure from time_t");
@@ -114,19 +116,24 @@ boost::optional<std::string> DateTimeConverter::GetCurrentTimezoneOffset() const
     localtime_r(&now, &local);
     gmtime_r(&now, &utc);
     utc.tm_isdst = 0;
-    const long long difference = static_cast<long long>(std::mktime(&local)) - static_cast<long long>(std::mktime(&utc));
+    const long long difference =
+        static_cast<long long>(std::mktime(&local)) - static_cast<long long>(std::mktime(&utc));
     const long long hours = difference / 3600;
     const long long minutes = (difference % 3600) / 60;
     char text[32];
-    std::snprintf(text, sizeof text, "%s%02lld:%02lld", difference < 0 ? "-" : "+", std::llabs(hours), std::llabs(minutes));
+    std::snprintf(text, sizeof text, "%s%02lld:%02lld", difference < 0 ? "-" : "+", std::llabs(hours),
+                  std::llabs(minutes));
     return std::string(text);
 }
 
 boost::optional<std::string> DateTimeConverter::GetEffectiveTimezoneOffset() const {
     switch (_mode) {
-        case Local: return GetCurrentTimezoneOffset();
-        case Utc: return std::string("+00:00");
-        case Custom: return _customOffset.empty() ? GetCurrentTimezoneOffset() : boost::optional<std::string>(_customOffset);
+        case Local:
+            return GetCurrentTimezoneOffset();
+        case Utc:
+            return std::string("+00:00");
+        case Custom:
+            return _customOffset.empty() ? GetCurrentTimezoneOffset() : boost::optional<std::string>(_customOffset);
     }
     return GetCurrentTimezoneOffset();
 }

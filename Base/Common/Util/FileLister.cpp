@@ -11,7 +11,7 @@ namespace Korvel::Common::IO::FileSystem {
 namespace bfs = boost::filesystem;
 
 std::vector<bfs::path> FileLister::ListFilesSortedByDateIf(const bfs::path& folder, bool oldestFirst,
-                                                          std::function<bool(const bfs::path&)> test) {
+                                                           std::function<bool(const bfs::path&)> test) {
     std::vector<bfs::path> result;
     if (!bfs::exists(folder) || !bfs::is_directory(folder)) return result;
     boost::system::error_code error;

@@ -2,10 +2,10 @@
 
 #include "Base/Common/Util/Logger.h"
 
+#include <zip.h>
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem.hpp>
 #include <boost/format.hpp>
-#include <zip.h>
 
 #include <array>
 #include <cstdint>
@@ -40,8 +40,9 @@ std::string EntryName(const bfs::path& path, const bfs::path& base) {
 /// between files instead of made anew, so a tree of many files costs no allocation per file.
 class EntryDeflater {
 public:
-    EntryDeflater() : _ready(deflateInit2(&_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                          Z_DEFAULT_STRATEGY) == Z_OK) {}
+    EntryDeflater()
+        : _ready(deflateInit2(&_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+    }
     ~EntryDeflater() {
         if (_ready) deflateEnd(&_stream);
     }

@@ -15,7 +15,8 @@ public:
     static bool CompressFolder(const boost::filesystem::path& folder, const std::string& zipPath);
     /// Adds every folder and regular file below `directory` to the open archive (a minizip
     /// zipFile), named relative to `base`; false on the first entry that cannot be added.
-    static bool AddDirectoryToZip(void* zip, const boost::filesystem::path& directory, const boost::filesystem::path& base);
+    static bool AddDirectoryToZip(void* zip, const boost::filesystem::path& directory,
+                                  const boost::filesystem::path& base);
     /// Adds one file to the open archive under `entryName`; true on success.
     static bool AddFileToZip(void* zip, const std::string& filePath, const std::string& entryName);
 };

@@ -191,10 +191,12 @@ std::string LogSanitizer::MaskJsonMember(const std::string& text, const std::str
             continue;
         }
         const std::size_t name = at + quote;
-        const bool named = masked.size() >= name + member.size() &&
-                           std::equal(member.begin(), member.end(), masked.begin() + static_cast<std::ptrdiff_t>(name),
-                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                                  std::tolower(static_cast<unsigned char>(b)); });
+        const bool named =
+            masked.size() >= name + member.size() &&
+            std::equal(
+                member.begin(), member.end(), masked.begin() + static_cast<std::ptrdiff_t>(name), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                });
         const std::size_t closing = name + member.size();
         if (!named || QuoteAt(masked, closing) != quote) {
             at = name;

@@ -137,7 +137,8 @@ void Logger::WriteLast(Level level, const std::string& message, const char* file
         if (IsClosed()) return;
         Logger* logger = GetInstance();
         std::string text;
-        if (static_cast<int>(level) <= logger->GetLogLevel()) text = logger->FormatLine(level, message, file, line, function);
+        if (static_cast<int>(level) <= logger->GetLogLevel())
+            text = logger->FormatLine(level, message, file, line, function);
         logger->WriteToFile(level, text, true);
     } catch (...) {
         g_closed.store(true);
@@ -305,12 +306,11 @@ std::string Logger::GetLogInfo() const {
     const std::string rule(40, '=');
     std::ostringstream info;
     info << "\r\n"
-         << "\r\n" << rule
-         << "\r\n INFO_PRODUCT \t\t " << INFO_PRODUCT_NAME << ' ' << GetAgentVersion()
+         << "\r\n"
+         << rule << "\r\n INFO_PRODUCT \t\t " << INFO_PRODUCT_NAME << ' ' << GetAgentVersion()
          << "\r\n MAX_LOG_FILE_SIZE \t\t " << MAX_LOG_FILE_SIZE / 1024 << " [Kbytes]"
-         << "\r\n MAX_LOG_FILES \t\t\t " << MAX_LOG_FILES
-         << "\r\n" << rule
-         << "\r\n CONFIGURATION DUMP ";
+         << "\r\n MAX_LOG_FILES \t\t\t " << MAX_LOG_FILES << "\r\n"
+         << rule << "\r\n CONFIGURATION DUMP ";
     // The file as text, its proxy passwords masked; once the agent has encrypted it in place there is
     // no text to show (its bytes would only break the log).
     std::ifstream config(Paths::LogFile(), std::ios::binary);
@@ -330,8 +330,7 @@ std::string Logger::GetLogInfo() const {
     return info.str();
 }
 
-void Logger::WriteInternal(Level level, const std::string& message, const char* file, int line,
-                           const char* function) {
+void Logger::WriteInternal(Level level, const std::string& message, const char* file, int line, const char* function) {
     if (static_cast<int>(level) > GetLogLevel()) return;
     WriteToFile(level, FormatLine(level, message, file, line, function));
 }
@@ -379,14 +378,22 @@ std::string Logger::GetDateTime() const {
 
 std::string Logger::LogLevelToString(Level level) const {
     switch (level) {
-        case FAT: return "FAT  ";
-        case ERR: return "ERR  ";
-        case WRN: return "WRN  ";
-        case INF: return "INF  ";
-        case DBG: return "DBG  ";
-        case VER: return "VER  ";
-        case DET: return "DET  ";
-        case SYS: return "SYS  ";
+        case FAT:
+            return "FAT  ";
+        case ERR:
+            return "ERR  ";
+        case WRN:
+            return "WRN  ";
+        case INF:
+            return "INF  ";
+        case DBG:
+            return "DBG  ";
+        case VER:
+            return "VER  ";
+        case DET:
+            return "DET  ";
+        case SYS:
+            return "SYS  ";
     }
     return "     ";
 }
@@ -509,10 +516,9 @@ std::deque<std::string> Logger::SplitLogFile(const std::filesystem::path& file) 
         std::error_code failure;
         std::filesystem::rename(from, to, failure);
         if (failure)
-            failures.push_back(
-                (boost::format("Unable to rename %1% to %2% - error %3%") % from.string() % to.string() %
-                 failure.message())
-                    .str());
+            failures.push_back((boost::format("Unable to rename %1% to %2% - error %3%") % from.string() % to.string() %
+                                failure.message())
+                                   .str());
     };
     const std::string base = file.string();
     for (unsigned number = count; number >= 1; --number) {

@@ -122,8 +122,7 @@ protected:
     std::string GetModuleName(int line, const char* function) const;
     std::string AddDetailedInformation(int line, const char* file, std::size_t length) const;
     /// The agent's line for a message.
-    std::string FormatLine(Level level, const std::string& message, const char* file, int line,
-                           const char* function);
+    std::string FormatLine(Level level, const std::string& message, const char* file, int line, const char* function);
     /// Appends the line unless the log is closed; with `closeAfter` the log is closed right after it,
     /// under the same lock, so no other line can follow it.
     void WriteToFile(Level level, const std::string& line, bool closeAfter = false);
@@ -176,9 +175,9 @@ void Logger::Write(Level level, const T& value, const char* file, int line, cons
 }  // namespace Korvel::Common
 
 // The message is built only when its level is enabled.
-#define KLOG(level, message)                                                                                   \
-    do {                                                                                                       \
-        if (::Korvel::Common::Logger::IsEnabled(::Korvel::Common::Logger::level))                              \
+#define KLOG(level, message)                                                                                           \
+    do {                                                                                                               \
+        if (::Korvel::Common::Logger::IsEnabled(::Korvel::Common::Logger::level))                                      \
             ::Korvel::Common::Logger::Write(::Korvel::Common::Logger::level, (message), __FILE__, __LINE__, __func__); \
     } while (false)
 #define KLOG_FAT(message) KLOG(FAT, message)

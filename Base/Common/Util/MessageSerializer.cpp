@@ -1,7 +1,7 @@
 #include "Base/Common/Util/MessageSerializer.h"
 
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 
 #include <boost/property_tree/json_parser.hpp>
 

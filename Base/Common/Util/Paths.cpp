@@ -35,7 +35,9 @@ std::filesystem::path Paths::AppData() const {
     return folder;
 }
 
-std::filesystem::path Paths::UserDir() const { return SpecialDir(Platform::HomeFolder() / COMPANY_FOLDER / AGENT_FOLDER); }
+std::filesystem::path Paths::UserDir() const {
+    return SpecialDir(Platform::HomeFolder() / COMPANY_FOLDER / AGENT_FOLDER);
+}
 
 std::filesystem::path Paths::SpecialDir(const std::filesystem::path& base) const {
     const auto folder = _type == Base ? base : base / _subFolders.at(_type);

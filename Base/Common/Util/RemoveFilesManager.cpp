@@ -28,8 +28,9 @@ void RemoveFilesManager::RemoveFilesFromDirectory(bfs::path folder, std::chrono:
     }
     bfs::directory_iterator entry(folder, error);
     if (error) {
-        KLOG_ERR((boost::format("Error creating directory iterator for path %1%, error: %2%") % folder % error.message())
-                     .str());
+        KLOG_ERR(
+            (boost::format("Error creating directory iterator for path %1%, error: %2%") % folder % error.message())
+                .str());
         return;
     }
     const auto now = Platform::Clock().Now();
@@ -40,7 +41,8 @@ void RemoveFilesManager::RemoveFilesFromDirectory(bfs::path folder, std::chrono:
             const std::time_t written = bfs::last_write_time(path);
             if (AgeOf(written, now) > age && bfs::is_regular_file(path)) bfs::remove(path);
         } catch (const bfs::filesystem_error& exception) {
-            KLOG_ERR((boost::format("Cannot retrieve directory information for file. Error: %1%") % exception.what()).str());
+            KLOG_ERR(
+                (boost::format("Cannot retrieve directory information for file. Error: %1%") % exception.what()).str());
         }
         entry.increment(error);
         if (error) {

@@ -20,21 +20,30 @@ std::string_view Trim(std::string_view text) {
 
 std::string IntegerConversionErrorSerializer::Serialize(IntegerConversionErrors error) {
     switch (error) {
-        case IntegerConversionErrors::None: return "None";
-        case IntegerConversionErrors::ExtraCharacters: return "ExtraCharacters";
-        case IntegerConversionErrors::InvalidFormat: return "InvalidFormat";
-        case IntegerConversionErrors::OutOfRange: return "OutOfRange";
+        case IntegerConversionErrors::None:
+            return "None";
+        case IntegerConversionErrors::ExtraCharacters:
+            return "ExtraCharacters";
+        case IntegerConversionErrors::InvalidFormat:
+            return "InvalidFormat";
+        case IntegerConversionErrors::OutOfRange:
+            return "OutOfRange";
     }
     return "UnknownError";
 }
 
 std::string FloatConversionErrorSerializer::Serialize(FloatConversionErrors error) {
     switch (error) {
-        case FloatConversionErrors::None: return "None";
-        case FloatConversionErrors::InvalidFormat: return "InvalidFormat";
-        case FloatConversionErrors::OutOfRange: return "OutOfRange";
-        case FloatConversionErrors::ExtraCharacters: return "ExtraCharacters";
-        case FloatConversionErrors::InfiniteOrNaN: return "InfiniteOrNaN";
+        case FloatConversionErrors::None:
+            return "None";
+        case FloatConversionErrors::InvalidFormat:
+            return "InvalidFormat";
+        case FloatConversionErrors::OutOfRange:
+            return "OutOfRange";
+        case FloatConversionErrors::ExtraCharacters:
+            return "ExtraCharacters";
+        case FloatConversionErrors::InfiniteOrNaN:
+            return "InfiniteOrNaN";
     }
     return "UnknownError";
 }
@@ -54,7 +63,8 @@ FloatConversionErrors StringConverter::ParseLongDouble(std::string_view text, lo
 std::expected<StringConverter::Wide, IntegerConversionErrors> StringConverter::ParseWide(std::string_view text,
                                                                                          bool isSigned) {
     text = Trim(text);
-    if (!isSigned && !text.empty() && text.front() == '-') return std::unexpected(IntegerConversionErrors::InvalidFormat);
+    if (!isSigned && !text.empty() && text.front() == '-')
+        return std::unexpected(IntegerConversionErrors::InvalidFormat);
 
     Wide result;
     std::size_t position = 0;

@@ -13,7 +13,13 @@ namespace Korvel::Common::Conversions {
 enum class IntegerConversionErrors { None = 0, ExtraCharacters = 1, InvalidFormat = 2, OutOfRange = 3 };
 
 /// Why a text did not convert to a floating-point number.
-enum class FloatConversionErrors { None = 0, InvalidFormat = 1, OutOfRange = 2, ExtraCharacters = 3, InfiniteOrNaN = 4 };
+enum class FloatConversionErrors {
+    None = 0,
+    InvalidFormat = 1,
+    OutOfRange = 2,
+    ExtraCharacters = 3,
+    InfiniteOrNaN = 4
+};
 
 /// Names of the integer conversion errors, for log messages.
 struct IntegerConversionErrorSerializer {

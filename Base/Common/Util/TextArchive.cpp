@@ -18,7 +18,8 @@ void BoundedTextIArchive::load(std::string& text) {
     using boost::archive::archive_exception;
     std::size_t size = 0;
     *this->This() >> size;
-    if (size > _textLimit) throw archive_exception(archive_exception::input_stream_error, "text length beyond the archive");
+    if (size > _textLimit)
+        throw archive_exception(archive_exception::input_stream_error, "text length beyond the archive");
     is.get();  // the blank between the length and the characters
     text.assign(size, '\0');
     if (size == 0) return;

@@ -1,7 +1,7 @@
 #include "Base/Common/Util/XmlInputStream.h"
 
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>

@@ -89,15 +89,24 @@ void XmlOutputStream::WriteEscapedString(wxString const& text) {
     escaped.reserve(text.length());
     for (wxUniChar c : text) {
         const auto code = c.GetValue();
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
-        else if (code == 0x0D) escaped += "&#xD;";
-        else if (_attributeOpen && c == '"') escaped += "&quot;";
-        else if (_attributeOpen && code == 0x09) escaped += "&#x9;";
-        else if (_attributeOpen && code == 0x0A) escaped += "&#xA;";
-        else if (code < 0x20 && code != 0x09 && code != 0x0A) escaped += wxString::Format("&#x%X;", static_cast<unsigned>(code));
-        else escaped += c;
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (code == 0x0D)
+            escaped += "&#xD;";
+        else if (_attributeOpen && c == '"')
+            escaped += "&quot;";
+        else if (_attributeOpen && code == 0x09)
+            escaped += "&#x9;";
+        else if (_attributeOpen && code == 0x0A)
+            escaped += "&#xA;";
+        else if (code < 0x20 && code != 0x09 && code != 0x0A)
+            escaped += wxString::Format("&#x%X;", static_cast<unsigned>(code));
+        else
+            escaped += c;
     }
     WriteString(escaped);
 }

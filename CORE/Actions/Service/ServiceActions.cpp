@@ -92,10 +92,11 @@ ServiceActions::~ServiceActions() {
     _coreCommunicationSystem->RegisterCallback(std::function<void()>([] {}));
     _coreCommunicationSystem->RegisterCallback(
         std::function<void(const ActionParameters&, const Common::TaskRequest::TaskScheduleType&, ProductCodes,
-                           unsigned int)>([](const ActionParameters&, const Common::TaskRequest::TaskScheduleType&,
-                                             ProductCodes, unsigned int) {}));
-    _coreCommunicationSystem->RegisterCallback(std::function<void(const ActionParameters&, Common::AgentInstallerCodes)>(
-        [](const ActionParameters&, Common::AgentInstallerCodes) {}));
+                           unsigned int)>(
+            [](const ActionParameters&, const Common::TaskRequest::TaskScheduleType&, ProductCodes, unsigned int) {}));
+    _coreCommunicationSystem->RegisterCallback(
+        std::function<void(const ActionParameters&, Common::AgentInstallerCodes)>(
+            [](const ActionParameters&, Common::AgentInstallerCodes) {}));
     KLOG_EXIT();
 }
 
@@ -136,7 +137,8 @@ std::vector<ServiceActions::PlannedAction> ServiceActions::ReinstalledPlan(std::
 }
 
 void ServiceActions::ReplacePlan(const std::vector<PlannedAction>& plan, Common::AgentData& data) {
-    for (const auto& planned : plan) ReplacePeriodicAction(planned.actionCode, data, planned.period, planned.firstDelay);
+    for (const auto& planned : plan)
+        ReplacePeriodicAction(planned.actionCode, data, planned.period, planned.firstDelay);
 }
 
 ActionResponse ServiceActions::COREOnInit(ActionParameters&) {

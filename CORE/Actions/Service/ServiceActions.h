@@ -20,7 +20,7 @@
 namespace Korvel::Common {
 class AgentData;
 class ICommunicationLoader;
-}
+}  // namespace Korvel::Common
 
 namespace Korvel::CORE {
 
@@ -33,8 +33,7 @@ class ServiceActions : public CoreActionsBase {
 public:
     /// Makes the update manager of one run of the update action.
     using UpdateManagerFactory = std::function<std::unique_ptr<IUpdateManager>(
-        std::weak_ptr<Common::ICommunicationSystem> communication, std::uint32_t profileId,
-        std::string serverAddress)>;
+        std::weak_ptr<Common::ICommunicationSystem> communication, std::uint32_t profileId, std::string serverAddress)>;
 
     // The service core's own codes.
     static constexpr unsigned int REGISTER_NOW = 504;

@@ -104,7 +104,8 @@ void ServiceActions::ApplyRemoteMessaging(const std::string& body) {
     const auto info = Common::RemoteMessagingInfo::Deserialize(nlohmann::json::parse(body));
     if (info.type == REMOTE_MESSAGING_AZURE_IOT && !info.metaData.empty()) {
         KLOG_INF("AZURE IOT Information found ");
-        KLOG_DBG(boost::format("AZURE IOT Information: \n%1%") % Common::LogSanitizer::Sanitize(info.ConvertToJson()).dump(4));
+        KLOG_DBG(boost::format("AZURE IOT Information: \n%1%") %
+                 Common::LogSanitizer::Sanitize(info.ConvertToJson()).dump(4));
         _coreCommunicationSystem->CreateAzureIotClient(info.metaData);
         _coreCommunicationSystem->StopMqttClient();
         KLOG_INF("About to stop webclient service");
@@ -145,7 +146,8 @@ ActionResponse ServiceActions::CheckRemoteMessagingSite(ActionParameters& parame
         RunHelvioAction(HELVIO_MESSAGING_CONFIGURATION, HELVIO_NOT_VALID_FOR_CONFIGURATION);
     } else {
         try {
-            const auto answer = enrollment->Enroll(url, identification->GetGuid(), Common::EnrollmentManager::CORE_SUFFIX);
+            const auto answer =
+                enrollment->Enroll(url, identification->GetGuid(), Common::EnrollmentManager::CORE_SUFFIX);
             if (!answer) {
                 KLOG_WRN("An error occurred while checking the API. The WebSocket client will be started");
                 StartWebSocketFallback();
@@ -182,8 +184,7 @@ ActionResponse ServiceActions::CheckRemoteMessagingSite(ActionParameters& parame
         const std::int32_t previous = parameters.Exist(PARAMETER_MESSAGING_RETRY_TIME)
                                           ? parameters.Get<std::int32_t>(PARAMETER_MESSAGING_RETRY_TIME)
                                           : 0;
-        const std::int32_t next =
-            std::clamp(previous, 0, MESSAGING_RETRY_LIMIT_MINUTES) + MESSAGING_RETRY_STEP_MINUTES;
+        const std::int32_t next = std::clamp(previous, 0, MESSAGING_RETRY_LIMIT_MINUTES) + MESSAGING_RETRY_STEP_MINUTES;
         parameters.Set<std::int32_t>(PARAMETER_MESSAGING_RETRY_TIME, next);
         if (next > MESSAGING_RETRY_LIMIT_MINUTES) {
             KLOG_WRN("It is not possible to get information about remoteMessaging, the next try will be scheduled");

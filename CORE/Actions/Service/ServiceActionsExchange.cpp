@@ -106,8 +106,8 @@ ActionResponse ServiceActions::OnUpdateAgent(ActionParameters& parameters) {
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::IN_PROGRESS, "already Runing");
         return ActionResponse();
     }
-    bool byUpdateServer = !parameters.Exist(PARAMETER_UPDATE_BY_UPDATE_SERVER) ||
-                          parameters.Get<bool>(PARAMETER_UPDATE_BY_UPDATE_SERVER);
+    bool byUpdateServer =
+        !parameters.Exist(PARAMETER_UPDATE_BY_UPDATE_SERVER) || parameters.Get<bool>(PARAMETER_UPDATE_BY_UPDATE_SERVER);
     std::int32_t attempts =
         parameters.Exist(PARAMETER_UPDATE_ATTEMPTS) ? parameters.Get<std::int32_t>(PARAMETER_UPDATE_ATTEMPTS) : 0;
 
@@ -164,10 +164,11 @@ void ServiceActions::ReactToUpdateResult(Common::InstallStatus result, bool byUp
             SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, nullptr);
             break;
         case 2:
-            retryOrSwitch(boost::format("File download failed. Retry in %1% seconds; Attempts [%2%/5]") % retrySeconds %
-                              attempts,
-                          Common::Logger::ERR);
-            if (lastAttempt) KLOG_ERR(boost::format("File download failed after 5 attempts; Attempts [%1%/5]") % attempts);
+            retryOrSwitch(
+                boost::format("File download failed. Retry in %1% seconds; Attempts [%2%/5]") % retrySeconds % attempts,
+                Common::Logger::ERR);
+            if (lastAttempt)
+                KLOG_ERR(boost::format("File download failed after 5 attempts; Attempts [%1%/5]") % attempts);
             SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, nullptr);
             break;
         case Common::INSTALL_INSTALLER_FAILED:

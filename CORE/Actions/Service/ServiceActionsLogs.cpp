@@ -50,10 +50,14 @@ std::optional<fs::path> CollectedFolder(int kind, bool workstationAgent) {
         return std::nullopt;
     }
     switch (kind) {
-        case LOGS_REQUEST: return Common::Paths(Common::Paths::Logs).AppData();
-        case DIAGNOSIS_REQUEST: return Common::Paths(Common::Paths::Temp).AppData() / DIAGNOSIS_FOLDER;
-        case DATABASE_LOCAL_REQUEST: return Common::Paths(Common::Paths::Data).AppData();
-        default: return std::nullopt;
+        case LOGS_REQUEST:
+            return Common::Paths(Common::Paths::Logs).AppData();
+        case DIAGNOSIS_REQUEST:
+            return Common::Paths(Common::Paths::Temp).AppData() / DIAGNOSIS_FOLDER;
+        case DATABASE_LOCAL_REQUEST:
+            return Common::Paths(Common::Paths::Data).AppData();
+        default:
+            return std::nullopt;
     }
 }
 
@@ -137,7 +141,8 @@ bool ServiceActions::CompressAndSendFolder(ActionParameters& parameters, const f
         return false;
     }
     if (size > _archiveSizeLimit.load()) {
-        const std::string text = (boost::format("Compressed file size (%1% bytes) exceeds the 150 MB limit") % size).str();
+        const std::string text =
+            (boost::format("Compressed file size (%1% bytes) exceeds the 150 MB limit") % size).str();
         KLOG_ERR(text);
         fs::remove(archive, error);
         SendTaskStatusMessage(parameters, TaskResponseInfo::FAILED, text.c_str());

@@ -24,8 +24,7 @@ std::optional<std::string> TrayText(const Common::ActionParameters& parameters, 
 
 }  // namespace
 
-ServiceTrayIconActions::ServiceTrayIconActions(std::weak_ptr<Common::ModuleDependencies> dependencies,
-                                               ActionMap& map,
+ServiceTrayIconActions::ServiceTrayIconActions(std::weak_ptr<Common::ModuleDependencies> dependencies, ActionMap& map,
                                                std::weak_ptr<ICoreCommunicationSystem> communicationSystem,
                                                const ActionMapper& mapper,
                                                std::weak_ptr<IConfigurationManager> configurationManager)

@@ -276,8 +276,8 @@ void ClientManager::FinishRegister(RegisterResponse&& answer, const std::string&
 
 void ClientManager::UpdateAgentConfig() {
     KLOG_ENTER();
-    const std::string address = _settings.Read(
-        [](const Common::CommunicationsInfo& settings) { return settings.configuredServerAddress; });
+    const std::string address =
+        _settings.Read([](const Common::CommunicationsInfo& settings) { return settings.configuredServerAddress; });
     ConfigurationManager configuration(_database, std::nullopt);
     configuration.UpdateConserverUrl(address);
     configuration.UpdateAgentConfigHash();

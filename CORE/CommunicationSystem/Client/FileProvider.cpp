@@ -30,7 +30,7 @@ void DeleteDownloaded(const std::string& path) {
     if (!exists) return;
     const fs::path file(path);
     if (!Common::RemoveFilesManager::RemoveFile(boost::filesystem::path(file.parent_path().string()),
-                                                                 file.filename().string()))
+                                                file.filename().string()))
         KLOG_WRN(boost::format("Could not be removed file %1%") % path);
 }
 
@@ -38,7 +38,9 @@ void DeleteDownloaded(const std::string& path) {
 
 FileProvider::FileProvider(DownloadFinished callback, std::weak_ptr<IClientManager> manager,
                            std::weak_ptr<Common::IDataBase> database)
-    : _manager(std::shared_ptr<IClientManager>(manager)), _callback(std::move(callback)), _database(std::move(database)) {}
+    : _manager(std::shared_ptr<IClientManager>(manager)),
+      _callback(std::move(callback)),
+      _database(std::move(database)) {}
 
 Common::DownloadFileRequestInfo FileProvider::MakeRequest(Common::DownloadFileType type, std::uint32_t id,
                                                           const std::string& folder, std::uint32_t retries) {
@@ -77,8 +79,8 @@ std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadAgentIns
                                                                                            const std::string& folder,
                                                                                            std::uint32_t retries) {
     KLOG_ENTER();
-    auto result =
-        DownloadChecked(MakeRequest(Common::DownloadFileType::AgentInstaller, id, folder, retries), Failure::Delete, nullptr);
+    auto result = DownloadChecked(MakeRequest(Common::DownloadFileType::AgentInstaller, id, folder, retries),
+                                  Failure::Delete, nullptr);
     KLOG_EXIT();
     return result;
 }
@@ -105,8 +107,8 @@ std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadAgentIns
 std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadPolicy(std::uint32_t id) {
     KLOG_ENTER();
     const auto folder = Common::Paths(Common::Paths::Temp).AppData() / "Downloads" / "Policy";
-    auto result =
-        DownloadChecked(MakeRequest(Common::DownloadFileType::Policy, id, folder.string(), 1), Failure::Delete, nullptr);
+    auto result = DownloadChecked(MakeRequest(Common::DownloadFileType::Policy, id, folder.string(), 1),
+                                  Failure::Delete, nullptr);
     KLOG_EXIT();
     return result;
 }
@@ -242,7 +244,8 @@ bool FileProvider::CheckFileSize(const std::string& path, std::uint64_t expected
 
 bool FileProvider::CheckDigest(const Common::DownloadFileRequestInfo& request,
                                Common::DownloadFileResponseInfo& response) {
-    response.sha256 = response.path.empty() ? Common::Sha256OfText(response.content) : Common::Sha256OfFile(response.path);
+    response.sha256 =
+        response.path.empty() ? Common::Sha256OfText(response.content) : Common::Sha256OfFile(response.path);
     if (!request.expectedSha256) return true;
     if (!response.sha256.empty() && boost::algorithm::to_lower_copy(*request.expectedSha256) == response.sha256)
         return true;

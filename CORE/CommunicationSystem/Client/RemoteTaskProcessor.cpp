@@ -1,8 +1,8 @@
 #include "CORE/CommunicationSystem/Client/RemoteTaskProcessor.h"
 
 #include "Base/Common/Platform/Environment.h"
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
 #include <boost/format.hpp>

@@ -17,8 +17,8 @@
 namespace Korvel::CORE {
 
 /// Called with a pushed task: its action parameters, its schedule, the product and the action code.
-using NotifyTaskCallback = std::function<void(Common::ActionParameters, Common::TaskRequest::TaskScheduleType,
-                                              ProductCodes, std::uint32_t)>;
+using NotifyTaskCallback =
+    std::function<void(Common::ActionParameters, Common::TaskRequest::TaskScheduleType, ProductCodes, std::uint32_t)>;
 /// Called with a pushed agent-installer request.
 using AgentInstallerCallback = std::function<void(Common::ActionParameters, Common::AgentInstallerCodes)>;
 

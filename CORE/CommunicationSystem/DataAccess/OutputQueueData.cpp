@@ -31,10 +31,9 @@ std::shared_ptr<IDataBase> OutputQueueData::Lock() const {
 
 bool OutputQueueData::Insert(const Common::ProcessMessageRequest& request) {
     std::lock_guard lock(_mutex);
-    const IDataBase::DbValueMap values = {
-        {COLUMN_ACTION_CODE, static_cast<std::uint64_t>(request.actionCode)},
-        {COLUMN_PRODUCT_ID, static_cast<std::uint64_t>(request.applicationCode)},
-        {COLUMN_VALUE, ::ToUtf8(request.message)}};
+    const IDataBase::DbValueMap values = {{COLUMN_ACTION_CODE, static_cast<std::uint64_t>(request.actionCode)},
+                                          {COLUMN_PRODUCT_ID, static_cast<std::uint64_t>(request.applicationCode)},
+                                          {COLUMN_VALUE, ::ToUtf8(request.message)}};
     return Lock()->Set(TABLE, values, std::nullopt, nullptr);
 }
 

@@ -77,7 +77,8 @@ void IPCBase::StartMainReaderThread() {
             _continue.store(true);
             std::promise<void> started;
             auto running = started.get_future();
-            _mainThread = std::thread([this, promise = std::move(started)]() mutable { ThreadEntry(std::move(promise)); });
+            _mainThread =
+                std::thread([this, promise = std::move(started)]() mutable { ThreadEntry(std::move(promise)); });
             running.wait();
         }
     }
@@ -131,7 +132,8 @@ bool IPCBase::Create(const std::string& name, std::size_t recordSize, IPCQueueAc
         if (access == IPCQueueAccess::Everyone) {
             bip::permissions everyone;
             everyone.set_unrestricted();
-            queue = std::make_shared<Queue>(bip::open_or_create, name.c_str(), IPC_QUEUE_CAPACITY, recordSize, everyone);
+            queue =
+                std::make_shared<Queue>(bip::open_or_create, name.c_str(), IPC_QUEUE_CAPACITY, recordSize, everyone);
         } else {
             queue = std::make_shared<Queue>(bip::create_only, name.c_str(), IPC_QUEUE_CAPACITY, recordSize,
                                             bip::permissions(0600));
@@ -262,11 +264,13 @@ IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::
     return result;
 }
 
-IPCReadResult<IPCTransportMessage> IPCBase::ReadTransportQueue(const std::string& name, std::chrono::milliseconds timeout) {
+IPCReadResult<IPCTransportMessage> IPCBase::ReadTransportQueue(const std::string& name,
+                                                               std::chrono::milliseconds timeout) {
     return ReadRecord<IPCTransportMessage>(name, timeout);
 }
 
-IPCReadResult<IPCRegisterMessage> IPCBase::ReadRegisterQueue(const std::string& name, std::chrono::milliseconds timeout) {
+IPCReadResult<IPCRegisterMessage> IPCBase::ReadRegisterQueue(const std::string& name,
+                                                             std::chrono::milliseconds timeout) {
     return ReadRecord<IPCRegisterMessage>(name, timeout);
 }
 

@@ -84,8 +84,7 @@ private:
 
     bool Create(const std::string& name, std::size_t recordSize, IPCQueueAccess access);
     bool Write(const std::string& name, const void* record, std::size_t size);
-    bool Read(const std::string& name, void* buffer, std::size_t size, std::chrono::milliseconds timeout,
-              bool& error);
+    bool Read(const std::string& name, void* buffer, std::size_t size, std::chrono::milliseconds timeout, bool& error);
     template <typename Record>
     IPCReadResult<Record> ReadRecord(const std::string& name, std::chrono::milliseconds timeout);
     std::shared_ptr<Queue> Find(const std::string& name) const;

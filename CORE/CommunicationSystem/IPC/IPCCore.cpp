@@ -189,8 +189,10 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
     bool outputPending = true;
     while (channel->continueRunning.load()) {
         KLOG_DBG(boost::format("Trying to open IPC queues for session ID %1%") % sessionId);
-        if (inputPending && channel->continueRunning.load()) inputPending = !CreateSessionQueue(input, channel->ownerUid);
-        if (outputPending && channel->continueRunning.load()) outputPending = !CreateSessionQueue(output, channel->ownerUid);
+        if (inputPending && channel->continueRunning.load())
+            inputPending = !CreateSessionQueue(input, channel->ownerUid);
+        if (outputPending && channel->continueRunning.load())
+            outputPending = !CreateSessionQueue(output, channel->ownerUid);
         if (!inputPending && !outputPending) break;
         Common::Platform::Sleeper().SleepFor(_times.createRetryPause);
     }

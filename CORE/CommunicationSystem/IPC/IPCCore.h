@@ -24,8 +24,8 @@ public:
     using SessionCallback = std::function<void(std::uint64_t sessionId)>;
 
     /// Starts the endpoint. `userProgram` is the executable a registering process must run.
-    IPCCore(MessageCallback onMessage, SessionCallback onNewSession = {}, IPCQueueNames names = {},
-            IPCTimes times = {}, std::filesystem::path userProgram = DefaultUserProgram());
+    IPCCore(MessageCallback onMessage, SessionCallback onNewSession = {}, IPCQueueNames names = {}, IPCTimes times = {},
+            std::filesystem::path userProgram = DefaultUserProgram());
     /// Removes every queue and ends every thread.
     ~IPCCore() override;
 

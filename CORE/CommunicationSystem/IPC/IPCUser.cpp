@@ -28,8 +28,7 @@ void IPCUser::ResetProcessState() {
     firstRegistration.store(true);
 }
 
-IPCUser::IPCUser(MessageCallback onMessage, IPCQueueNames names, IPCTimes times)
-    : IPCBase(std::move(names), times) {
+IPCUser::IPCUser(MessageCallback onMessage, IPCQueueNames names, IPCTimes times) : IPCBase(std::move(names), times) {
     SetMessageCallback(std::move(onMessage));
     _registration.processId = GetPID();
     _registration.sessionId = GetSID();
@@ -87,53 +86,53 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
     auto deadline = UserNow() + _times.stateDeadline;
     while (_continue.load()) {
         switch (state) {
-        case State::Register:
-            TryDeleteQueue(_serviceToUser);
-            TryDeleteQueue(_userToService);
-            if (RegisterQueueUsable() && OpenQueue(_names.registerQueue) && RegisterToService()) {
-                KLOG_INF("Start IPC queues with register successful");
-                state = State::Open;
-                deadline = UserNow() + _times.stateDeadline;
-                continue;
-            }
-            Common::Platform::Sleeper().SleepFor(_times.registerRetryPause);
-            break;
-        case State::Open:
-            if (SessionQueueUsable(_userToService) && OpenQueue(_userToService) && SessionQueueUsable(_serviceToUser) &&
-                OpenQueue(_serviceToUser)) {
-                KLOG_INF("Open IPC queues successful");
-                state = State::Connected;
-                deadline = UserNow() + _times.stateDeadline;
-            } else if (UserNow() > deadline) {
-                KLOG_WRN("Unable to open message queues. Trying to register");
-                state = State::Register;
-            } else {
-                Common::Platform::Sleeper().SleepFor(_times.openRetryPause);
-            }
-            break;
-        case State::Connected:
-            if (!QueuePresent(_userToService) || !QueuePresent(_serviceToUser)) {
-                KLOG_WRN("User queues do not exists. Trying to register");
-                state = State::Register;
-                deadline = UserNow() + _times.stateDeadline;
+            case State::Register:
+                TryDeleteQueue(_serviceToUser);
+                TryDeleteQueue(_userToService);
+                if (RegisterQueueUsable() && OpenQueue(_names.registerQueue) && RegisterToService()) {
+                    KLOG_INF("Start IPC queues with register successful");
+                    state = State::Open;
+                    deadline = UserNow() + _times.stateDeadline;
+                    continue;
+                }
+                Common::Platform::Sleeper().SleepFor(_times.registerRetryPause);
                 break;
-            }
-            if (WriteQueue(_userToService, LinkRecord(IPC_ACTION_KEEP_ALIVE))) {
-                const bool broken = ProcessQueueMessage();
-                if (broken && UserNow() > deadline) {
-                    KLOG_WRN("Unable to read message queues. Trying to register");
+            case State::Open:
+                if (SessionQueueUsable(_userToService) && OpenQueue(_userToService) &&
+                    SessionQueueUsable(_serviceToUser) && OpenQueue(_serviceToUser)) {
+                    KLOG_INF("Open IPC queues successful");
+                    state = State::Connected;
+                    deadline = UserNow() + _times.stateDeadline;
+                } else if (UserNow() > deadline) {
+                    KLOG_WRN("Unable to open message queues. Trying to register");
+                    state = State::Register;
+                } else {
+                    Common::Platform::Sleeper().SleepFor(_times.openRetryPause);
+                }
+                break;
+            case State::Connected:
+                if (!QueuePresent(_userToService) || !QueuePresent(_serviceToUser)) {
+                    KLOG_WRN("User queues do not exists. Trying to register");
                     state = State::Register;
                     deadline = UserNow() + _times.stateDeadline;
-                } else if (!broken) {
+                    break;
+                }
+                if (WriteQueue(_userToService, LinkRecord(IPC_ACTION_KEEP_ALIVE))) {
+                    const bool broken = ProcessQueueMessage();
+                    if (broken && UserNow() > deadline) {
+                        KLOG_WRN("Unable to read message queues. Trying to register");
+                        state = State::Register;
+                        deadline = UserNow() + _times.stateDeadline;
+                    } else if (!broken) {
+                        deadline = UserNow() + _times.stateDeadline;
+                    }
+                } else if (UserNow() > deadline) {
+                    KLOG_WRN("Unable to write message queues. Trying to register");
+                    state = State::Register;
                     deadline = UserNow() + _times.stateDeadline;
                 }
-            } else if (UserNow() > deadline) {
-                KLOG_WRN("Unable to write message queues. Trying to register");
-                state = State::Register;
-                deadline = UserNow() + _times.stateDeadline;
-            }
-            Common::Platform::Sleeper().SleepFor(_times.connectedPause);
-            break;
+                Common::Platform::Sleeper().SleepFor(_times.connectedPause);
+                break;
         }
     }
     _running.store(false);

@@ -214,8 +214,7 @@ std::optional<Sentence> GetSelectSentence(const std::string& table,
                                           const std::vector<IDataBase::DbCondition>& conditions,
                                           IDataBase::DbLogicalExpresion expression, const IDataBase::Ordering& ordering,
                                           std::uint64_t limit) {
-    return RowsSentence("SELECT * FROM ", table, Where(conditions, expression), &ordering,
-                        GetLimitSubsentence(limit));
+    return RowsSentence("SELECT * FROM ", table, Where(conditions, expression), &ordering, GetLimitSubsentence(limit));
 }
 
 std::optional<Sentence> GetSelectRowIdSentence(const std::string& table,

@@ -49,7 +49,7 @@ private:
 
     const std::size_t _capacity;
     mutable std::mutex _mutex;
-    std::list<Entry> _entries;  // most recently given back first
+    std::list<Entry> _entries;                                                 // most recently given back first
     std::unordered_map<std::string_view, std::list<Entry>::iterator> _byText;  // views into _entries
 };
 

@@ -317,7 +317,8 @@ ActionResponse InventoryActions::DoFilrexInventoryIncrementalV2(ActionParameters
 
 bool InventoryActions::blockInventoryFilrexV2() {
     try {
-        const std::tm last = UtcCalendar(static_cast<std::time_t>(TabuloDataSourceV2::getFilrexCompletoLastInventory()));
+        const std::tm last =
+            UtcCalendar(static_cast<std::time_t>(TabuloDataSourceV2::getFilrexCompletoLastInventory()));
         const std::tm today = UtcCalendar(std::chrono::system_clock::to_time_t(InventoryNow()));
         return last.tm_mday == today.tm_mday && last.tm_mon == today.tm_mon && last.tm_year == today.tm_year;
     } catch (const std::exception& error) {
@@ -360,7 +361,8 @@ void InventoryActions::ConfigureFilrexV2() {
     run.SetConfig(ConfigScan::ExcludeFile, NonEmptyEntries(configuration->excludedFiles));
     run.SetConfig(ConfigScan::ExcludePath, NonEmptyEntries(configuration->excludedPaths));
     run.SetConfig(ConfigScan::IncludeExtension, NonEmptyEntries(configuration->extensionToScan));
-    const auto inventory = std::shared_ptr<Korvel::Common::IIdentificationSystem>(_identificationSystem)->GetFirstInventory();
+    const auto inventory =
+        std::shared_ptr<Korvel::Common::IIdentificationSystem>(_identificationSystem)->GetFirstInventory();
     const std::set<std::string> roots = V2::FilrexInventory::GetDevices(inventory.disks);
     std::set<std::string> executables;
     for (const auto& entry : NonEmptyEntries(configuration->executablesToScan))
@@ -417,8 +419,8 @@ ActionResponse InventoryActions::FilrexInventoryInitV2(ActionParameters& paramet
         failure = error.what();
     }
     if (!incremental) (void)TabuloDataSourceV2::updateFilrexCompletoLastInventory(InventoryNow());
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Korvel::Common::Platform::Clock().SteadyNow() - started);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Korvel::Common::Platform::Clock().SteadyNow() - started);
     KLOG_INF(boost::format("FILREX finish with %1% milliseconds") % elapsed.count());
     if (failure) {
         KLOG_ERR(boost::format("There was an error in FILREX Inventory: %1%") % *failure);

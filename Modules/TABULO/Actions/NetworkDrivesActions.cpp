@@ -125,7 +125,8 @@ ActionResponse NetworkDrivesActions::OnCoreSaveData(ActionParameters& parameters
         // Text from a user process: Deserialize refuses an over-long or malformed archive by throwing.
         const std::string text = ::ToUtf8(parameters.Get<wxString>(PARAMETER_GET_NETWORK_DRIVES));
         auto drive = Korvel::Common::Deserialize<NetworkDriveInfo>(text);
-        KLOG_DBG(boost::format("Deserialized info: %1% %2% %3% %4%") % drive.id % drive.unit % drive.path % drive.server);
+        KLOG_DBG(boost::format("Deserialized info: %1% %2% %3% %4%") % drive.id % drive.unit % drive.path %
+                 drive.server);
         NetworkDrivesHandler().Save(std::move(drive));
     } else {
         KLOG_DBG("There are no Network Mapped Drives to report.");

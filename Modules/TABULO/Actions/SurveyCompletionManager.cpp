@@ -7,8 +7,8 @@
 #include "Base/Common/Entities/SurveyResponseInfo.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 #include "Modules/TABULO/DataAccess/IOSTypeSeeker.h"
 
 #include <boost/format.hpp>

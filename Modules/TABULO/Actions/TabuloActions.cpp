@@ -30,15 +30,14 @@ constexpr const char* TABULO_ACTIONS_DATA_TABLE = "DATA";
 constexpr const char* LAST_TABULO_INVENTORY_KEY = "TABULO_INVENTORY";
 
 std::int64_t UnixSecondsNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               Korvel::Common::Platform::Clock().Now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(Korvel::Common::Platform::Clock().Now().time_since_epoch())
         .count();
 }
 
 }  // namespace
 
-TabuloActions::TabuloActions(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies,
-                             const ActionMapper& mapper, ActionMap& map)
+TabuloActions::TabuloActions(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies, const ActionMapper& mapper,
+                             ActionMap& map)
     : ActionPerformerBase(TABULO, mapper, std::move(dependencies)) {
     KLOG_ENTER();
     _configuration = std::shared_ptr<Korvel::Common::ModuleDependencies>(_moduleDependencies)->configuration.tabulo;

@@ -67,7 +67,8 @@ std::string UnixSeconds(TabuloDataSourceV2::TimePoint time) {
 }  // namespace
 
 std::uint32_t TabuloDataSourceV2::getInventoryChangePeriod() {
-    return static_cast<std::uint32_t>(ReadRow(INVENTORY_CHANGED_PERIOD_ROW, "Unable to Get inventory_changed_period: %1%"));
+    return static_cast<std::uint32_t>(
+        ReadRow(INVENTORY_CHANGED_PERIOD_ROW, "Unable to Get inventory_changed_period: %1%"));
 }
 
 bool TabuloDataSourceV2::updateInventoryChangedPeriod(std::uint32_t period) {

@@ -45,8 +45,8 @@ public:
 
     /// One row of "TABULO_REGISTERED_SOFTWARE" for the record, in column order (shared with the
     /// older accessor).
-    static void InsertRegisteredSoftware(Korvel::Common::V2::DataBase& unitOfWork, const Korvel::Common::SoftwareRegisteredInfo& record,
-                                         bool ignoreConflict);
+    static void InsertRegisteredSoftware(Korvel::Common::V2::DataBase& unitOfWork,
+                                         const Korvel::Common::SoftwareRegisteredInfo& record, bool ignoreConflict);
 };
 
 }  // namespace Korvel::Tabulo

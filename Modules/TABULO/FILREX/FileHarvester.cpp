@@ -239,9 +239,7 @@ void FileHarvester::WalkRoot(const std::string& root) {
                     struct stat entryStatus {};
                     if (::fstatat(fd, entry->d_name, &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
                         throw std::system_error(errno, std::generic_category());
-                    type = S_ISLNK(entryStatus.st_mode)   ? DT_LNK
-                           : S_ISDIR(entryStatus.st_mode) ? DT_DIR
-                                                          : DT_REG;
+                    type = S_ISLNK(entryStatus.st_mode) ? DT_LNK : S_ISDIR(entryStatus.st_mode) ? DT_DIR : DT_REG;
                 }
                 if (type == DT_LNK) continue;
                 if (type == DT_DIR) {

@@ -25,8 +25,7 @@ constexpr std::int32_t STATUS_MODIFIED = 2;
 constexpr std::int32_t STATUS_REMOVED = 3;
 
 std::int64_t MillisecondsNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               Common::Platform::Clock().Now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Common::Platform::Clock().Now().time_since_epoch())
         .count();
 }
 

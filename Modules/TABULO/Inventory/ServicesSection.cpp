@@ -15,7 +15,6 @@ namespace {
 namespace Platform = Korvel::Common::Platform;
 using Platform::CfValue;
 
-
 // The value under a text key of a dictionary; null for a missing key or a value that is no dictionary.
 const CfValue* Lookup(const Platform::CfValuePtr& list, const std::string& key) {
     if (!list || list->kind != CfValue::Kind::Dictionary) return nullptr;
@@ -39,7 +38,8 @@ void ServicesSection::GetInfo(std::list<ServiceInfo>& services) {
 
     const wxLogNull quiet;  // a folder that cannot be opened contributes nothing, without a log line
     std::deque<std::string> folders;
-    for (const auto& folder : {Platform::SystemPath("/System/Library/LaunchDaemons"), Platform::SystemPath("/Library/LaunchDaemons")})
+    for (const auto& folder :
+         {Platform::SystemPath("/System/Library/LaunchDaemons"), Platform::SystemPath("/Library/LaunchDaemons")})
         folders.push_back(folder.string());
     while (!folders.empty()) {
         const std::string folder = folders.front();

@@ -40,10 +40,10 @@ public:
     /// Boost serialization, in archive order: id, unit, path, server.
     template <typename Archive>
     void serialize(Archive& archive, const unsigned int /*version*/) {
-        archive & id;
-        archive & unit;
-        archive & path;
-        archive & server;
+        archive& id;
+        archive& unit;
+        archive& path;
+        archive& server;
     }
 };
 

@@ -10,7 +10,9 @@ std::optional<std::vector<NetworkDriveInfo>> NetworkDrivesHandler::GetMappedDriv
     return std::vector<NetworkDriveInfo>{};
 }
 
-std::optional<std::vector<NetworkDriveInfo>> NetworkDrivesHandler::GetFromDb() { return V2::NetworkDrivesDatasource::Get(); }
+std::optional<std::vector<NetworkDriveInfo>> NetworkDrivesHandler::GetFromDb() {
+    return V2::NetworkDrivesDatasource::Get();
+}
 
 bool NetworkDrivesHandler::Save(NetworkDriveInfo&& drive) { return V2::NetworkDrivesDatasource::Set(drive); }
 

@@ -1,7 +1,7 @@
 #include "Modules/VOLTARO/Entities/PolicyInfo.h"
 
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/ProcessFunctions.h"
 #include "Modules/VOLTARO/Entities/PolicyFields.h"
 

@@ -6,7 +6,6 @@ namespace Korvel::Common::V2 {
 
 namespace {
 
-
 // A file-harvest table step: no DBG line and one error message for all of them.
 SchemaStep FilrexStep(const char* function, SchemaTable table, const std::string& title,
                       std::optional<SchemaSeed> seed = std::nullopt) {

@@ -1,8 +1,8 @@
 #include "Base/Common/Entities/Configuration/AgentConfigurationInfo.h"
 
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
-#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Platform/NestingLimit.h"
+#include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/PtreeFunctions.h"
 
 #include <boost/format.hpp>

@@ -6,7 +6,9 @@ bool ReadTrueFlag(const boost::property_tree::ptree& tree, const std::string& ke
     const auto child = tree.get_child_optional(key);
     if (!child) return current;
     const auto value = Convert<bool>(child->data());
-    if (!value) throw boost::property_tree::ptree_bad_data("conversion of data to type \"bool\" failed (" + key + ")", child->data());
+    if (!value)
+        throw boost::property_tree::ptree_bad_data("conversion of data to type \"bool\" failed (" + key + ")",
+                                                   child->data());
     return *value || current;
 }
 

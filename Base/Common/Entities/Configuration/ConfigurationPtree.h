@@ -55,8 +55,9 @@ T GetOr(const boost::property_tree::ptree& tree, const std::string& key, T fallb
 template <typename T>
 T GetRequired(const boost::property_tree::ptree& tree, const std::string& key) {
     const auto child = tree.get_child_optional(key);
-    if (!child) throw boost::property_tree::ptree_bad_path("No such node (" + key + ")",
-                                                                     boost::property_tree::ptree::path_type(key));
+    if (!child)
+        throw boost::property_tree::ptree_bad_path("No such node (" + key + ")",
+                                                   boost::property_tree::ptree::path_type(key));
     auto value = Convert<T>(child->data());
     if (!value)
         throw boost::property_tree::ptree_bad_data("conversion of data to type failed (" + key + ")", child->data());
@@ -89,7 +90,8 @@ std::optional<T> GetOptionalObjectFromPtree(const boost::property_tree::ptree& t
 
 /// Adds the record as a new child named `key` when the optional holds one.
 template <typename T>
-void AddChildIfOptionalHasValue(boost::property_tree::ptree& tree, const std::optional<T>& value, const std::string& key) {
+void AddChildIfOptionalHasValue(boost::property_tree::ptree& tree, const std::optional<T>& value,
+                                const std::string& key) {
     if (value) tree.add_child(key, static_cast<boost::property_tree::ptree>(*value));
 }
 

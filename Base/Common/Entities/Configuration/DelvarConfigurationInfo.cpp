@@ -18,6 +18,8 @@ DelvarConfigurationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const DelvarConfigurationInfo& section) { return out << Serialize(section); }
+std::ostream& operator<<(std::ostream& out, const DelvarConfigurationInfo& section) {
+    return out << Serialize(section);
+}
 
 }  // namespace Korvel::Common

@@ -33,6 +33,8 @@ HelvioConfigurationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const HelvioConfigurationInfo& section) { return out << Serialize(section); }
+std::ostream& operator<<(std::ostream& out, const HelvioConfigurationInfo& section) {
+    return out << Serialize(section);
+}
 
 }  // namespace Korvel::Common

@@ -21,6 +21,8 @@ MeterixConfigurationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const MeterixConfigurationInfo& section) { return out << Serialize(section); }
+std::ostream& operator<<(std::ostream& out, const MeterixConfigurationInfo& section) {
+    return out << Serialize(section);
+}
 
 }  // namespace Korvel::Common

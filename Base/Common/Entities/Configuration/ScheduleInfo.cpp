@@ -11,8 +11,8 @@ using namespace ConfigurationPtree;
 
 ScheduleInfo& ScheduleInfo::operator=(const boost::property_tree::ptree& tree) {
     period = std::chrono::seconds(GetOr<std::int32_t>(tree, "period", 0));
-    startTime = std::chrono::sys_seconds(std::chrono::seconds(
-        static_cast<std::chrono::seconds::rep>(GetOr<std::uint64_t>(tree, "startTime", 0))));
+    startTime = std::chrono::sys_seconds(
+        std::chrono::seconds(static_cast<std::chrono::seconds::rep>(GetOr<std::uint64_t>(tree, "startTime", 0))));
     return *this;
 }
 
@@ -23,8 +23,6 @@ ScheduleInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const ScheduleInfo& schedule) {
-    return out << Serialize(schedule);
-}
+std::ostream& operator<<(std::ostream& out, const ScheduleInfo& schedule) { return out << Serialize(schedule); }
 
 }  // namespace Korvel::Common

@@ -9,7 +9,8 @@ namespace Korvel::Common {
 
 using namespace ConfigurationPtree;
 
-SoftwareIdentificationInfo::SoftwareIdentificationInfo(std::string product, std::string version, std::string exeFileName)
+SoftwareIdentificationInfo::SoftwareIdentificationInfo(std::string product, std::string version,
+                                                       std::string exeFileName)
     : product(std::move(product)), version(std::move(version)), exeFileName(std::move(exeFileName)) {}
 
 SoftwareIdentificationInfo& SoftwareIdentificationInfo::operator=(const boost::property_tree::ptree& tree) {
@@ -27,6 +28,8 @@ SoftwareIdentificationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const SoftwareIdentificationInfo& software) { return out << Serialize(software); }
+std::ostream& operator<<(std::ostream& out, const SoftwareIdentificationInfo& software) {
+    return out << Serialize(software);
+}
 
 }  // namespace Korvel::Common

@@ -36,6 +36,8 @@ TabuloConfigurationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const TabuloConfigurationInfo& section) { return out << Serialize(section); }
+std::ostream& operator<<(std::ostream& out, const TabuloConfigurationInfo& section) {
+    return out << Serialize(section);
+}
 
 }  // namespace Korvel::Common

@@ -20,6 +20,8 @@ VoltaroConfigurationInfo::operator boost::property_tree::ptree() const {
     return tree;
 }
 
-std::ostream& operator<<(std::ostream& out, const VoltaroConfigurationInfo& section) { return out << Serialize(section); }
+std::ostream& operator<<(std::ostream& out, const VoltaroConfigurationInfo& section) {
+    return out << Serialize(section);
+}
 
 }  // namespace Korvel::Common

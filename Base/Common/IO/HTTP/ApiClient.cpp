@@ -19,7 +19,8 @@ ApiResponse Exchange(const std::string& host, std::uint16_t port, const std::str
     const auto response = client.SendRequest(target, verb, std::move(body), BodyContentType::JSON);
     ApiResponse result;
     result.status = response.result_int();
-    for (const auto& field : response) result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    for (const auto& field : response)
+        result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     result.body = response.body();
     return result;
 }

@@ -101,19 +101,18 @@ private:
         std::promise<void> done;
 
         void Start() {
-            boost::asio::async_connect(socket, addresses,
-                                       [this](const boost::system::error_code& ec, const auto&) {
-                                           if (ec) return Finish(ec);
-                                           if constexpr (Secure) {
-                                               stream.async_handshake(boost::asio::ssl::stream_base::client,
-                                                                      [this](const boost::system::error_code& shaken) {
-                                                                          if (shaken) return Finish(shaken);
-                                                                          Write();
-                                                                      });
-                                           } else {
+            boost::asio::async_connect(socket, addresses, [this](const boost::system::error_code& ec, const auto&) {
+                if (ec) return Finish(ec);
+                if constexpr (Secure) {
+                    stream.async_handshake(boost::asio::ssl::stream_base::client,
+                                           [this](const boost::system::error_code& shaken) {
+                                               if (shaken) return Finish(shaken);
                                                Write();
-                                           }
-                                       });
+                                           });
+                } else {
+                    Write();
+                }
+            });
         }
 
         void Write() {

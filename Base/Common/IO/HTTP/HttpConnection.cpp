@@ -34,8 +34,10 @@ void HttpConnection::ReadRequest() {
     auto self = shared_from_this();
     // A failed step ends the connection now rather than at its deadline.
     auto onRead = [self](beast::error_code error, std::size_t) {
-        if (!error) self->ProcessRequest();
-        else self->_deadline.cancel();
+        if (!error)
+            self->ProcessRequest();
+        else
+            self->_deadline.cancel();
     };
     if (!_secure) {
         http::async_read(*_plain, _buffer, _request, onRead);
@@ -86,8 +88,10 @@ void HttpConnection::WriteResponse() {
         self->Transport().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
         self->_deadline.cancel();
     };
-    if (_secure) http::async_write(*_tls, _response, onWrite);
-    else http::async_write(*_plain, _response, onWrite);
+    if (_secure)
+        http::async_write(*_tls, _response, onWrite);
+    else
+        http::async_write(*_plain, _response, onWrite);
 }
 
 }  // namespace Korvel::Common::IO::HTTP

@@ -13,7 +13,8 @@ std::string HttpSerializer::SerializeContent(const boost::property_tree::ptree& 
     if (type == JSON) {
         boost::property_tree::write_json(out, tree, true);
     } else {
-        boost::property_tree::write_xml(out, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
+        boost::property_tree::write_xml(out, tree,
+                                        boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
     }
     return out.str();
 }

@@ -7,8 +7,7 @@ namespace Korvel::Common::IO::HTTP {
 /// Synchronous HTTP/1.1 client over plain TCP.
 class HttpUnSecureClient : public BaseHttpClient<HttpUnSecureClient> {
 public:
-    HttpUnSecureClient(std::string host, std::string port,
-                       std::chrono::milliseconds phaseLimit = DEFAULT_PHASE_LIMIT)
+    HttpUnSecureClient(std::string host, std::string port, std::chrono::milliseconds phaseLimit = DEFAULT_PHASE_LIMIT)
         : BaseHttpClient(std::move(host), std::move(port), phaseLimit), _socket(_context) {}
     ~HttpUnSecureClient() { Close(); }
 

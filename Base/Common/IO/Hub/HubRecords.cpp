@@ -3,10 +3,8 @@
 namespace Korvel::Common::IO {
 
 nlohmann::json RequestInfo::ConvertToJson() const {
-    return nlohmann::json{{DATA, data},
-                          {SOURCE, source.ConvertToJson()},
-                          {TARGET, target.ConvertToJson()},
-                          {MESSAGE_TYPE, messageType}};
+    return nlohmann::json{
+        {DATA, data}, {SOURCE, source.ConvertToJson()}, {TARGET, target.ConvertToJson()}, {MESSAGE_TYPE, messageType}};
 }
 
 RequestInfo RequestInfo::DeserializeRequest(const nlohmann::json& json) {
@@ -27,10 +25,12 @@ nlohmann::json ChunkInfo::ConvertToJson() const {
 
 ChunkInfo ChunkInfo::Deserialize(const nlohmann::json& json) {
     ChunkInfo chunk;
-    if (json.contains(PARTITION_ID)) chunk.partitionId = static_cast<std::int32_t>(json.at(PARTITION_ID).get<std::uint32_t>());
+    if (json.contains(PARTITION_ID))
+        chunk.partitionId = static_cast<std::int32_t>(json.at(PARTITION_ID).get<std::uint32_t>());
     if (json.contains(PARTITION_TOTAL))
         chunk.partitionTotal = static_cast<std::int32_t>(json.at(PARTITION_TOTAL).get<std::uint32_t>());
-    if (json.contains(ACTION_CODE)) chunk.actionCode = static_cast<std::int32_t>(json.at(ACTION_CODE).get<std::uint32_t>());
+    if (json.contains(ACTION_CODE))
+        chunk.actionCode = static_cast<std::int32_t>(json.at(ACTION_CODE).get<std::uint32_t>());
     if (json.contains(ACTION_ID)) chunk.actionId = json.at(ACTION_ID).get<std::string>();
     return chunk;
 }
@@ -42,9 +42,8 @@ nlohmann::json ResponseInfo::WriteResponseJson(std::string& partition, RequestIn
                               {"partition", partition},
                               {"partitionInfo", chunk.ConvertToJson()}};
     request.data = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return nlohmann::json{{"arguments", nlohmann::json::array({request.ConvertToJson()})},
-                          {"target", "SendMessageWeb"},
-                          {TYPE, 1}};
+    return nlohmann::json{
+        {"arguments", nlohmann::json::array({request.ConvertToJson()})}, {"target", "SendMessageWeb"}, {TYPE, 1}};
 }
 
 }  // namespace Korvel::Common::IO

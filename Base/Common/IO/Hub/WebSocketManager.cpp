@@ -6,9 +6,9 @@
 #include "Base/Common/IO/IOServiceTimeout.h"
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/IO/TlsClient.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/URIHandler.h"
 
 #include <boost/asio/connect.hpp>

@@ -28,7 +28,8 @@ constexpr std::size_t FULL_TLS_RECORD = 5 + 16384 + 2048;
 /// The TLS objects and the flag that an asynchronous completion may still reach after the socket
 /// object is gone, and the owner pointer that the destructor clears.
 struct SslSocket::State : CompletionGate<SslSocket> {
-    explicit State(tcp::socket& lowest) : context(asio::ssl::context::tls_client), stream(lowest, Configured(context)) {}
+    explicit State(tcp::socket& lowest)
+        : context(asio::ssl::context::tls_client), stream(lowest, Configured(context)) {}
 
     static asio::ssl::context& Configured(asio::ssl::context& context) {
         ConfigureClientTls(context);
@@ -45,7 +46,9 @@ SslSocket::SslSocket(ISocket& inner)
 }
 
 SslSocket::SslSocket(std::unique_ptr<ISocket>& inner)
-    : _ownedInner(std::move(inner)), _service(_ownedInner->GetService()), _inner(*_ownedInner),
+    : _ownedInner(std::move(inner)),
+      _service(_ownedInner->GetService()),
+      _inner(*_ownedInner),
       _state(std::make_shared<State>(_inner.GetLowLevelSock())) {
     _state->Attach(this);
 }
@@ -55,12 +58,13 @@ SslSocket::~SslSocket() {
     // The TLS shutdown waits for the peer's answer: bounded, so a vanished peer cannot hang here.
     try {
         boost::system::error_code error;
-        RunGuarded(_timeout, NativeHandle(),
-                   [this](boost::system::error_code& e) {
-                       _state->stream.shutdown(e);
-                       return std::size_t{0};
-                   },
-                   error);
+        RunGuarded(
+            _timeout, NativeHandle(),
+            [this](boost::system::error_code& e) {
+                _state->stream.shutdown(e);
+                return std::size_t{0};
+            },
+            error);
     } catch (...) {
     }
 }
@@ -78,12 +82,13 @@ void SslSocket::HandShake() {
                                           "TLS handshake without a host name to verify");
     PrepareClientTlsSession(_state->stream.native_handle(), _hostName);
     boost::system::error_code error;
-    RunGuarded(_timeout, NativeHandle(),
-               [this](boost::system::error_code& e) {
-                   _state->stream.handshake(asio::ssl::stream_base::client, e);
-                   return std::size_t{0};
-               },
-               error);
+    RunGuarded(
+        _timeout, NativeHandle(),
+        [this](boost::system::error_code& e) {
+            _state->stream.handshake(asio::ssl::stream_base::client, e);
+            return std::size_t{0};
+        },
+        error);
     ManageErrorCode(error, false);
     _state->alive.store(true);
 }
@@ -166,22 +171,24 @@ void SslSocket::ConnectAsync(ConnectCallback callback, TcpEndPoint& endpoint) {
 void SslSocket::ReceiveAsync(TransferCallback callback, asio::streambuf& buffer) {
     asio::async_read(_state->stream, buffer, asio::transfer_at_least(1),
                      [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                         state->Complete(error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
+                         state->Complete(
+                             error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
                      });
 }
 
 void SslSocket::SendAsync(TransferCallback callback, asio::streambuf& buffer) {
-    asio::async_write(_state->stream, buffer,
-                      [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                          state->Complete(error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
-                      });
+    asio::async_write(
+        _state->stream, buffer, [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
+            state->Complete(error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
+        });
 }
 
 void SslSocket::ReadUntilAsync(TransferCallback callback, asio::streambuf& buffer, const std::string& delimiter) {
-    asio::async_read_until(_state->stream, buffer, delimiter,
-                           [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                               state->Complete(error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
-                           });
+    asio::async_read_until(
+        _state->stream, buffer, delimiter,
+        [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
+            state->Complete(error, [&](AsyncResult& result, SslSocket& owner) { callback(result, owner, bytes); });
+        });
 }
 
 std::shared_ptr<IOService> SslSocket::GetService() { return _service; }

@@ -70,7 +70,8 @@ std::function<std::size_t(const boost::system::error_code&, std::size_t)> WhatHa
     };
 }
 
-TcpSocket::TcpSocket(std::shared_ptr<IOService> service, std::unique_ptr<tcp::socket> socket) : _service(std::move(service)) {
+TcpSocket::TcpSocket(std::shared_ptr<IOService> service, std::unique_ptr<tcp::socket> socket)
+    : _service(std::move(service)) {
     if (!_service) {
         _service = std::make_shared<IOService>();
         _service->Start();
@@ -143,12 +144,13 @@ void TcpSocket::ManageErrorCode(const boost::system::error_code& error, bool asy
 std::unique_ptr<ISocket> TcpSocket::Accept() {
     auto accepted = std::make_unique<tcp::socket>(_service->GetService());
     boost::system::error_code error;
-    RunGuarded(_timeout, _state->acceptor.is_open() ? _state->acceptor.native_handle() : -1,
-               [&](boost::system::error_code& e) {
-                   _state->acceptor.accept(*accepted, e);
-                   return std::size_t{0};
-               },
-               error);
+    RunGuarded(
+        _timeout, _state->acceptor.is_open() ? _state->acceptor.native_handle() : -1,
+        [&](boost::system::error_code& e) {
+            _state->acceptor.accept(*accepted, e);
+            return std::size_t{0};
+        },
+        error);
     ManageErrorCode(error, false);
     return std::make_unique<TcpSocket>(_service, std::move(accepted));
 }
@@ -160,12 +162,13 @@ void TcpSocket::Connect(TcpEndPoint& endpoint) {
     boost::system::error_code error;
     if (!socket.is_open()) socket.open(endpoint.address.protocol(), error);
     if (!error) {
-        RunGuarded(_timeout, socket.native_handle(),
-                   [&](boost::system::error_code& e) {
-                       socket.connect(endpoint.address, e);
-                       return std::size_t{0};
-                   },
-                   error);
+        RunGuarded(
+            _timeout, socket.native_handle(),
+            [&](boost::system::error_code& e) {
+                socket.connect(endpoint.address, e);
+                return std::size_t{0};
+            },
+            error);
     }
     ManageErrorCode(error, false);
     _state->connected.store(true);
@@ -204,7 +207,8 @@ std::size_t TcpSocket::ReadUntil(asio::streambuf& buffer, const std::string& del
 }
 
 void TcpSocket::AcceptAsync(AcceptCallback callback) {
-    auto accepted = std::make_shared<std::unique_ptr<tcp::socket>>(std::make_unique<tcp::socket>(_service->GetService()));
+    auto accepted =
+        std::make_shared<std::unique_ptr<tcp::socket>>(std::make_unique<tcp::socket>(_service->GetService()));
     auto& target = **accepted;
     _state->acceptor.async_accept(
         // The completion holds no reference of its own to the service: released last on the worker,
@@ -232,22 +236,24 @@ void TcpSocket::ConnectAsync(ConnectCallback callback, TcpEndPoint& endpoint) {
 void TcpSocket::ReceiveAsync(TransferCallback callback, asio::streambuf& buffer) {
     asio::async_read(*_state->socket, buffer, asio::transfer_at_least(1),
                      [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                         state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
+                         state->Complete(
+                             error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
                      });
 }
 
 void TcpSocket::SendAsync(TransferCallback callback, asio::streambuf& buffer) {
-    asio::async_write(*_state->socket, buffer,
-                      [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                          state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
-                      });
+    asio::async_write(
+        *_state->socket, buffer, [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
+            state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
+        });
 }
 
 void TcpSocket::ReadUntilAsync(TransferCallback callback, asio::streambuf& buffer, const std::string& delimiter) {
-    asio::async_read_until(*_state->socket, buffer, delimiter,
-                           [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
-                               state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
-                           });
+    asio::async_read_until(
+        *_state->socket, buffer, delimiter,
+        [state = _state, callback](const boost::system::error_code& error, std::size_t bytes) {
+            state->Complete(error, [&](AsyncResult& result, TcpSocket& owner) { callback(result, owner, bytes); });
+        });
 }
 
 std::shared_ptr<IOService> TcpSocket::GetService() { return _service; }

@@ -74,9 +74,9 @@ std::size_t SocketStream::Write(asio::streambuf& buffer) { return _socket.Send(b
 void SocketStream::WriteAsync(TransferCallback callback, const std::string& text) {
     auto buffer = std::make_shared<asio::streambuf>();
     std::ostream(buffer.get()) << text;
-    _socket.SendAsync([this, buffer, callback](AsyncResult& result, ISocket&, std::size_t bytes) {
-        callback(result, *this, bytes);
-    }, *buffer);
+    _socket.SendAsync(
+        [this, buffer, callback](AsyncResult& result, ISocket&, std::size_t bytes) { callback(result, *this, bytes); },
+        *buffer);
 }
 
 void SocketStream::ReadUntilAsync(TextCallback callback, const std::string& delimiter) {
@@ -90,9 +90,11 @@ void SocketStream::ReadUntilAsync(TextCallback callback, const std::string& deli
         return;
     }
     auto kept = _kept;
-    _socket.ReadUntilAsync([this, kept, callback](AsyncResult& result, ISocket&, std::size_t bytes) {
-        callback(result, *this, result.success ? TakeText(*kept, bytes) : std::string());
-    }, *_kept, delimiter);
+    _socket.ReadUntilAsync(
+        [this, kept, callback](AsyncResult& result, ISocket&, std::size_t bytes) {
+            callback(result, *this, result.success ? TakeText(*kept, bytes) : std::string());
+        },
+        *_kept, delimiter);
 }
 
 void SocketStream::ReadAsync(TransferCallback callback, asio::streambuf& buffer) {
@@ -103,15 +105,13 @@ void SocketStream::ReadAsync(TransferCallback callback, asio::streambuf& buffer)
         });
         return;
     }
-    _socket.ReceiveAsync([this, callback](AsyncResult& result, ISocket&, std::size_t bytes) {
-        callback(result, *this, bytes);
-    }, buffer);
+    _socket.ReceiveAsync(
+        [this, callback](AsyncResult& result, ISocket&, std::size_t bytes) { callback(result, *this, bytes); }, buffer);
 }
 
 void SocketStream::WriteAsync(TransferCallback callback, asio::streambuf& buffer) {
-    _socket.SendAsync([this, callback](AsyncResult& result, ISocket&, std::size_t bytes) {
-        callback(result, *this, bytes);
-    }, buffer);
+    _socket.SendAsync(
+        [this, callback](AsyncResult& result, ISocket&, std::size_t bytes) { callback(result, *this, bytes); }, buffer);
 }
 
 void SocketStream::Close() {

@@ -16,12 +16,12 @@ const auto kDiskPartitionInfoFields = std::make_tuple(
     F("hasFileSystem", "hasFileSystem", &Partition::hasFileSystem), F("type", "type", &Partition::type),
     F("isCipher", "isCipher", &Partition::isCipher), F("typeCipher", "typeCipher", &Partition::typeCipher));
 
-const auto kPartitionDiskTreeFields = std::make_tuple(
-    F("", "UniqueId", &Partition::uniqueId), F("", "Order", &Partition::order), F("", "Name", &Partition::name),
-    F("", "PartSize", &Partition::size), F("", "FreeSpace", &Partition::freeSpace),
-    F("", "FileSystem", &Partition::fileSystem), F("", "HasFileSystem", &Partition::hasFileSystem),
-    F("", "PartType", &Partition::type), F("", "IsCipher", &Partition::isCipher),
-    F("", "TypeCipher", &Partition::typeCipher));
+const auto kPartitionDiskTreeFields =
+    std::make_tuple(F("", "UniqueId", &Partition::uniqueId), F("", "Order", &Partition::order),
+                    F("", "Name", &Partition::name), F("", "PartSize", &Partition::size),
+                    F("", "FreeSpace", &Partition::freeSpace), F("", "FileSystem", &Partition::fileSystem),
+                    F("", "HasFileSystem", &Partition::hasFileSystem), F("", "PartType", &Partition::type),
+                    F("", "IsCipher", &Partition::isCipher), F("", "TypeCipher", &Partition::typeCipher));
 
 }  // namespace
 

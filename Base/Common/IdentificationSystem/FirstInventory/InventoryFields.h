@@ -6,8 +6,8 @@
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/Entities/Configuration/ConfigurationPtree.h"
 
-#include <boost/property_tree/ptree.hpp>
 #include <wx/string.h>
+#include <boost/property_tree/ptree.hpp>
 
 #include <string>
 #include <tuple>
@@ -101,34 +101,42 @@ inline void Append(pt::ptree& tree, const std::string& key, const std::string& t
 /// Reads every field of the table that is read back.
 template <typename R, typename... M>
 void ReadFields(const pt::ptree& tree, R& record, const std::tuple<Field<R, M>...>& fields) {
-    std::apply([&](const auto&... field) {
-        ((field.use & Read ? ReadValue(tree, field.json, record.*field.member, field.coding) : void()), ...);
-    }, fields);
+    std::apply(
+        [&](const auto&... field) {
+            ((field.use & Read ? ReadValue(tree, field.json, record.*field.member, field.coding) : void()), ...);
+        },
+        fields);
 }
 
 /// Sets every written field of the table as a member of the JSON object.
 template <typename R, typename... M>
 void WriteFields(json::JSON& object, const R& record, const std::tuple<Field<R, M>...>& fields) {
-    std::apply([&](const auto&... field) {
-        ((field.use & Json ? void(object[field.json] = JsonValue(record.*field.member)) : void()), ...);
-    }, fields);
+    std::apply(
+        [&](const auto&... field) {
+            ((field.use & Json ? void(object[field.json] = JsonValue(record.*field.member)) : void()), ...);
+        },
+        fields);
 }
 
 /// Appends every field that has a tree key, in table order.
 template <typename R, typename... M>
 void AppendFields(pt::ptree& tree, const R& record, const std::tuple<Field<R, M>...>& fields) {
-    std::apply([&](const auto&... field) {
-        ((field.tree != nullptr ? Append(tree, field.tree, TreeText(record.*field.member, field.coding)) : void()),
-         ...);
-    }, fields);
+    std::apply(
+        [&](const auto&... field) {
+            ((field.tree != nullptr ? Append(tree, field.tree, TreeText(record.*field.member, field.coding)) : void()),
+             ...);
+        },
+        fields);
 }
 
 /// Whether every compared field of the table is equal.
 template <typename R, typename... M>
 bool SameFields(const R& left, const R& right, const std::tuple<Field<R, M>...>& fields) {
-    return std::apply([&](const auto&... field) {
-        return ((!(field.use & Compare) || left.*field.member == right.*field.member) && ...);
-    }, fields);
+    return std::apply(
+        [&](const auto&... field) {
+            return ((!(field.use & Compare) || left.*field.member == right.*field.member) && ...);
+        },
+        fields);
 }
 
 /// The entries of the list child `key`, each read by the element's tree constructor (texts:

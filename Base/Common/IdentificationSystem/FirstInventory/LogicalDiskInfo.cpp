@@ -17,11 +17,11 @@ const auto kLogicalDiskInfoFields = std::make_tuple(
     F("volumeName", "volumeName", &Logical::volumeName, Coding::Locale),
     F("serial", "volumeSerial", &Logical::volumeSerial, Coding::Locale));
 
-const auto kLogicalDiskTreeFields = std::make_tuple(
-    F("", "FreeSpace", &Logical::freeSpace), F("", "TotalSpace", &Logical::totalSpace),
-    F("", "FileSystem", &Logical::fileSystem), F("", "MountPoint", &Logical::mountPoint),
-    F("", "Type", &Logical::driveType), F("", "VolumeName", &Logical::volumeName),
-    F("", "VolumeSerial", &Logical::volumeSerial));
+const auto kLogicalDiskTreeFields =
+    std::make_tuple(F("", "FreeSpace", &Logical::freeSpace), F("", "TotalSpace", &Logical::totalSpace),
+                    F("", "FileSystem", &Logical::fileSystem), F("", "MountPoint", &Logical::mountPoint),
+                    F("", "Type", &Logical::driveType), F("", "VolumeName", &Logical::volumeName),
+                    F("", "VolumeSerial", &Logical::volumeSerial));
 
 }  // namespace
 
@@ -33,6 +33,8 @@ LogicalDiskInfo::operator pt::ptree() const { return TreeOf(*this, kLogicalDiskI
 
 pt::ptree LogicalDiskInfo::DiskTree() const { return TreeOf(*this, kLogicalDiskTreeFields); }
 
-bool LogicalDiskInfo::operator==(const LogicalDiskInfo& other) const { return SameFields(*this, other, kLogicalDiskInfoFields); }
+bool LogicalDiskInfo::operator==(const LogicalDiskInfo& other) const {
+    return SameFields(*this, other, kLogicalDiskInfoFields);
+}
 
 }  // namespace Korvel::Common

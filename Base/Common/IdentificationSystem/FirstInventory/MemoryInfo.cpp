@@ -13,9 +13,8 @@ const auto kMemoryInfoFields = std::make_tuple(
     F("slotCount", "Devices", &Memory::slotCount), F("freePageMemory", "PageFree", &Memory::freePageMemory),
     F("pageMemorySize", "PageSize", &Memory::pageMemorySize),
     F("freePhysicalMemory", "PhysicalFree", &Memory::freePhysicalMemory),
-    F("physicalMemorySize", "PhysicalSize", &Memory::physicalMemorySize),
-    F("maxRam", "MaxCapacity", &Memory::maxRam), F("freeVrMemory", "VirtualFree", &Memory::freeVrMemory),
-    F("vrMemorySize", "VirtualSize", &Memory::vrMemorySize));
+    F("physicalMemorySize", "PhysicalSize", &Memory::physicalMemorySize), F("maxRam", "MaxCapacity", &Memory::maxRam),
+    F("freeVrMemory", "VirtualFree", &Memory::freeVrMemory), F("vrMemorySize", "VirtualSize", &Memory::vrMemorySize));
 
 }  // namespace
 

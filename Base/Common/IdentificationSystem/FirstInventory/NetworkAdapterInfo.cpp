@@ -38,8 +38,7 @@ std::int64_t Milliseconds(std::int64_t seconds) {
 }  // namespace
 
 NetworkAdapterInfo::NetworkAdapterInfo(const pt::ptree& tree)
-    : dns(ParseDnsList(tree)), gateway(ParseGwList(tree)), winList(ParseWinsList(tree)),
-      address(ParseIpList(tree)) {
+    : dns(ParseDnsList(tree)), gateway(ParseGwList(tree)), winList(ParseWinsList(tree)), address(ParseIpList(tree)) {
     ReadFields(tree, *this, kNetworkAdapterInfoFields);
     hasWinList = false;
     dhcpExp = SecondsFromMilliseconds(tree, "dhcpExp");
@@ -75,8 +74,8 @@ NetworkAdapterInfo::operator pt::ptree() const {
 }
 
 bool NetworkAdapterInfo::operator==(const NetworkAdapterInfo& other) const {
-    return dns == other.dns && gateway == other.gateway && winList == other.winList &&
-           address == other.address && SameFields(*this, other, kNetworkAdapterInfoFields);
+    return dns == other.dns && gateway == other.gateway && winList == other.winList && address == other.address &&
+           SameFields(*this, other, kNetworkAdapterInfoFields);
 }
 
 std::vector<wxString> NetworkAdapterInfo::ParseDnsList(const pt::ptree& tree) { return ParseList(tree, "dns"); }

@@ -10,14 +10,14 @@ using namespace InventoryFields;
 using Os = OperatingSystemInfo;
 
 // In tree order; the tree keys are the ones the server knows.
-const auto kOperatingSystemInfoFields = std::make_tuple(
-    F("name", "name", &Os::name), F("architecture", "architecture", &Os::architecture),
-    F("manufacturer", "manufacturer", &Os::manufacturer), F("kernel", "buildType", &Os::kernel),
-    F("type", "type", &Os::type), F("extra", "csdVersion", &Os::extra), F("version", "version", &Os::version),
-    F("serial", "serial", &Os::serial), F("owner", "registeredUser", &Os::owner),
-    F("company", "organization", &Os::company), F("path", "windowsDirectory", &Os::path),
-    F("language", "osLanguage", &Os::language), F("locale", "locale", &Os::locale),
-    F("platformName", "platform", &Os::platformName));
+const auto kOperatingSystemInfoFields =
+    std::make_tuple(F("name", "name", &Os::name), F("architecture", "architecture", &Os::architecture),
+                    F("manufacturer", "manufacturer", &Os::manufacturer), F("kernel", "buildType", &Os::kernel),
+                    F("type", "type", &Os::type), F("extra", "csdVersion", &Os::extra),
+                    F("version", "version", &Os::version), F("serial", "serial", &Os::serial),
+                    F("owner", "registeredUser", &Os::owner), F("company", "organization", &Os::company),
+                    F("path", "windowsDirectory", &Os::path), F("language", "osLanguage", &Os::language),
+                    F("locale", "locale", &Os::locale), F("platformName", "platform", &Os::platformName));
 
 }  // namespace
 

@@ -14,15 +14,14 @@ const auto kProcessorInfoFields = std::make_tuple(
     F("index", nullptr, &Processor::index), F("frequency", nullptr, &Processor::frequency),
     F("speed", nullptr, &Processor::speed), F("state", nullptr, &Processor::state),
     F("logicalProcessors", nullptr, &Processor::logicalProcessors),
-    F("family", nullptr, &Processor::family, Coding::ThroughWide),
-    F("manufacturer", nullptr, &Processor::manufacturer), F("serial", nullptr, &Processor::serial),
-    F("socket", nullptr, &Processor::socket), F("upgrade", nullptr, &Processor::upgrade, Coding::ThroughWide),
+    F("family", nullptr, &Processor::family, Coding::ThroughWide), F("manufacturer", nullptr, &Processor::manufacturer),
+    F("serial", nullptr, &Processor::serial), F("socket", nullptr, &Processor::socket),
+    F("upgrade", nullptr, &Processor::upgrade, Coding::ThroughWide),
     F("model", nullptr, &Processor::model, Coding::ThroughWide));
 
 }  // namespace
 
-ProcessorInfo::ProcessorInfo(const pt::ptree& tree)
-    : cache(ParseCacheList(tree)), features(ParseFeaturesList(tree)) {
+ProcessorInfo::ProcessorInfo(const pt::ptree& tree) : cache(ParseCacheList(tree)), features(ParseFeaturesList(tree)) {
     ReadFields(tree, *this, kProcessorInfoFields);
 }
 

@@ -3,8 +3,8 @@
 #include "Base/Common/Entities/ISerializerJson.h"
 #include "Base/Common/IdentificationSystem/FirstInventory/CSmbCacheInfo.h"
 
-#include <boost/property_tree/ptree_fwd.hpp>
 #include <wx/string.h>
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include <cstdint>
 #include <string>

@@ -11,8 +11,8 @@ namespace {
 using namespace InventoryFields;
 using Setup = SetupInfo;
 
-const auto kSetupInfoFields = std::make_tuple(F("smbiosVersion", nullptr, &Setup::smbiosVersion),
-                                     F("cloudId", nullptr, &Setup::cloudId));
+const auto kSetupInfoFields =
+    std::make_tuple(F("smbiosVersion", nullptr, &Setup::smbiosVersion), F("cloudId", nullptr, &Setup::cloudId));
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 #include "Base/Common/IdentificationSystem/FirstInventory/SmbPortConnectorInfo.h"
 #include "Base/Common/IdentificationSystem/FirstInventory/SmbSystemInfo.h"
 
-#include <boost/property_tree/ptree_fwd.hpp>
 #include <wx/string.h>
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "Base/Common/Entities/ISerializerJson.h"
 
-#include <boost/property_tree/ptree_fwd.hpp>
 #include <wx/string.h>
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include <cstdint>
 

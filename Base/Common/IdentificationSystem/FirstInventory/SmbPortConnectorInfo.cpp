@@ -14,7 +14,9 @@ const auto kSmbPortConnectorInfoFields =
 
 }  // namespace
 
-SmbPortConnectorInfo::SmbPortConnectorInfo(const pt::ptree& tree) { ReadFields(tree, *this, kSmbPortConnectorInfoFields); }
+SmbPortConnectorInfo::SmbPortConnectorInfo(const pt::ptree& tree) {
+    ReadFields(tree, *this, kSmbPortConnectorInfoFields);
+}
 
 SmbPortConnectorInfo::operator json::JSON() const { return ObjectOf(*this, kSmbPortConnectorInfoFields); }
 

@@ -20,6 +20,8 @@ SmbSystemInfo::SmbSystemInfo(const pt::ptree& setupTree) { ReadFields(setupTree,
 
 void SmbSystemInfo::WriteInto(json::JSON& setupObject) const { WriteFields(setupObject, *this, kSmbSystemInfoFields); }
 
-bool SmbSystemInfo::operator==(const SmbSystemInfo& other) const { return SameFields(*this, other, kSmbSystemInfoFields); }
+bool SmbSystemInfo::operator==(const SmbSystemInfo& other) const {
+    return SameFields(*this, other, kSmbSystemInfoFields);
+}
 
 }  // namespace Korvel::Common

@@ -4,12 +4,12 @@
 
 #include <openssl/crypto.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace Korvel::Common::Platform::Host {
 
@@ -19,13 +19,14 @@ std::expected<CipherKeyMaterial, std::string> HostCipherMaterial::Load() const {
     std::filesystem::path file;
     if (_file) file = *_file;
 #ifdef KORVEL_TEST_HOOKS
-    else if (const char* setting = std::getenv(PATH_SETTING); setting != nullptr && *setting != '\0') file = setting;
+    else if (const char* setting = std::getenv(PATH_SETTING); setting != nullptr && *setting != '\0')
+        file = setting;
 #endif
-    else file = SystemPath(DEFAULT_PATH);
+    else
+        file = SystemPath(DEFAULT_PATH);
 
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::unexpected("cannot open " + file.string() + ": " + std::strerror(errno));
+    if (descriptor < 0) return std::unexpected("cannot open " + file.string() + ": " + std::strerror(errno));
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -68,19 +68,19 @@ int StatusOf(int waitStatus) {
 // this plan and calls dup2, setsid/setpgid, sigaction, sigprocmask, setgroups, setgid, setuid,
 // execve, write and _exit.
 struct ChildPlan {
-    std::vector<std::string> words;        // program and arguments
-    std::vector<char*> argv;               // words, null-terminated
-    std::vector<std::string> candidates;   // full paths to try, in search-path order
-    std::vector<char*> scriptArgv;         // shell, candidate, arguments: for a file without "#!"
+    std::vector<std::string> words;       // program and arguments
+    std::vector<char*> argv;              // words, null-terminated
+    std::vector<std::string> candidates;  // full paths to try, in search-path order
+    std::vector<char*> scriptArgv;        // shell, candidate, arguments: for a file without "#!"
     bool dropIds = false;
     uid_t uid = 0;
     gid_t gid = 0;
     std::vector<gid_t> groups;
     char** environment = nullptr;
     sigset_t emptyMask{};
-    int input = -1;   // becomes standard input
-    int output = -1;  // becomes standard output
-    int error = -1;   // becomes standard error when set
+    int input = -1;       // becomes standard input
+    int output = -1;      // becomes standard output
+    int error = -1;       // becomes standard error when set
     int report = -1;      // the child writes the errno of a refused id switch here
     int failedExec = -1;  // the child writes the errno of a failed exec here
     bool newSession = false;
@@ -143,21 +143,24 @@ ChildPlan MakePlan(const CommandLine& command) {
 }
 
 void Attach(int from, int to) {
-    if (from == to) fcntl(to, F_SETFD, 0);
-    else dup2(from, to);
+    if (from == to)
+        fcntl(to, F_SETFD, 0);
+    else
+        dup2(from, to);
 }
 
 // In the child: only async-signal-safe calls, only reads of the plan (and of its own copy of
 // scriptArgv), until exec.
 [[noreturn]] void ExecChild(ChildPlan& plan) {
-    if (plan.newSession) setsid();
-    else setpgid(0, 0);
+    if (plan.newSession)
+        setsid();
+    else
+        setpgid(0, 0);
     Attach(plan.input, STDIN_FILENO);
     Attach(plan.output, STDOUT_FILENO);
     if (plan.error >= 0) Attach(plan.error, STDERR_FILENO);
     if (plan.dropIds) {
-        if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 ||
-            setuid(plan.uid) != 0) {
+        if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 || setuid(plan.uid) != 0) {
             const int error = errno;
             if (plan.report >= 0) {
                 [[maybe_unused]] auto ignored = ::write(plan.report, &error, sizeof error);
@@ -292,8 +295,10 @@ CommandResult RunChild(const CommandLine& command, std::chrono::milliseconds tim
         if (inputIndex >= 0 && fds[inputIndex].revents != 0) Feed(in.write, *command.input, written);
         if (outputIndex >= 0 && fds[outputIndex].revents != 0) {
             const ssize_t n = ::read(out.read, buffer, sizeof buffer);
-            if (n > 0) result.output.append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) Pipe::Close(out.read);
+            if (n > 0)
+                result.output.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                Pipe::Close(out.read);
         }
         if (!exited) exited = HasExited(pid);
     }

@@ -38,7 +38,7 @@ std::optional<std::uint64_t> HostFacts::FreeSpace(const std::filesystem::path& p
 }
 
 std::optional<DiskSpace> HostFacts::DiskSpaceOf(const std::filesystem::path& path) const {
-    struct statvfs info{};
+    struct statvfs info {};
     if (statvfs(path.c_str(), &info) != 0) return std::nullopt;
     return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
                      static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize};
@@ -85,11 +85,12 @@ std::vector<std::string> HostFacts::PreferredLanguages() const {
 }
 
 std::optional<std::chrono::system_clock::time_point> HostFacts::CreationTime(const std::filesystem::path& path) const {
-    struct statx info{};
+    struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0)
         return std::nullopt;
     const auto since = std::chrono::seconds(info.stx_btime.tv_sec) + std::chrono::nanoseconds(info.stx_btime.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
 }  // namespace Korvel::Common::Platform::Host

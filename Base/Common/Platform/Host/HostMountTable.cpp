@@ -16,9 +16,10 @@ std::string Unescaped(const std::string& field) {
     const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
     std::string text;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            isOctal(field[i + 1]) && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            text.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            text.push_back(
+                static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
             i += 3;
         } else {
             text.push_back(field[i]);
@@ -45,7 +46,7 @@ std::vector<MountedFileSystem> HostMountTable::Mounts() const {
     std::ifstream in("/proc/self/mounts");
     auto mounts = MountsFromTable(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     for (auto& mount : mounts) {
-        struct statvfs info{};
+        struct statvfs info {};
         if (statvfs(mount.mountPoint.c_str(), &info) != 0) continue;
         mount.blockSize = info.f_frsize;
         mount.totalBlocks = info.f_blocks;

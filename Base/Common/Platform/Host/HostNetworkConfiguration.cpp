@@ -125,8 +125,8 @@ CfValuePtr HostNetworkConfiguration::DynamicStoreValue(const std::string& key) c
     if (key == GLOBAL_IPV4) return GlobalState();
     if (key.size() > INTERFACE_PREFIX.size() + IPV4_SUFFIX.size() && key.starts_with(INTERFACE_PREFIX) &&
         key.ends_with(IPV4_SUFFIX))
-        return InterfaceAddresses(key.substr(INTERFACE_PREFIX.size(),
-                                             key.size() - INTERFACE_PREFIX.size() - IPV4_SUFFIX.size()));
+        return InterfaceAddresses(
+            key.substr(INTERFACE_PREFIX.size(), key.size() - INTERFACE_PREFIX.size() - IPV4_SUFFIX.size()));
     return nullptr;
 }
 

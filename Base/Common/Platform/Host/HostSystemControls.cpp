@@ -66,8 +66,7 @@ std::vector<std::filesystem::path> CpuFolders() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(CPU_FOLDER, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 3 && name.starts_with("cpu") &&
-            std::isdigit(static_cast<unsigned char>(name[3])) &&
+        if (name.size() > 3 && name.starts_with("cpu") && std::isdigit(static_cast<unsigned char>(name[3])) &&
             std::filesystem::exists(entry.path() / "topology", error))
             folders.push_back(entry.path());
     }
@@ -148,11 +147,28 @@ std::optional<std::int64_t> HostSystemControls::Hardware(int number) const {
         return static_cast<std::int64_t>(pages) * pageSize;
     }
     switch (number) {
-        case HW_L1_INSTRUCTION_CACHE: level = 1; type = "Instruction"; sysconfName = _SC_LEVEL1_ICACHE_SIZE; break;
-        case HW_L1_DATA_CACHE: level = 1; type = "Data"; sysconfName = _SC_LEVEL1_DCACHE_SIZE; break;
-        case HW_L2_CACHE: level = 2; type = "Unified"; sysconfName = _SC_LEVEL2_CACHE_SIZE; break;
-        case HW_L3_CACHE: level = 3; type = "Unified"; sysconfName = _SC_LEVEL3_CACHE_SIZE; break;
-        default: return std::nullopt;
+        case HW_L1_INSTRUCTION_CACHE:
+            level = 1;
+            type = "Instruction";
+            sysconfName = _SC_LEVEL1_ICACHE_SIZE;
+            break;
+        case HW_L1_DATA_CACHE:
+            level = 1;
+            type = "Data";
+            sysconfName = _SC_LEVEL1_DCACHE_SIZE;
+            break;
+        case HW_L2_CACHE:
+            level = 2;
+            type = "Unified";
+            sysconfName = _SC_LEVEL2_CACHE_SIZE;
+            break;
+        case HW_L3_CACHE:
+            level = 3;
+            type = "Unified";
+            sysconfName = _SC_LEVEL3_CACHE_SIZE;
+            break;
+        default:
+            return std::nullopt;
     }
     // Machines without the cache folder (some virtual ones) still answer through the C library.
     const auto fromLibrary = [sysconfName]() -> std::optional<std::int64_t> {

@@ -54,7 +54,8 @@ CfValue Convert(const std::string& name, const pt::ptree& node, int depth) {
     if (name == "array") {
         CfValue array = CfValue::Array();
         for (const auto& [childName, child] : node)
-            if (childName != "<xmlattr>" && childName != "<xmlcomment>") array.array.push_back(Convert(childName, child, depth + 1));
+            if (childName != "<xmlattr>" && childName != "<xmlcomment>")
+                array.array.push_back(Convert(childName, child, depth + 1));
         return array;
     }
     if (name == "dict") {

@@ -45,7 +45,6 @@ bool OsReleaseNamesRedHat(std::istream& in) {
     return false;
 }
 
-
 bool HubAcceptsTcp(const std::string& host, unsigned short port) {
     try {
         Common::IO::GuardDestination(host);
@@ -261,8 +260,8 @@ void AzureIoTClient::Failed(StatusReason reason) {
     const unsigned shift = std::min(_retries++, 16u);
     const std::int64_t full = _timings.firstRetry.count() << shift;
     static thread_local std::mt19937 random{std::random_device{}()};
-    const std::int64_t delay =
-        std::min(std::uniform_int_distribution<std::int64_t>(full / 2, full)(random), _timings.retryWindow.count() - elapsed);
+    const std::int64_t delay = std::min(std::uniform_int_distribution<std::int64_t>(full / 2, full)(random),
+                                        _timings.retryWindow.count() - elapsed);
     const std::int64_t step = std::max<std::int64_t>(_timings.workStep.count(), 1);
     _nextAttempt = _steps + static_cast<std::uint64_t>((delay + step - 1) / step);
 }

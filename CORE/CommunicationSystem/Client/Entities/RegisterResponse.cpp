@@ -65,7 +65,8 @@ RegisterResponse& RegisterResponse::operator=(const ptree& tree) {
     localMessaging.reset();
     if (auto value = Messaging(tree, LOCAL_MESSAGING)) localMessaging = MqttConnectionInfo::Deserialize(*value);
     remoteMessaging.reset();
-    if (auto value = Messaging(tree, REMOTE_MESSAGING)) remoteMessaging = Common::RemoteMessagingInfo::Deserialize(*value);
+    if (auto value = Messaging(tree, REMOTE_MESSAGING))
+        remoteMessaging = Common::RemoteMessagingInfo::Deserialize(*value);
     isEnableServerNotification = Flag(tree, IS_ENABLE_NOTIFICATION_SERVER, false);
     return *this;
 }

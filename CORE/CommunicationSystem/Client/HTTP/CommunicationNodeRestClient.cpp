@@ -6,13 +6,13 @@
 #include "Base/Common/IO/HTTP/HttpUserAgent.h"
 #include "Base/Common/IO/LoopbackGuard.h"
 #include "Base/Common/IO/TlsClient.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/StringConverter.h"
 #include "Base/Common/Util/StringFunctions.h"
 #include "Base/Common/Util/TimeFunctions.h"
@@ -330,8 +330,8 @@ public:
                     done = true;
                 });
             });
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Common::Platform::Clock().SteadyNow());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Common::Platform::Clock().SteadyNow());
             written = RunPhase(std::max(left, std::chrono::milliseconds(0)), done);
         };
         http::request_serializer<http::string_body> serializer(request);
@@ -369,8 +369,10 @@ public:
                 });
             });
             completed = RunPhase(limits.readHeader, done);
-            if (!completed || error) KLOG_ERR(boost::format("Read header time out or error: %1%") % PhaseError(error, completed));
-            else text = MessageText(headParser->get().base());
+            if (!completed || error)
+                KLOG_ERR(boost::format("Read header time out or error: %1%") % PhaseError(error, completed));
+            else
+                text = MessageText(headParser->get().base());
         } else {
             http::response_parser<http::string_body> parser;
             parser.body_limit(BODY_LIMIT);
@@ -441,7 +443,8 @@ public:
                 if (deprovision) deprovision();
             }
             if (status == 200) {
-                if (logRequest) KLOG_INF(boost::format("%1% Request \n%2%") % operation % ForLog(IndentedJson(recordTree)));
+                if (logRequest)
+                    KLOG_INF(boost::format("%1% Request \n%2%") % operation % ForLog(IndentedJson(recordTree)));
                 if (method == http::verb::head) {
                     KLOG_DBG(boost::format("%1% Response Header") % operation);
                 } else {
@@ -458,8 +461,10 @@ public:
             return result;
         } catch (const std::exception& error) {
             const std::string what = error.what();
-            if (what.empty()) KLOG_ERR(boost::format("Unable to %1%.") % operation);
-            else KLOG_ERR(boost::format("Unable to %1%. Error: %2%") % operation % ForLog(what));
+            if (what.empty())
+                KLOG_ERR(boost::format("Unable to %1%.") % operation);
+            else
+                KLOG_ERR(boost::format("Unable to %1%. Error: %2%") % operation % ForLog(what));
             return false;
         }
     }
@@ -488,9 +493,9 @@ public:
         const std::string target = FullTarget(RestEndpoints::UPLOAD_FILE_PATH);
         KLOG_INF(boost::format("About to upload file to URL : %1%") % target);
         const auto now = Common::Platform::Clock().Now().time_since_epoch();
-        const std::string boundary =
-            (boost::format("------KorvelHTTPBoundary%1%") %
-             std::chrono::duration_cast<std::chrono::microseconds>(now).count()).str();
+        const std::string boundary = (boost::format("------KorvelHTTPBoundary%1%") %
+                                      std::chrono::duration_cast<std::chrono::microseconds>(now).count())
+                                         .str();
 
         request = {};
         request.method(method);

@@ -32,10 +32,14 @@ std::vector<std::string> SplitTopic(const std::string& text) {
 
 std::string QosName(int qos) {
     switch (qos) {
-        case 0: return "at_most_once";
-        case 1: return "at_least_once";
-        case 2: return "exactly_once";
-        default: return std::to_string(qos);
+        case 0:
+            return "at_most_once";
+        case 1:
+            return "at_least_once";
+        case 2:
+            return "exactly_once";
+        default:
+            return std::to_string(qos);
     }
 }
 
@@ -54,7 +58,6 @@ std::string FailureText(mqtt::token& token) {
     }
     return "MQTT error [" + std::to_string(token.get_return_code()) + "]";
 }
-
 
 }  // namespace
 
@@ -271,12 +274,23 @@ bool MqttClient::OnConnAck(const std::shared_ptr<Connection>& client, bool, int 
             _reconnections = 0;
             Subscribe(client, Info().topic, SUBSCRIBE_QOS);
             return true;
-        case 1: KLOG_ERR("Mqtt unable to connect unacceptable_protocol_version"); break;
-        case 2: KLOG_ERR("Mqtt unable to connect identifier_rejected"); break;
-        case 3: KLOG_ERR("Mqtt unable to connect server_unavailable"); break;
-        case 4: KLOG_ERR("Mqtt unable to connect bad_user_name_or_password"); break;
-        case 5: KLOG_ERR("Mqtt unable to connect not_authorized"); break;
-        default: break;
+        case 1:
+            KLOG_ERR("Mqtt unable to connect unacceptable_protocol_version");
+            break;
+        case 2:
+            KLOG_ERR("Mqtt unable to connect identifier_rejected");
+            break;
+        case 3:
+            KLOG_ERR("Mqtt unable to connect server_unavailable");
+            break;
+        case 4:
+            KLOG_ERR("Mqtt unable to connect bad_user_name_or_password");
+            break;
+        case 5:
+            KLOG_ERR("Mqtt unable to connect not_authorized");
+            break;
+        default:
+            break;
     }
     OnClose();
     return true;
@@ -383,7 +397,8 @@ void MqttClient::OnError(const std::shared_ptr<Connection>& client, const Error&
             KLOG_WRN(boost::format("MQTT connection closed by broker. Error: %1%") % error.message);
             break;
         case Error::OTHER:
-            KLOG_ERR(boost::format("MQTT error: %1% (category: %2%, value: %3%)") % error.message % "paho" % error.code);
+            KLOG_ERR(boost::format("MQTT error: %1% (category: %2%, value: %3%)") % error.message % "paho" %
+                     error.code);
             break;
     }
     const auto current = Current();

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <exception>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 namespace Korvel::CORE {
@@ -46,11 +46,11 @@ void AdministrationRest::Start() {
     std::lock_guard lock(_mutex);
     if (_server) return;
     auto server = std::make_unique<Common::IO::HTTP::HttpServerController>(_port, true, false, 1, 2);
-    server->RegisterHandler(http::verb::post, TASK_ENDPOINT,
-                            [this](const Common::IO::HTTP::HttpRequest& request,
-                                   Common::IO::HTTP::HttpResponse& response, const auto&) {
-                                response = Post(request, std::move(response));
-                            });
+    server->RegisterHandler(
+        http::verb::post, TASK_ENDPOINT,
+        [this](const Common::IO::HTTP::HttpRequest& request, Common::IO::HTTP::HttpResponse& response, const auto&) {
+            response = Post(request, std::move(response));
+        });
     server->RunAsync();
     _listeningPort = server->Port();
     _server = std::move(server);
@@ -138,8 +138,7 @@ Common::IO::HTTP::HttpResponse AdministrationRest::Post(const Common::IO::HTTP::
     return response;
 }
 
-void AdministrationRest::PerformTask(const std::unique_ptr<Common::TaskRequest>& task,
-                                     Common::TaskResponse& response) {
+void AdministrationRest::PerformTask(const std::unique_ptr<Common::TaskRequest>& task, Common::TaskResponse& response) {
     PrintRequestParameters(*task);
     _administration.PerformTask(task, response);
 }

@@ -1,9 +1,9 @@
 #include "CORE/CommunicationSystem/Service/WebSocket/Administration.h"
 
 #include "Base/Common/Entities/TaskResponseInfo.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
-#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 
@@ -78,8 +78,10 @@ boost::property_tree::ptree Administration::PerformTask(const std::unique_ptr<Co
         response.taskStatus = TaskResponseInfo::NOT_RUN_HERE;
         return static_cast<boost::property_tree::ptree>(response);
     }
-    if (hub) KLOG_INF(boost::format("WebSocket Initiating attempted enforcement of the action : %1%") % task->taskName);
-    else KLOG_INF("REST Attemping to run sync action");
+    if (hub)
+        KLOG_INF(boost::format("WebSocket Initiating attempted enforcement of the action : %1%") % task->taskName);
+    else
+        KLOG_INF("REST Attemping to run sync action");
     const Common::ActionResponse result = actionSystem->RunAction(action);
     if (hub) KLOG_INF(boost::format("WebSocket Attemping to run sync action: %1%") % task->taskName);
     response.actionCode = static_cast<std::int32_t>(task->actionCode);

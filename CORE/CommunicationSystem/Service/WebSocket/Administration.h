@@ -41,7 +41,8 @@ public:
 
     /// All four references are weak; the GUID is read once, here (empty when the identity is gone).
     Administration(std::weak_ptr<Common::IActionSystem> actionSystem, std::weak_ptr<IModuleValidator> validator,
-                   std::weak_ptr<Common::IModule> coreModule, std::weak_ptr<Common::IIdentificationSystem> identification,
+                   std::weak_ptr<Common::IModule> coreModule,
+                   std::weak_ptr<Common::IIdentificationSystem> identification,
                    AdministrationChannel channel = AdministrationChannel::Hub);
 
     /// Reads a task from its tree. Throws the property tree's errors for a task that lacks a required

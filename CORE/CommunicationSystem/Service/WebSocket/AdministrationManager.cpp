@@ -30,8 +30,8 @@ void AdministrationManager::Start(const Common::IO::SuscribeInfo& info) {
     // Stopping joins the old client's thread: done without the lock, so queries never wait for it.
     if (old) old->Stop();
     old.reset();
-    auto controller = std::make_unique<Common::IO::MessageController>(info.url, info.hardwareHash, info.guid,
-                                                                      _processor, _timing);
+    auto controller =
+        std::make_unique<Common::IO::MessageController>(info.url, info.hardwareHash, info.guid, _processor, _timing);
     controller->Start();
     std::lock_guard lock(_mutex);
     _controller = std::move(controller);

@@ -61,10 +61,14 @@ CloudMetadataClient::CloudMetadataClient(Endpoint aws, Endpoint gcp, std::chrono
 std::string CloudMetadataClient::GetCloudId(const Common::SetupInfo& setup) const {
     try {
         switch (DetectProvider(setup)) {
-            case CloudProvider::Aws: return GetAwsInstanceId(setup);
-            case CloudProvider::Azure: return GetAzureVmId(setup);
-            case CloudProvider::Gcp: return GetGcpVmId();
-            case CloudProvider::None: return {};
+            case CloudProvider::Aws:
+                return GetAwsInstanceId(setup);
+            case CloudProvider::Azure:
+                return GetAzureVmId(setup);
+            case CloudProvider::Gcp:
+                return GetGcpVmId();
+            case CloudProvider::None:
+                return {};
         }
     } catch (const std::exception& error) {
         KLOG_WRN(boost::format("Error getting cloud id: %1%") % error.what());
@@ -90,8 +94,8 @@ std::string CloudMetadataClient::GetAzureVmId(const Common::SetupInfo& setup) co
 
 std::string CloudMetadataClient::GetGcpVmId() const {
     try {
-        return boost::algorithm::trim_copy(
-            Body(_gcp, _phaseLimit, cloud_http::http::verb::get, GCP_INSTANCE_ID_TARGET, {{GCP_METADATA_HEADER, GCP_METADATA_VALUE}}));
+        return boost::algorithm::trim_copy(Body(_gcp, _phaseLimit, cloud_http::http::verb::get, GCP_INSTANCE_ID_TARGET,
+                                                {{GCP_METADATA_HEADER, GCP_METADATA_VALUE}}));
     } catch (const std::exception& error) {
         KLOG_WRN(boost::format("Error getting GCP instance-id: %1%") % error.what());
         return {};
@@ -103,8 +107,8 @@ std::string CloudMetadataClient::GetAwsInstanceIdFromImds() const {
         const auto token = GetAwsImdsToken();
         cloud_http::HttpHeaders headers;
         if (token) headers[AWS_IMDS_TOKEN_HEADER] = *token;
-        const std::string id =
-            boost::algorithm::trim_copy(Body(_aws, _phaseLimit, cloud_http::http::verb::get, AWS_INSTANCE_ID_TARGET, headers));
+        const std::string id = boost::algorithm::trim_copy(
+            Body(_aws, _phaseLimit, cloud_http::http::verb::get, AWS_INSTANCE_ID_TARGET, headers));
         if (!id.starts_with(AWS_INSTANCE_PREFIX)) {
             KLOG_WRN("AWS IMDS response is not an instance-id");
             return {};

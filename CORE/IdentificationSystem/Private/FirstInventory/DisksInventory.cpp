@@ -23,12 +23,14 @@ using Common::Platform::RegistryObject;
 namespace {
 
 // Mount points that hold no disk of this machine, written without their root "/".
-constexpr std::array<std::string_view, 4> SKIPPED_MOUNT_POINTS = {"Network/Servers", "dev", "net", "Volumes/MobileBackups"};
+constexpr std::array<std::string_view, 4> SKIPPED_MOUNT_POINTS = {"Network/Servers", "dev", "net",
+                                                                  "Volumes/MobileBackups"};
 
 bool IsSkippedMountPoint(std::string_view mountPoint) {
     if (!mountPoint.starts_with('/')) return false;
     mountPoint.remove_prefix(1);
-    return std::find(SKIPPED_MOUNT_POINTS.begin(), SKIPPED_MOUNT_POINTS.end(), mountPoint) != SKIPPED_MOUNT_POINTS.end();
+    return std::find(SKIPPED_MOUNT_POINTS.begin(), SKIPPED_MOUNT_POINTS.end(), mountPoint) !=
+           SKIPPED_MOUNT_POINTS.end();
 }
 
 std::string PropertyText(const Common::Platform::CfValuePtr& properties, const char* key) {
@@ -101,8 +103,10 @@ std::vector<PhysicalDiskInfo> DisksInventory::GetInfo() {
         if (pci != 0) {
             std::list<unsigned int> devices;
             Common::SataInfo::GetSataDevicesEntry(pci, devices);
-            if (devices.empty()) disks.push_back(GetInfoSSD());
-            else disks = GetInfoHDD(devices);
+            if (devices.empty())
+                disks.push_back(GetInfoSSD());
+            else
+                disks = GetInfoHDD(devices);
             for (const auto device : devices) registry.Release(device);
             registry.Release(pci);
         }

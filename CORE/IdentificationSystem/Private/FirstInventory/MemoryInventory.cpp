@@ -33,28 +33,53 @@ constexpr const char* MEMORY_ERROR = "Error getting Memory Info";
 constexpr std::int64_t MIB = 1048576;
 
 constexpr std::array<const char*, 17> FORM_FACTORS{
-    "Other", "Unknown", "SIMM", "SIP", "Chip", "DIP", "ZIP", "Proprietary Card", "DIMM", "TSOP",
-    "Row of chips", "RIMM", "SODIMM", "SRIMM", "FB-DIMM", "Die", "CAMM"};
+    "Other",        "Unknown", "SIMM",   "SIP",   "Chip",    "DIP", "ZIP", "Proprietary Card", "DIMM", "TSOP",
+    "Row of chips", "RIMM",    "SODIMM", "SRIMM", "FB-DIMM", "Die", "CAMM"};
 
 const std::map<std::uint8_t, const char*>& MemoryTypes() {
-    static const std::map<std::uint8_t, const char*> types{
-        {1, "Other"}, {2, "Unknown"}, {3, "DRAM"}, {4, "EDRAM"}, {5, "VRAM"}, {6, "SRAM"}, {7, "RAM"}, {8, "ROM"},
-        {9, "FLASH"}, {10, "EEPROM"}, {11, "FEPROM"}, {12, "EPROM"}, {13, "CDRAM"}, {14, "3DRAM"}, {15, "SDRAM"},
-        {16, "SGRAM"}, {17, "RDRAM"}, {18, "DDR"}, {19, "DDR2"}, {20, "DDR2 FB-DIMM"}, {24, "DDR3"}, {25, "FBD2"},
-        {26, "DDR4"}, {27, "LPDDR"}, {28, "LPDDR2"}, {29, "LPDDR3"}, {30, "LPDDR4"},
-        {31, "Logical non - volatile device"}, {32, "HBM ( High Bandwidth Memory )"},
-        {33, "HBM2 ( High Bandwidth Memory Generation 2 )"}, {34, "DDR5"}, {35, "LPDDR5"},
-        {36, "HBM3 ( High Bandwidth Memory Generation 3 )"}};
+    static const std::map<std::uint8_t, const char*> types{{1, "Other"},
+                                                           {2, "Unknown"},
+                                                           {3, "DRAM"},
+                                                           {4, "EDRAM"},
+                                                           {5, "VRAM"},
+                                                           {6, "SRAM"},
+                                                           {7, "RAM"},
+                                                           {8, "ROM"},
+                                                           {9, "FLASH"},
+                                                           {10, "EEPROM"},
+                                                           {11, "FEPROM"},
+                                                           {12, "EPROM"},
+                                                           {13, "CDRAM"},
+                                                           {14, "3DRAM"},
+                                                           {15, "SDRAM"},
+                                                           {16, "SGRAM"},
+                                                           {17, "RDRAM"},
+                                                           {18, "DDR"},
+                                                           {19, "DDR2"},
+                                                           {20, "DDR2 FB-DIMM"},
+                                                           {24, "DDR3"},
+                                                           {25, "FBD2"},
+                                                           {26, "DDR4"},
+                                                           {27, "LPDDR"},
+                                                           {28, "LPDDR2"},
+                                                           {29, "LPDDR3"},
+                                                           {30, "LPDDR4"},
+                                                           {31, "Logical non - volatile device"},
+                                                           {32, "HBM ( High Bandwidth Memory )"},
+                                                           {33, "HBM2 ( High Bandwidth Memory Generation 2 )"},
+                                                           {34, "DDR5"},
+                                                           {35, "LPDDR5"},
+                                                           {36, "HBM3 ( High Bandwidth Memory Generation 3 )"}};
     return types;
 }
 
 const std::map<std::string, std::string>& RamManufacturers() {
     static const std::map<std::string, std::string> names{
-        {"0x014F", "Transcend Information"},   {"0x2C00", "Micron Technology, Inc."},
-        {"0x802C", "Micron Technology, Inc."}, {"0x80AD", "Hynix Semiconductor Inc."},
+        {"0x014F", "Transcend Information"},     {"0x2C00", "Micron Technology, Inc."},
+        {"0x802C", "Micron Technology, Inc."},   {"0x80AD", "Hynix Semiconductor Inc."},
         {"0x80CE", "Samsung Electronics, Inc."}, {"0xAD00", "Hynix Semiconductor Inc."},
         {"0xCE00", "Samsung Electronics, Inc."}, {"0x02FE", "Elpida Memory, Inc."},
-        {"0x5105", "Qimonda AG i. In."},       {"0x8551", "Qimonda AG i. In."}};
+        {"0x5105", "Qimonda AG i. In."},         {"0x8551", "Qimonda AG i. In."}};
     return names;
 }
 
@@ -217,8 +242,9 @@ std::string MemoryInventory::ConvertHex(std::uint16_t value) {
 
 std::string MemoryInventory::GetMemoryTypeT6(std::uint16_t flags) {
     static constexpr std::pair<std::uint16_t, const char*> BITS[] = {
-        {0x100, "DIMM "}, {0x200, "Burst EDO "}, {0x400, "SDRAM "}, {0x10, "EDO "}, {0x20, "Parity "}, {0x40, "ECC "},
-        {0x80, "SIMM "}, {0x01, "Other "}, {0x02, "Unknown "}, {0x04, "Standard "}, {0x08, "Fast Page Mode "}};
+        {0x100, "DIMM "},   {0x200, "Burst EDO "}, {0x400, "SDRAM "},        {0x10, "EDO "},
+        {0x20, "Parity "},  {0x40, "ECC "},        {0x80, "SIMM "},          {0x01, "Other "},
+        {0x02, "Unknown "}, {0x04, "Standard "},   {0x08, "Fast Page Mode "}};
     std::string names;
     for (const auto& [bit, name] : BITS)
         if ((flags & bit) != 0) names += name;

@@ -152,8 +152,7 @@ void GetDHCPInfo(const NetworkInterface& interface, NetworkAdapterInfo& adapter)
     auto start = LeaseStart(interface.bsdName, text);
     if (!start) {
         KLOG_DBG("Format time not valid " + text + ". Setting now datetime ");
-        start = std::chrono::duration_cast<std::chrono::seconds>(
-                    Common::Platform::Clock().Now().time_since_epoch())
+        start = std::chrono::duration_cast<std::chrono::seconds>(Common::Platform::Clock().Now().time_since_epoch())
                     .count();
     }
     adapter.dhcpObtd = *start;
@@ -209,8 +208,10 @@ void GetManufacturerInfo(NetworkAdapterInfo& adapter) {
     auto key = boost::algorithm::to_lower_copy(ToUtf8(adapter.macAddress));
     std::erase(key, ':');
     const auto vendor = ToolText::VendorNear(RunTool("ioreg", {"-l"}), key);
-    if (vendor.empty()) KLOG_DBG("No vendor information found for MAC address: " + key);
-    else adapter.manufacturer = vendor;
+    if (vendor.empty())
+        KLOG_DBG("No vendor information found for MAC address: " + key);
+    else
+        adapter.manufacturer = vendor;
     KLOG_DET("<<");
 }
 

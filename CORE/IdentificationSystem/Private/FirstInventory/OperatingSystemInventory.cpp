@@ -18,7 +18,7 @@ namespace Korvel::CORE {
 using Common::OperatingSystemInfo;
 
 const std::map<std::string, std::string> languageMap = {
-    {"es-419", "Espanol (Latinoamerica)"}, {"es-ES", "Espanol (Espana)"},  {"en-US", "Ingles (EE.UU)"},
+    {"es-419", "Espanol (Latinoamerica)"}, {"es-ES", "Espanol (Espana)"},   {"en-US", "Ingles (EE.UU)"},
     {"en-GB", "Ingles (Reino Unido)"},     {"pt-BR", "Portugues (Brasil)"}, {"pt-PT", "Portugues (Portugal)"},
 };
 
@@ -31,7 +31,8 @@ bool HoldsBook(const std::string& output) {
 }  // namespace
 
 std::string OperatingSystemInventory::ModelCommand() {
-    return Common::Platform::SystemPath("/usr/sbin/system_profiler").string() + " SPHardwareDataType | grep \"Model Name\"";
+    return Common::Platform::SystemPath("/usr/sbin/system_profiler").string() +
+           " SPHardwareDataType | grep \"Model Name\"";
 }
 
 std::filesystem::path OperatingSystemInventory::SetupDoneFile() {
@@ -52,7 +53,8 @@ std::string OperatingSystemInventory::GetLanguage(const std::string& code) const
 
 bool OperatingSystemInventory::isLaptop() {
     KLOG_DET(">>");
-    const bool laptop = HoldsBook(_system->RunCommand(ModelCommand())) || HoldsBook(_system->RunCommand(PRODUCT_COMMAND));
+    const bool laptop =
+        HoldsBook(_system->RunCommand(ModelCommand())) || HoldsBook(_system->RunCommand(PRODUCT_COMMAND));
     KLOG_DET("<<");
     return laptop;
 }
@@ -117,8 +119,7 @@ OperatingSystemInfo OperatingSystemInventory::GetInfo() {
     field(">Locale ", info.locale);
     field(">Platform ", info.platformName);
 
-    const auto created =
-        Common::Platform::HostFacts().CreationTime(SetupDoneFile());
+    const auto created = Common::Platform::HostFacts().CreationTime(SetupDoneFile());
     if (created) {
         info.installDate = std::chrono::duration_cast<std::chrono::milliseconds>(created->time_since_epoch());
         KLOG_DBG(">InstallDate " + std::to_string(info.installDate->count()));

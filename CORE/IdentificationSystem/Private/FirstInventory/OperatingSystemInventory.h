@@ -22,7 +22,8 @@ public:
         "awk '/SOFTWARE LICENSE AGREEMENT FOR macOS/' '/System/Library/CoreServices/Setup "
         "Assistant.app/Contents/Resources/en.lproj/OSXSoftwareLicense.rtf' | awk -F'FOR ' '{print $2}' | awk -F\\\\ "
         "'{print $1}'";
-    static constexpr const char* LOCALE_COMMAND = "defaults read /Library/Preferences/.GlobalPreferences.plist AppleLocale";
+    static constexpr const char* LOCALE_COMMAND =
+        "defaults read /Library/Preferences/.GlobalPreferences.plist AppleLocale";
     static constexpr const char* VERSION_COMMAND = "system_profiler -xml SPSoftwareDataType ";
     /// The hardware overview's model line (system_profiler named by its full path).
     static std::string ModelCommand();

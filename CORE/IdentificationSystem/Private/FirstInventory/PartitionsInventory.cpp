@@ -57,9 +57,11 @@ constexpr std::array<std::pair<const char*, const char*>, 15> GPT_TYPE_NAMES{{
 
 const std::set<std::string>& KnownFileSystems() {
     static const std::set<std::string> names = {
-        "NTFS", "NTFS3", "FAT", "FAT32", "FAT16", "FAT12", "VFAT", "MSDOS", "EXFAT", "REFS", "APFS",
-        "HFS+", "HFS", "HFSPLUS", "MS-DOS", "MS-DOS FAT32", "MS-DOS FAT16", "MS-DOS FAT12", "JOURNALED HFS+",
-        "EXT4", "EXT3", "EXT2", "BTRFS", "XFS", "ZFS", "F2FS", "JFS", "REISERFS", "BCACHEFS", "UDF", "ISO9660"};
+        "NTFS",     "NTFS3",        "FAT",          "FAT32",        "FAT16",          "FAT12", "VFAT",
+        "MSDOS",    "EXFAT",        "REFS",         "APFS",         "HFS+",           "HFS",   "HFSPLUS",
+        "MS-DOS",   "MS-DOS FAT32", "MS-DOS FAT16", "MS-DOS FAT12", "JOURNALED HFS+", "EXT4",  "EXT3",
+        "EXT2",     "BTRFS",        "XFS",          "ZFS",          "F2FS",           "JFS",   "REISERFS",
+        "BCACHEFS", "UDF",          "ISO9660"};
     return names;
 }
 
@@ -391,8 +393,9 @@ void PartitionsInventory::LoadLogicalDisks(PhysicalDiskInfo& disk) {
         KLOG_VER("<<");
         return;
     }
-    const bool hasApfs = std::any_of(disk.partitions.begin(), disk.partitions.end(),
-                                     [](const DiskPartitionInfo& partition) { return partition.type == APFS_TYPE_NAME; });
+    const bool hasApfs =
+        std::any_of(disk.partitions.begin(), disk.partitions.end(),
+                    [](const DiskPartitionInfo& partition) { return partition.type == APFS_TYPE_NAME; });
     if (!hasApfs) {
         KLOG_DBG("No Apple_APFS partition found, unable to derive logical disks");
         return;

@@ -242,16 +242,66 @@ namespace {
 using Common::SmBios;
 namespace Platform = Common::Platform;
 
-constexpr std::array<const char*, 0x3C> UPGRADES{
-    "Other", "Unknown", "Daughter Board", "ZIF Socket", "Replaceable Piggy Back", "None", "LIF Socket", "Slot 1",
-    "Slot 2", "370-pin socket", "Slot A", "Slot M", "Socket 423", "Socket A (Socket 462)", "Socket 478",
-    "Socket 754", "Socket 940", "Socket 939", "Socket mPGA604", "Socket LGA771", "Socket LGA775", "Socket S1",
-    "Socket AM2", "Socket F (1207)", "Socket LGA1366", "Socket G34", "Socket AM3", "Socket C32", "Socket LGA1156",
-    "Socket LGA1567", "Socket PGA988A", "Socket BGA1288", "Socket rPGA988B", "Socket BGA1023", "Socket BGA1224",
-    "Socket BGA1155", "Socket LGA1356", "Socket LGA2011", "Socket FS1", "Socket FS2", "Socket FM1", "Socket FM2",
-    "Socket LGA2011-3", "Socket LGA1356-3", "Socket LGA1150", "Socket BGA1168", "Socket BGA1234", "Socket BGA1364",
-    "Socket AM4", "Socket LGA1151", "Socket BGA1356", "Socket BGA1440", "Socket BGA1515", "Socket LGA3647-1",
-    "Socket SP3", "Socket SP3r2", "Socket LGA2066", "Socket BGA1392", "Socket BGA1510", "Socket BGA1528"};
+constexpr std::array<const char*, 0x3C> UPGRADES{"Other",
+                                                 "Unknown",
+                                                 "Daughter Board",
+                                                 "ZIF Socket",
+                                                 "Replaceable Piggy Back",
+                                                 "None",
+                                                 "LIF Socket",
+                                                 "Slot 1",
+                                                 "Slot 2",
+                                                 "370-pin socket",
+                                                 "Slot A",
+                                                 "Slot M",
+                                                 "Socket 423",
+                                                 "Socket A (Socket 462)",
+                                                 "Socket 478",
+                                                 "Socket 754",
+                                                 "Socket 940",
+                                                 "Socket 939",
+                                                 "Socket mPGA604",
+                                                 "Socket LGA771",
+                                                 "Socket LGA775",
+                                                 "Socket S1",
+                                                 "Socket AM2",
+                                                 "Socket F (1207)",
+                                                 "Socket LGA1366",
+                                                 "Socket G34",
+                                                 "Socket AM3",
+                                                 "Socket C32",
+                                                 "Socket LGA1156",
+                                                 "Socket LGA1567",
+                                                 "Socket PGA988A",
+                                                 "Socket BGA1288",
+                                                 "Socket rPGA988B",
+                                                 "Socket BGA1023",
+                                                 "Socket BGA1224",
+                                                 "Socket BGA1155",
+                                                 "Socket LGA1356",
+                                                 "Socket LGA2011",
+                                                 "Socket FS1",
+                                                 "Socket FS2",
+                                                 "Socket FM1",
+                                                 "Socket FM2",
+                                                 "Socket LGA2011-3",
+                                                 "Socket LGA1356-3",
+                                                 "Socket LGA1150",
+                                                 "Socket BGA1168",
+                                                 "Socket BGA1234",
+                                                 "Socket BGA1364",
+                                                 "Socket AM4",
+                                                 "Socket LGA1151",
+                                                 "Socket BGA1356",
+                                                 "Socket BGA1440",
+                                                 "Socket BGA1515",
+                                                 "Socket LGA3647-1",
+                                                 "Socket SP3",
+                                                 "Socket SP3r2",
+                                                 "Socket LGA2066",
+                                                 "Socket BGA1392",
+                                                 "Socket BGA1510",
+                                                 "Socket BGA1528"};
 
 constexpr std::pair<unsigned, const char*> CHARACTERISTICS[] = {
     {2, "64-bit Capable"},          {3, "Multi-Core"},
@@ -269,9 +319,7 @@ constexpr std::pair<int, const char*> CACHE_CONTROLS[] = {
 
 ProcessorsInventory::ProcessorsInventory(std::weak_ptr<Common::SmBios> smbios) : _smbios(std::move(smbios)) {}
 
-std::shared_ptr<Common::SmBios> ProcessorsInventory::Table() const {
-    return std::shared_ptr<Common::SmBios>(_smbios);
-}
+std::shared_ptr<Common::SmBios> ProcessorsInventory::Table() const { return std::shared_ptr<Common::SmBios>(_smbios); }
 
 std::vector<Common::ProcessorInfo> ProcessorsInventory::GetInfo() {
     try {
@@ -411,7 +459,8 @@ std::vector<Common::ProcessorInfo> AlternativeProcessorsInventory::GetInfo() {
             cache.level = static_cast<std::int8_t>(std::max(position, 1));
             cache.size = static_cast<std::uint32_t>(*size);
             cache.enabled = true;
-            std::cout << name << ". Level " << static_cast<int>(cache.level) << " => " << cache.size << "B" << std::endl;
+            std::cout << name << ". Level " << static_cast<int>(cache.level) << " => " << cache.size << "B"
+                      << std::endl;
             processor.cache.push_back(std::move(cache));
         }
         ++position;

@@ -41,23 +41,76 @@ std::string Lookup(const std::array<const char*, N>& names, unsigned first, unsi
     return names[code - first];
 }
 
-constexpr std::array<const char*, 32> CHASSIS_TYPES{
-    "Other", "Unknown", "Desktop", "Low Profile Desktop", "Pizza Box", "Mini Tower", "Tower", "Portable",
-    "LapTop", "Notebook", "Hand Held", "Docking Station", "All in One", "Sub Notebook", "Space-saving",
-    "Lunch Box", "Main Server Chassis", "Expansion Chassis", "SubChassis", "Bus Expansion Chassis",
-    "Peripheral Chassis", "RAID Chassis", "Rack Mount Chassis", "Sealed-case PC", "Multi-system chassis",
-    "CompactPCI", "AdvancedTCA", "Blade", "Blade Enclosure", "Tablet", "Convertible", "Detachable"};
+constexpr std::array<const char*, 32> CHASSIS_TYPES{"Other",
+                                                    "Unknown",
+                                                    "Desktop",
+                                                    "Low Profile Desktop",
+                                                    "Pizza Box",
+                                                    "Mini Tower",
+                                                    "Tower",
+                                                    "Portable",
+                                                    "LapTop",
+                                                    "Notebook",
+                                                    "Hand Held",
+                                                    "Docking Station",
+                                                    "All in One",
+                                                    "Sub Notebook",
+                                                    "Space-saving",
+                                                    "Lunch Box",
+                                                    "Main Server Chassis",
+                                                    "Expansion Chassis",
+                                                    "SubChassis",
+                                                    "Bus Expansion Chassis",
+                                                    "Peripheral Chassis",
+                                                    "RAID Chassis",
+                                                    "Rack Mount Chassis",
+                                                    "Sealed-case PC",
+                                                    "Multi-system chassis",
+                                                    "CompactPCI",
+                                                    "AdvancedTCA",
+                                                    "Blade",
+                                                    "Blade Enclosure",
+                                                    "Tablet",
+                                                    "Convertible",
+                                                    "Detachable"};
 
 constexpr std::array<const char*, 5> SECURITY_STATUSES{"Other", "Unknown", "None", "External interface locked out",
                                                        "External interface enabled"};
 
-constexpr std::array<const char*, 34> PORT_TYPES{
-    "None", "Parallel Port XT/AT Compatible", "Parallel Port PS/2", "Parallel Port ECP", "Parallel Port EPP",
-    "Parallel Port ECP/EPP", "Serial Port XT/AT Compatible", "Serial Port 16450 Compatible",
-    "Serial Port 16550 Compatible", "Serial Port 16550A Compatible", "SCSI Port", "MIDI Port", "Joy Stick Port",
-    "Keyboard Port", "Mouse Port", "SSA SCSI", "USB", "FireWire (IEEE P1394)", "PCMCIA Type I", "PCMCIA Type II",
-    "PCMCIA Type III", "Cardbus", "Access Bus Port", "SCSI II", "SCSI Wide", "PC-98", "PC-98-Hireso", "PC-H98",
-    "Video Port", "Audio Port", "Modem Port", "Network Port", "SATA", "SAS"};
+constexpr std::array<const char*, 34> PORT_TYPES{"None",
+                                                 "Parallel Port XT/AT Compatible",
+                                                 "Parallel Port PS/2",
+                                                 "Parallel Port ECP",
+                                                 "Parallel Port EPP",
+                                                 "Parallel Port ECP/EPP",
+                                                 "Serial Port XT/AT Compatible",
+                                                 "Serial Port 16450 Compatible",
+                                                 "Serial Port 16550 Compatible",
+                                                 "Serial Port 16550A Compatible",
+                                                 "SCSI Port",
+                                                 "MIDI Port",
+                                                 "Joy Stick Port",
+                                                 "Keyboard Port",
+                                                 "Mouse Port",
+                                                 "SSA SCSI",
+                                                 "USB",
+                                                 "FireWire (IEEE P1394)",
+                                                 "PCMCIA Type I",
+                                                 "PCMCIA Type II",
+                                                 "PCMCIA Type III",
+                                                 "Cardbus",
+                                                 "Access Bus Port",
+                                                 "SCSI II",
+                                                 "SCSI Wide",
+                                                 "PC-98",
+                                                 "PC-98-Hireso",
+                                                 "PC-H98",
+                                                 "Video Port",
+                                                 "Audio Port",
+                                                 "Modem Port",
+                                                 "Network Port",
+                                                 "SATA",
+                                                 "SAS"};
 
 /// The first structure of a type, or null.
 const SmBios::CStruct* First(const SmBios& smbios, unsigned char type) {
@@ -187,7 +240,8 @@ void SetupInventory::LoadChassis() {
     _info.chassis.version = WxStringFromStdString(chassis->StringField(0x06));
     _info.chassis.serial = WxStringFromStdString(chassis->StringField(0x07));
     _info.chassis.tag = WxStringFromStdString(chassis->StringField(0x08));
-    _info.chassis.security = WxStringFromStdString(ChassisSecurityStatus(SmBiosFieldOrZero<std::uint8_t>(*chassis, 0x0C)));
+    _info.chassis.security =
+        WxStringFromStdString(ChassisSecurityStatus(SmBiosFieldOrZero<std::uint8_t>(*chassis, 0x0C)));
 }
 
 void SetupInventory::LoadPortConnector() {
@@ -211,10 +265,14 @@ std::string SetupInventory::ChassisSecurityStatus(std::uint8_t code) { return Lo
 
 std::string SetupInventory::PortConnectorType(std::uint8_t code) {
     switch (code) {
-        case 160: return "8251 Compatible";
-        case 161: return "8251 FIFO Compatible";
-        case 255: return "Other";
-        default: return Lookup(PORT_TYPES, 0, code);
+        case 160:
+            return "8251 Compatible";
+        case 161:
+            return "8251 FIFO Compatible";
+        case 255:
+            return "Other";
+        default:
+            return Lookup(PORT_TYPES, 0, code);
     }
 }
 
@@ -222,7 +280,8 @@ std::string getProduct() {
     namespace fs = std::filesystem;
     std::vector<fs::path> folders;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(Platform::SystemPath("/Users"), error)) folders.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(Platform::SystemPath("/Users"), error))
+        folders.push_back(entry.path());
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {
         const fs::path preferences = folder / PROFILER_PREFERENCES;
@@ -285,14 +344,15 @@ void GetUSBPorts(Common::SetupInfo& setup) {
 }
 
 void GetThunderboltPorts(Common::SetupInfo& setup) {
-    AppendPorts(AlternativeSetupInventory::THUNDERBOLT_COMMAND, [&setup](boost::property_tree::ptree& item, std::size_t) {
-        Common::SmbPortConnectorInfo port;
-        port.erd = WxStringFromStdString(Text(item, "_name"));
-        if (const auto receptacle = Common::MacXMLToJSONParser::SearchNode(item, "receptacle_id_key"))
-            port.name = WxStringFromStdString("Thunderbolt " + receptacle->data());
-        port.type = "Other";
-        setup.portConnectors.push_back(std::move(port));
-    });
+    AppendPorts(AlternativeSetupInventory::THUNDERBOLT_COMMAND,
+                [&setup](boost::property_tree::ptree& item, std::size_t) {
+                    Common::SmbPortConnectorInfo port;
+                    port.erd = WxStringFromStdString(Text(item, "_name"));
+                    if (const auto receptacle = Common::MacXMLToJSONParser::SearchNode(item, "receptacle_id_key"))
+                        port.name = WxStringFromStdString("Thunderbolt " + receptacle->data());
+                    port.type = "Other";
+                    setup.portConnectors.push_back(std::move(port));
+                });
 }
 
 void GetEthernetPorts(Common::SetupInfo& setup) {

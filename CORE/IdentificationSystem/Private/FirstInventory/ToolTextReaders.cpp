@@ -33,7 +33,8 @@ std::string OptionValueOf(std::string_view line) {
     const auto first = line.find(':');
     if (first == std::string_view::npos) return {};
     const auto second = line.find(':', first + 1);
-    const auto value = line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    const auto value =
+        line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
     std::string cleaned;
     for (const char c : value)
         if (c != '{' && c != '}' && c != ' ') cleaned.push_back(c);

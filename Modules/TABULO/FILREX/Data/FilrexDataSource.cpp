@@ -73,8 +73,8 @@ void InsertMap(DataBase& unit, const std::string& table, const char* column, con
     std::vector<const FilrexBuffer::IdMap::value_type*> entries;
     entries.reserve(map.size());
     for (const auto& entry : map) entries.push_back(&entry);
-    unit.ExecuteForEach("INSERT OR IGNORE INTO " + table + " (id, " + column + ") VALUES ({1}, {2})", 2,
-                        entries.size(), [&](std::size_t i, std::vector<SentenceValue>& values) {
+    unit.ExecuteForEach("INSERT OR IGNORE INTO " + table + " (id, " + column + ") VALUES ({1}, {2})", 2, entries.size(),
+                        [&](std::size_t i, std::vector<SentenceValue>& values) {
                             values.emplace_back(entries[i]->second);
                             values.emplace_back(Stored(entries[i]->first));
                         });
@@ -135,8 +135,8 @@ bool FilrexDataSource::SaveBuffer(const FilrexBuffer& buffer, bool incremental) 
         KLOG_ERR(boost::format(failureLine) % error.what());
         return false;
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Korvel::Common::Platform::Clock().SteadyNow() - started);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Korvel::Common::Platform::Clock().SteadyNow() - started);
     KLOG_INF(boost::format("FILREX Save Buffer finish with %1% milliseconds") % elapsed.count());
     return true;
 }
@@ -145,7 +145,8 @@ bool FilrexDataSource::SaveBuffer(const FilrexBuffer& buffer, bool incremental) 
 // materialised once (SQLite builds a temporary index), never re-run per row.
 std::string FilrexDataSource::ListingSentence(Listing listing) {
     switch (listing) {
-        case Listing::Last: return FileRowSelect(false);
+        case Listing::Last:
+            return FileRowSelect(false);
         case Listing::New:
             return FileRowSelect(true) +
                    " WHERE f.absolute_path NOT IN (SELECT absolute_path FROM FILREX2_LAST_INVENTORY "
@@ -180,9 +181,12 @@ std::vector<FilrexFileRow> FilrexDataSource::getModifiedFiles() {
 
 std::string FilrexDataSource::DateColumn(TimePointStatus column) {
     switch (column) {
-        case TimePointStatus::BEGIN: return "date_begin";
-        case TimePointStatus::MODIFIED: return "date_modified";
-        case TimePointStatus::END: return "date_end";
+        case TimePointStatus::BEGIN:
+            return "date_begin";
+        case TimePointStatus::MODIFIED:
+            return "date_modified";
+        case TimePointStatus::END:
+            return "date_end";
     }
     return "unknown";
 }

@@ -7,9 +7,9 @@ namespace Korvel::Tabulo::V2 {
 
 /// One harvested file: ids into the buffer's maps plus what the walk read. A plain value.
 struct FilrexFileInfo {
-    std::uint32_t pathId = 0;       ///< parent folder in the folder map
-    std::uint32_t extensionId = 0;  ///< upper-case extension (no ".") in the extension map
-    std::uint32_t companyId = 0;    ///< company in the company map; 0 is the empty company
+    std::uint32_t pathId = 0;           ///< parent folder in the folder map
+    std::uint32_t extensionId = 0;      ///< upper-case extension (no ".") in the extension map
+    std::uint32_t companyId = 0;        ///< company in the company map; 0 is the empty company
     std::int64_t lastModification = 0;  ///< milliseconds since the Unix epoch; -1 when unreadable
     std::int64_t size = 0;              ///< bytes; 0 when unreadable or not a regular file
     bool executable = false;

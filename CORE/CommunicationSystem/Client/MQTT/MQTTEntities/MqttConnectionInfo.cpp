@@ -12,7 +12,8 @@
 namespace Korvel::CORE {
 
 nlohmann::json MqttConnectionInfo::ConvertToJson() const {
-    return nlohmann::json{{"broker", broker}, {"port", port}, {"topic", topic}, {"guid", guid}, {"messaging", messaging}};
+    return nlohmann::json{
+        {"broker", broker}, {"port", port}, {"topic", topic}, {"guid", guid}, {"messaging", messaging}};
 }
 
 MqttConnectionInfo MqttConnectionInfo::Deserialize(const nlohmann::json& value) {

@@ -21,8 +21,8 @@ std::uint16_t HeaderNumber(const boost::property_tree::ptree& tree, const char* 
 // The task record decodes whatever it is given; a value that is not Base64 would run the task
 // with a cut or garbled parameter, so such a task is refused here.
 void RequireBase64Parameters(const boost::property_tree::ptree& tree) {
-    const auto parameters = tree.get_child_optional(std::string(Common::DATA_FIELD_NAME) + "." +
-                                                    Common::PARAMETERS_FIELD_NAME);
+    const auto parameters =
+        tree.get_child_optional(std::string(Common::DATA_FIELD_NAME) + "." + Common::PARAMETERS_FIELD_NAME);
     if (!parameters) return;
     for (const auto& [name, value] : *parameters) {
         if (!value.empty() || !IsBase64(value.data()))
