@@ -111,7 +111,9 @@ TEST_F(RemoteProcesses, TheHostListShowsAChildSleepWithItsResidentMemory) {
     ASSERT_EQ(row->size(), 6u);
     EXPECT_EQ((*row)[1], "sleep");
     EXPECT_EQ((*row)[2], "/usr/bin/sleep");
-    EXPECT_EQ((*row)[3], "0.0");
+    // The processor share as ps prints it: a sleeping child shows a small share, not always 0.0 on a
+    // loaded machine.
+    EXPECT_LT(std::stod((*row)[3]), 5.0) << (*row)[3];
     const auto kilobytes = [](const std::string& field) { return std::to_string(std::stoull(field) * 1024); };
     EXPECT_TRUE((*row)[4] == kilobytes(before) || (*row)[4] == kilobytes(after)) << (*row)[4] << " vs " << before;
     EXPECT_NE((*row)[5], "0");
