@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Common/Platform/IMountTable.h"
 #include "Base/Common/Platform/INetworkConfiguration.h"
 
 #include <filesystem>
