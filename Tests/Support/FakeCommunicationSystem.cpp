@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/AgentInstallerInfo.h"
 #include "Base/Common/Entities/DownloadFileResponseInfo.h"
 #include "Base/Common/Entities/FileInformationResponseInfo.h"
+#include "Base/Common/Util/Paths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -185,7 +186,37 @@ std::vector<CommunicationsInfo> FakeCommunicationSystem::SettingsSet() const {
     return _settings;
 }
 
-std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadPolicy(unsigned int) { return nullptr; }
+void FakeCommunicationSystem::ScriptPolicyDownloads(std::vector<std::optional<std::filesystem::path>> sources) {
+    std::lock_guard lock(_mutex);
+    _policySources.assign(sources.begin(), sources.end());
+}
+
+std::vector<unsigned int> FakeCommunicationSystem::PolicyDownloads() const {
+    std::lock_guard lock(_mutex);
+    return _policyDownloads;
+}
+
+std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadPolicy(unsigned int policyId) {
+    std::optional<std::filesystem::path> source;
+    {
+        std::lock_guard lock(_mutex);
+        _policyDownloads.push_back(policyId);
+        if (_policySources.empty()) return nullptr;
+        source = _policySources.front();
+        _policySources.pop_front();
+    }
+    if (!source) return nullptr;
+    namespace fs = std::filesystem;
+    const fs::path folder = Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Downloads" / "Policy";
+    fs::create_directories(folder);
+    const fs::path target = folder / source->filename();
+    fs::copy_file(*source, target, fs::copy_options::overwrite_existing);
+    auto response = std::make_unique<DownloadFileResponseInfo>();
+    response->success = true;
+    response->path = target.string();
+    response->size = fs::file_size(target);
+    return response;
+}
 
 void FakeCommunicationSystem::SendAsyncProcessMessage(ProcessMessageRequest& request) {
     std::function<void()> queued;

@@ -171,6 +171,11 @@ public:
     /// Each DownloadFile copies the next file into the request's folder (made owner-only when
     /// missing) and answers its path; none: the download fails.
     void ScriptDownloads(std::vector<std::optional<std::filesystem::path>> sources);
+    /// Each DownloadPolicy copies the next file into the temporary folder's "Downloads/Policy" and
+    /// answers its path; none: the download fails.
+    void ScriptPolicyDownloads(std::vector<std::optional<std::filesystem::path>> sources);
+    /// Policy ids given to DownloadPolicy, in order.
+    std::vector<unsigned int> PolicyDownloads() const;
     /// Answers of DownloadConfigurationString (none: no text).
     void ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts);
     /// Runs at the start of every SendFilesInOutFolder call, on the caller's thread.
@@ -199,6 +204,8 @@ private:
     std::deque<std::optional<Korvel::Common::FileInformationResponseInfo>> _fileInformationAnswers;
     std::deque<std::optional<std::filesystem::path>> _downloadSources;
     std::vector<Korvel::Common::DownloadFileRequestInfo> _downloads;
+    std::deque<std::optional<std::filesystem::path>> _policySources;
+    std::vector<unsigned int> _policyDownloads;
     std::deque<std::optional<std::string>> _configurationTexts;
     std::vector<unsigned int> _configurationRequests;
     std::vector<Korvel::Common::CommunicationsInfo> _settings;

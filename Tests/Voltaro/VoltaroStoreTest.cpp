@@ -208,6 +208,50 @@ TEST_F(VoltaroStoreTest, TracksCountAndTheHistoryIsReadByDate) {
     EXPECT_FALSE(VoltaroDataSource::SetPowerStatusTable(9, 400));
 }
 
+TEST_F(VoltaroStoreTest, TheUsbTrackCountsPerRowAndTheHistoryHasTwoEnds) {
+    EXPECT_EQ(VoltaroDataSource::GetLastTrackUSBTable(), -1);
+    EXPECT_EQ(VoltaroDataSource::GetLastCountTrackUSBTable(), -1);
+    EXPECT_FALSE(VoltaroDataSource::SetTrackUSBTable(100, 1, -1, 1));
+    EXPECT_EQ(Sql("SELECT count(*) FROM VOLTARO_TRACK_USB"), "0");
+    // An unknown row id adds a row whose id the table gives; passing that id updates it.
+    EXPECT_TRUE(VoltaroDataSource::SetTrackUSBTable(100, 1, 5, 42));
+    const std::string added = Sql("SELECT id FROM VOLTARO_TRACK_USB");
+    EXPECT_EQ(added, "1");
+    EXPECT_TRUE(VoltaroDataSource::SetTrackUSBTable(160, 4, 5, 1));
+    EXPECT_TRUE(VoltaroDataSource::SetTrackUSBTable(170, 2, 6, 1));
+    EXPECT_EQ(Sql("SELECT group_concat(id || ':' || id_power_policy || ':' || date || ':' || number_try, ' ') FROM "
+                  "VOLTARO_TRACK_USB"),
+              "1:5:160:4 2:6:170:2");
+    EXPECT_EQ(VoltaroDataSource::GetLastTrackUSBTable(), 170);
+    EXPECT_EQ(VoltaroDataSource::GetLastCountTrackUSBTable(), 2);
+    // A count the reader cannot read gives 0, the failure value, not -1.
+    Sql("INSERT INTO VOLTARO_TRACK_USB (id_power_policy, date, number_try) VALUES (7, 180, NULL)");
+    EXPECT_EQ(VoltaroDataSource::GetLastCountTrackUSBTable(), 0);
+    EXPECT_EQ(Levels("Unable to Get las count from usb table: "), (std::vector<std::string>{"ERR"}));
+
+    EXPECT_EQ(VoltaroDataSource::GetFirstDatePowerStatus(), -1);
+    EXPECT_FALSE(VoltaroDataSource::GetFirstStatusPowerTrack());
+    EXPECT_TRUE(VoltaroDataSource::SetPowerStatusTable(4, 500));
+    const auto only = VoltaroDataSource::GetFirstStatusPowerTrack();
+    ASSERT_TRUE(only);
+    EXPECT_EQ(only->date, VoltaroDataSource::GetLastStatusPowerTrack()->date);
+    EXPECT_TRUE(VoltaroDataSource::SetPowerStatusTable(3, 200));
+    EXPECT_EQ(VoltaroDataSource::GetFirstDatePowerStatus(), 200);
+    EXPECT_EQ(VoltaroDataSource::GetFirstStatusPowerTrack()->status, 3);
+    EXPECT_EQ(VoltaroDataSource::GetLastStatusPowerTrack()->status, 4);
+
+    EXPECT_EQ(VoltaroDataSource::GetLastRequestPowerStatus(), -1);
+    VoltaroDataSource::SetDataTable(1234, "VOLTARO_LAST_REQUEST_TRACK_POWER");
+    EXPECT_EQ(VoltaroDataSource::GetLastRequestPowerStatus(), 1234);
+}
+
+TEST_F(VoltaroStoreTest, TheProgramCountGivesUpWithItsOwnText) {
+    Sql("INSERT INTO VOLTARO_TRACK_FORBIDDEN_PROGRAMS (forbidden_programs, number_try) VALUES ('a.exe', NULL)");
+    EXPECT_EQ(VoltaroDataSource::CheckCountForbiddenPrograms("a.exe"), -1);
+    EXPECT_EQ(Levels("Unable CheckCountForbiddenPrograms- "), (std::vector<std::string>{"ERR"}));
+    EXPECT_TRUE(Messages("Unable CheckCountForbiddenPrograms - ").empty());
+}
+
 TEST_F(VoltaroShellTest, TheRetryLoopSleepsLongerEachTimeAndStopsAtFifty) {
     int calls = 0;
     const auto recovered = StoreRetry::Run("fails: %1%", [&] {

@@ -26,9 +26,11 @@ inline std::optional<T> FirstCell(const std::string& sentence, const std::vector
 
 /// A reader: the value, or the fallback when there is no row or the read gave up.
 template <typename T>
-T ReadOr(T fallback, const std::string& failure, const std::string& sentence,
-         const std::vector<SentenceValue>& values) {
-    const auto result = StoreRetry::Run(failure, [&] { return FirstCell<T>(sentence, values); });
+T ReadOr(T fallback, const std::string& failure, const std::string& sentence, const std::vector<SentenceValue>& values,
+         const std::string& giveUp = "") {
+    std::exception_ptr ignored;
+    const auto result = StoreRetry::Run(
+        failure, giveUp.empty() ? failure : giveUp, [&] { return FirstCell<T>(sentence, values); }, ignored);
     return result && *result ? **result : fallback;
 }
 

@@ -32,6 +32,13 @@ public:
     template <typename Work>
     static auto Run(const std::string& failure, Work&& work, std::exception_ptr& error)
         -> std::optional<decltype(work())> {
+        return Run(failure, failure, std::forward<Work>(work), error);
+    }
+
+    /// The same with one text for each failed attempt and another for giving up.
+    template <typename Work>
+    static auto Run(const std::string& failure, const std::string& giveUp, Work&& work, std::exception_ptr& error)
+        -> std::optional<decltype(work())> {
         for (int attempt = 1;; ++attempt) {
             KLOG_DET(">>");
             try {
@@ -44,12 +51,12 @@ public:
                 KLOG_DET(boost::format(failure) % caught.what());
                 Korvel::Common::Platform::Sleeper().SleepFor(STEP * attempt);
                 if (attempt >= ATTEMPTS) {
-                    KLOG_ERR(boost::format(failure) % caught.what());
+                    KLOG_ERR(boost::format(giveUp) % caught.what());
                     error = std::current_exception();
                     return std::nullopt;
                 }
             } catch (const std::exception& caught) {
-                KLOG_ERR(boost::format(failure) % caught.what());
+                KLOG_ERR(boost::format(giveUp) % caught.what());
                 error = std::current_exception();
                 return std::nullopt;
             }

@@ -31,6 +31,7 @@ public:
     static constexpr const char* USB_STORAGE_ALLOWED = "USB_STORAGE_ALLOWED";
     static constexpr const char* LAST_INVENTORY_REQUEST = "VOLTARO_LAST_INVENTORY_REQUEST";
     static constexpr const char* LAST_ADJUST_STATUS_DATE = "LAST_ADJUST_STATUS_DATE";
+    static constexpr const char* LAST_REQUEST_TRACK_POWER = "VOLTARO_LAST_REQUEST_TRACK_POWER";
 
     /// Replaces the stored policy; its id and date are written last, so a policy stored only in
     /// part is downloaded again. False when it gave up.
@@ -88,6 +89,15 @@ public:
     static std::int32_t GetForbiddenProgramsStatus();
     /// "VOLTARO_LAST_INVENTORY_REQUEST"; -1 when there is none.
     static std::int32_t GetLastInventoryRequest();
+    /// "VOLTARO_LAST_REQUEST_TRACK_POWER"; -1 when there is none.
+    static std::int32_t GetLastRequestPowerStatus();
+    /// Date of the newest USB track row; -1 when there is none.
+    static std::int32_t GetLastTrackUSBTable();
+    /// Attempts of the newest USB track row; -1 when there is none, 0 when the read gave up.
+    static std::int32_t GetLastCountTrackUSBTable();
+    /// Sets the attempts and date of the track row of that plan row and row id, or adds a row
+    /// (whose id the table gives) when there is none; false for plan row -1. Throws when it gave up.
+    static bool SetTrackUSBTable(std::int32_t date, std::int32_t attempts, std::int32_t planRowId, std::int32_t rowId);
     /// Highest row id of the USB track; -1 when there is none.
     static std::int32_t GetLastIDTrackUSBTable();
     /// Highest row id of the forbidden-program track; -1 when there is none.
@@ -98,6 +108,10 @@ public:
     static std::int32_t GetUsbTrack();
     /// Status of the earliest row dated at or before the time; -1 when there is none.
     static std::int32_t GetLastStatusPowerTrack(std::int32_t time);
+    /// Date of the earliest row of the history; -1 when there is none.
+    static std::int32_t GetFirstDatePowerStatus();
+    /// The earliest row of the history; empty when there is none. Throws on failure.
+    static std::optional<StatusInfo> GetFirstStatusPowerTrack();
     /// The latest row of the history; empty when there is none. Throws on failure.
     static std::optional<StatusInfo> GetLastStatusPowerTrack();
     /// The history in ascending date order. Throws on failure.

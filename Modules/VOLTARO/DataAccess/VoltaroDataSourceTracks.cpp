@@ -50,6 +50,53 @@ std::int32_t VoltaroDataSource::GetLastInventoryRequest() {
     return Flag(LAST_INVENTORY_REQUEST, "Unable to Get VOLTARO_LAST_INVENTORY_REQUEST : %1%");
 }
 
+std::int32_t VoltaroDataSource::GetLastRequestPowerStatus() {
+    return Flag(LAST_REQUEST_TRACK_POWER, "Unable to Get LAST REQUEST TRACK POWER status: %1%");
+}
+
+std::int32_t VoltaroDataSource::GetLastTrackUSBTable() {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last USB track: %1%",
+                                "SELECT date FROM VOLTARO_TRACK_USB ORDER BY id DESC LIMIT 1", {});
+}
+
+std::int32_t VoltaroDataSource::GetLastCountTrackUSBTable() {
+    // The one reader whose failure value (0) is not its no-row value (-1).
+    const auto result = StoreRetry::Run("Unable to Get las count from usb table: %1%", [] {
+        return FirstCell<std::int32_t>("SELECT number_try FROM VOLTARO_TRACK_USB ORDER BY id DESC LIMIT 1", {});
+    });
+    if (!result) return 0;
+    return *result ? **result : -1;
+}
+
+bool VoltaroDataSource::SetTrackUSBTable(std::int32_t date, std::int32_t attempts, std::int32_t planRowId,
+                                         std::int32_t rowId) {
+    if (planRowId == -1) return false;
+    std::exception_ptr error;
+    const auto result = StoreRetry::Run(
+        "Unable to set usb table VOLTARO: %1%",
+        [&] {
+            DataBase unit;
+            const auto rows = unit.ExecuteSentence(
+                "SELECT count(*) FROM VOLTARO_TRACK_USB WHERE id_power_policy = {1} AND id = {2}", {planRowId, rowId});
+            const std::int64_t count = rows.empty() || rows.front().empty() ? 0 : CountCell(rows.front().front());
+            if (count < 1)
+                unit.ExecuteSentence(
+                    "INSERT OR IGNORE INTO VOLTARO_TRACK_USB (id_power_policy, date, number_try) VALUES ({1}, {2}, "
+                    "{3})",
+                    {planRowId, date, attempts});
+            else
+                unit.ExecuteSentence(
+                    "UPDATE VOLTARO_TRACK_USB SET number_try = {1}, date = {2} WHERE id_power_policy = {3} AND id = "
+                    "{4}",
+                    {attempts, date, planRowId, rowId});
+            unit.Commit();
+            return true;
+        },
+        error);
+    if (!result) std::rethrow_exception(error);
+    return true;
+}
+
 std::int32_t VoltaroDataSource::GetLastIDTrackUSBTable() {
     return ReadOr<std::int32_t>(-1, "Unable to Get last ID from track USB table: %1%",
                                 "SELECT id FROM VOLTARO_TRACK_USB ORDER BY id DESC LIMIT 1", {});
@@ -78,6 +125,13 @@ std::int32_t VoltaroDataSource::GetLastStatusPowerTrack(std::int32_t time) {
                                 "SELECT status FROM VOLTARO_POWER_STATUS WHERE date <= {1} ORDER BY date ASC LIMIT 1",
                                 {time});
 }
+
+std::int32_t VoltaroDataSource::GetFirstDatePowerStatus() {
+    return ReadOr<std::int32_t>(-1, "Unable to Get last first date in power track : %1%",
+                                "SELECT date FROM VOLTARO_POWER_STATUS ORDER BY date ASC LIMIT 1", {});
+}
+
+std::optional<StatusInfo> VoltaroDataSource::GetFirstStatusPowerTrack() { return OneStatus("ASC"); }
 
 std::optional<StatusInfo> VoltaroDataSource::GetLastStatusPowerTrack() { return OneStatus("DESC"); }
 
@@ -113,7 +167,8 @@ std::vector<ForbiddenProgramsTrackInfo> VoltaroDataSource::GetForbiddenProgramTr
 std::int32_t VoltaroDataSource::CheckCountForbiddenPrograms(const std::string& name) {
     return ReadOr<std::int32_t>(
         -1, "Unable CheckCountForbiddenPrograms - %1%",
-        "SELECT number_try FROM VOLTARO_TRACK_FORBIDDEN_PROGRAMS WHERE forbidden_programs = {1} ORDER BY id", {name});
+        "SELECT number_try FROM VOLTARO_TRACK_FORBIDDEN_PROGRAMS WHERE forbidden_programs = {1} ORDER BY id", {name},
+        "Unable CheckCountForbiddenPrograms- %1%");
 }
 
 bool VoltaroDataSource::SetTrackForbiddenPrograms(const std::string& name, std::int32_t count) {
