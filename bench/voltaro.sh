@@ -92,10 +92,11 @@ print("COMMIT;")
 PY
 sqlite3 "$database" < "$work/track.sql"
 energy=1000
+energy_read=0
 for _ in 1 2 3; do
   "$probe" energy > "$work/energy.json" 2> "$work/energy.err"
-  seconds=$(sed -n 's/^energy seconds //p' "$work/energy.err")
-  energy=$(printf '%s\n%s\n' "$energy" "$seconds" | best)
+  read -r _ _ seconds _ _ reading < "$work/energy.err"
+  if awk "BEGIN{exit !($seconds < $energy)}"; then energy=$seconds; energy_read=$reading; fi
 done
 done_at=$(date +%s)
 python3 - "$work/track.json" "$done_at" > /dev/null <<'PY'
@@ -104,7 +105,7 @@ doc = json.load(open(sys.argv[1])); doc["now"] = int(sys.argv[2]); json.dump(doc
 PY
 python3 "$here/../Tests/Voltaro/power_sweep.py" "$work/track.json" > "$work/sweep.json" 2> "$work/sweep.err"
 sweep=$(sed -n 's/^sweep seconds //p' "$work/sweep.err")
-python3 - "$work/energy.json" "$work/sweep.json" "$store" "$each" "$one" "$energy" "$sweep" "$rows" <<'PY'
+python3 - "$work/energy.json" "$work/sweep.json" "$store" "$each" "$one" "$energy" "$sweep" "$rows" "$energy_read" <<'PY'
 import json, sys
 probe, reference = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
 store, each, one, energy, sweep = map(float, sys.argv[3:8])
@@ -114,8 +115,11 @@ theirs = [[h[0], round(h[1], 2), round(h[2], 2), round(h[3], 2), h[4]] for d in 
 same = len(ours) >= 500 and ours[:-1] == theirs[:len(ours) - 1] and len(theirs) - len(ours) in (0, 1)
 print(f"UpdatePolicy (rows {sys.argv[8]}): {store:.3f} s; sqlite3 one per transaction {each:.3f} s "
       f"({store / each:.2f}x, goal <= 1.5: {'met' if store <= 1.5 * each else 'NOT met'}); one transaction {one:.3f} s")
-print(f"GetEnergyInfo over 43,200 rows: {energy:.3f} s (goal < 1 s: {'met' if energy < 1 else 'NOT met'}); "
-      f"python sweep {sweep:.3f} s ({energy / sweep:.2f}x, goal <= 0.2: {'met' if energy <= 0.2 * sweep else 'NOT met'}); "
+reading = float(sys.argv[9])
+print(f"GetEnergyInfo over 43,200 rows: {energy:.3f} s, of which the table read {reading:.3f} s "
+      f"(goal < 1 s: {'met' if energy < 1 else 'NOT met'}); "
+      f"python sweep {sweep:.3f} s ({energy / sweep:.2f}x, goal <= 0.2: {'met' if energy <= 0.2 * sweep else 'NOT met'}; "
+      f"without the read {(energy - reading) / sweep:.2f}x); "
       f"hours {len(ours)}, same minutes: {'yes' if same else 'NO'}")
 sys.exit(0 if same else 1)
 PY

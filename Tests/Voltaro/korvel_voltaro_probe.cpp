@@ -3,8 +3,8 @@
 //   policy FILE   reads a policy file; prints its tree form as JSON
 //   store FILE    stores the policy file in the module's tables (real unit-of-work layer); prints
 //                 "stored <id>" and the seconds it took, or fails with status 1
-//   energy        prints the consumption days of the stored history as compact JSON and the
-//                 seconds the section took on standard error
+//   energy        prints the consumption days of the stored history as compact JSON, and on
+//                 standard error the seconds of the whole section and of its table read
 //   inventory     writes the power inventory into the out folder; prints "written" or fails
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
@@ -72,8 +72,11 @@ int Energy() {
     OpenStore();
     PowerSection section(VoltaroDataSource::GetAllPolicyIDs());
     const auto start = std::chrono::steady_clock::now();
-    const auto days = section.GetEnergyInfo();
-    std::cerr << "energy seconds " << SecondsSince(start) << '\n';
+    const long lastRequest = VoltaroDataSource::GetLastInventoryRequest();
+    auto track = VoltaroDataSource::GetPowerTrack();
+    const double read = SecondsSince(start);
+    const auto days = section.GetEnergyInfo(lastRequest, track);
+    std::cerr << "energy seconds " << SecondsSince(start) << " read seconds " << read << '\n';
     std::cout << VectorToJsonChild(days).strUgly() << '\n';
     return 0;
 }

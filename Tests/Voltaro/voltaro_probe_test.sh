@@ -31,7 +31,7 @@ sqlite3 "$database" "INSERT INTO VOLTARO_POWER_STATUS (status, date) VALUES (2, 
   SELECT d.value, h.value, 1 FROM json_each('[0,1,2,3,4,5,6]') d, json_each('[$(seq -s, 0 23)]') h;"
 energy=$("$bin_probe" energy 2> "$root/energy.err") || fail "energy failed: $(cat "$root/energy.err")"
 [ "$(printf '%s' "$energy" | jq '[.[].timer // [] | .[]][0] | [.on, .off]' -c)" = '[30,30]' ] || fail "energy: $energy"
-grep -q '^energy seconds ' "$root/energy.err" || fail "no timing"
+grep -q "^energy seconds .* read seconds " "$root/energy.err" || fail "no timing"
 
 "$bin_probe" inventory > /dev/null || fail "inventory failed"
 outbox=$(ls "$service/out"/*.jsonvoltaro)
