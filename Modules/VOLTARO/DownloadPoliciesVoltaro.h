@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/Configuration/VoltaroConfigurationInfo.h"
 #include "Base/Common/Entities/DownloadFileResponseInfo.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
+#include "Modules/VOLTARO/VoltaroActionCodes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace Korvel::Voltaro {
 
 /// Keeps the stored energy-plan policy in step with the server: asks which policy is assigned,
 /// downloads a changed one, stores it and plans its application and power tracking.
-class DownloadPoliciesVoltaro : public Korvel::Common::ActionPerformerBase {
+class DownloadPoliciesVoltaro : public Korvel::Common::ActionPerformerBase, protected VoltaroActionCodes {
 public:
     /// Delay of the one retry after a failed download.
     static constexpr std::chrono::seconds SECONDS_TO_RETRY_GET_POLICY_FILE{60};
@@ -45,12 +46,6 @@ public:
     /// The agent GUID; empty when there is none.
     std::string GetGuid();
 
-    /// Codes this class runs and plans.
-    static constexpr unsigned int SEND_INVENTORY = 31001;
-    static constexpr unsigned int DOWNLOAD_POLICIES = 31003;
-    static constexpr unsigned int APPLY_POLICIES = 31004;
-    static constexpr unsigned int DELETE_POLICIES = 31005;
-    static constexpr unsigned int POWER_TRACKING = 31103;
     /// Period of the policy application and power tracking.
     static constexpr std::chrono::seconds APPLY_PERIOD{600};
 

@@ -7,6 +7,7 @@
 #include "Modules/VOLTARO/ForbiddenPrograms/ForbiddenProgramsActions.h"
 #include "Modules/VOLTARO/Restrictions/UsbMonitor.h"
 #include "Modules/VOLTARO/Restrictions/UsbTrack.h"
+#include "Modules/VOLTARO/VoltaroActionCodes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +22,9 @@ namespace Korvel::Voltaro {
 /// The power-management module (product 31). On this platform it is a shell: it registers no
 /// handler, so every code maps to an action without a function. The handlers of the plan are
 /// built all the same, for the platforms on which the module is active.
-class VoltaroModule : public Korvel::Common::IModule, public Korvel::Common::ActionPerformerBase {
+class VoltaroModule : public Korvel::Common::IModule,
+                      public Korvel::Common::ActionPerformerBase,
+                      protected VoltaroActionCodes {
 public:
     /// Builds the shell and logs that the module is disabled; throws std::bad_weak_ptr when the
     /// dependencies are gone.
@@ -38,16 +41,6 @@ public:
     /// Always VOLTARO (31).
     ProductCodes GetProductCode() override;
 
-    /// Policy application (31004), policy removal (31005), inventory (31001) and synchronization
-    /// (31003).
-    static constexpr unsigned int SEND_INVENTORY = 31001;
-    static constexpr unsigned int DOWNLOAD_POLICIES = 31003;
-    static constexpr unsigned int APPLY_POLICIES = 31004;
-    static constexpr unsigned int DELETE_POLICIES = 31005;
-    /// Energy-plan actions with and without power management, and the power-status tracking.
-    static constexpr unsigned int POWER_PLAN_ACTION = 31101;
-    static constexpr unsigned int ECONOMIC_PLAN_ACTION = 31102;
-    static constexpr unsigned int POWER_TRACKING = 31103;
     /// Delay of the retry of a busy policy removal and of a failed inventory.
     static constexpr std::chrono::seconds DELETE_RETRY_DELAY{120};
     static constexpr std::chrono::seconds INVENTORY_RETRY_DELAY{300};

@@ -82,14 +82,18 @@ std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadFile(
         _downloadSources.pop_front();
     }
     if (!source) return nullptr;
+    return CopyDownload(*source, request.path);
+}
+
+std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::CopyDownload(const std::filesystem::path& source,
+                                                                                const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
-    const fs::path folder(request.path);
     if (!fs::exists(folder)) {
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     }
-    const fs::path target = folder / source->filename();
-    fs::copy_file(*source, target, fs::copy_options::overwrite_existing);
+    const fs::path target = folder / source.filename();
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     auto response = std::make_unique<DownloadFileResponseInfo>();
     response->success = true;
     response->path = target.string();
@@ -206,16 +210,7 @@ std::unique_ptr<DownloadFileResponseInfo> FakeCommunicationSystem::DownloadPolic
         _policySources.pop_front();
     }
     if (!source) return nullptr;
-    namespace fs = std::filesystem;
-    const fs::path folder = Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Downloads" / "Policy";
-    fs::create_directories(folder);
-    const fs::path target = folder / source->filename();
-    fs::copy_file(*source, target, fs::copy_options::overwrite_existing);
-    auto response = std::make_unique<DownloadFileResponseInfo>();
-    response->success = true;
-    response->path = target.string();
-    response->size = fs::file_size(target);
-    return response;
+    return CopyDownload(*source, Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Downloads" / "Policy");
 }
 
 void FakeCommunicationSystem::SendAsyncProcessMessage(ProcessMessageRequest& request) {

@@ -193,6 +193,9 @@ public:
 
 private:
     void RecordCall(const std::string& name);
+    /// Copies a scripted download into the folder (made owner-only when missing) and answers its path.
+    static std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> CopyDownload(const std::filesystem::path& source,
+                                                                                  const std::filesystem::path& folder);
 
     std::deque<bool> _uploadResults;
     std::size_t _uploads = 0;
