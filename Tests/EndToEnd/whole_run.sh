@@ -2,8 +2,8 @@
 # agent folder under a root of its own (harness.sh), mosquitto and the management-server stand-in on
 # free loopback ports (peers.sh) with the whole-run scenario, and the service program started and
 # stopped in a PID namespace of its own. Source it from bash after harness.sh and peers.sh:
-#   whole_run_init BIN_FOLDER [SCENARIO]   lays out the agent (program, shared library, the asset-inventory
-#                                          plug-in, "agent.config" naming both nodes and profile 7, the test
+#   whole_run_init BIN_FOLDER [SCENARIO]   lays out the agent (program, shared library, the plug-ins of
+#                                          $WR_PLUGIN, "agent.config" naming both nodes and profile 7, the test
 #                                          cipher material 0600), the fixture ".txt" files, starts the peers
 #   whole_run_start [SECONDS]              starts the service (service-nosvc) in its namespace, in the
 #                                          background, for at most SECONDS (600 by default)
@@ -26,13 +26,15 @@ WR_SCENARIO_DEFAULT=$whole_run_here/../Peers/scenarios/whole_run.json
 WR_GUID=5b0d7c1e-2f4a-4e6b-8c3d-9a1f0e2d4c6b
 WR_TOKEN=wr-token-6f1d9e3a
 WR_TOPIC=korvel/agents/$WR_GUID/tasks
-WR_PLUGIN=Korvel.Agent.Tabulo.Library.so
+# The plug-ins of the run (file names of the bin folder, separated by blanks).
+WR_PLUGIN="Korvel.Agent.Tabulo.Library.so Korvel.Agent.Voltaro.Library.so"
 # The gap between two HTTP exchanges of the agent (15 s in an installed agent), short for the run.
 export KORVEL_HTTP_PACING_MS=${KORVEL_HTTP_PACING_MS:-2000}
 
 whole_run_init() {
   local bin=$1 scenario=${2:-$WR_SCENARIO_DEFAULT}
-  harness_init "$bin" Korvel.Agent.NuclixService "$WR_PLUGIN" || return 1
+  # shellcheck disable=SC2086
+  harness_init "$bin" Korvel.Agent.NuclixService $WR_PLUGIN || return 1
   # Whatever trap harness_init set, the run's processes end with the script (a caller that sets its
   # own EXIT trap afterwards calls whole_run_cleanup from it).
   trap whole_run_cleanup EXIT

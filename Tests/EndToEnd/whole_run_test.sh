@@ -122,6 +122,9 @@ else
   skipped "harvest state 2 in FILREX2_CURRENT_STATUS; filrex_last_inventory in TABULO_DATA"
 fi
 [ "$(wr_sql 'pragma integrity_check')" = ok ] || wr_fail "integrity_check"
+# The power-management plug-in loads as its shell.
+grep -aq "Module created: 31" "$H_LOG" || wr_fail "the power-management module was not created"
+grep -aq "Module VOLTARO Disable on MAC" "$H_LOG" || wr_fail "no \"Module VOLTARO Disable on MAC\" in the log"
 
 # Restart: the same identity and one schedule row per planned code.
 rows_before=$(wr_sql "select count(*) from ACTION_SYSTEM_SCHEDULES")
