@@ -8,6 +8,8 @@ fixtures=$2
 . "$(dirname "$0")/../Tools/probe_test_lib.sh"
 probe_bin_copy "$fixtures/cipher/test-material.bin"
 database="$service/data/Agent.9.25.1.0.sqlite3"
+# Hours are local: a zone of whole hours keeps the shell's hour arithmetic right.
+export TZ=UTC0
 
 tree=$("$bin_probe" policy "$fixtures/voltaro/policy/full.json") || fail "policy failed"
 [ "$(printf '%s' "$tree" | jq -c '[.id, (.settings.energy.energyPlan | length), .settings.usbStorage.allow]')" = \
