@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The power-management store and consumption section on a real agent database (WAL):
 #  - UpdatePolicy of 7 plans x 24 schedule entries x 3 actions and 50 programs, beside sqlite3 running
-#    the same statements one transaction each (and all in one transaction); goal: within 1.5x the
-#    one-per-transaction time (best of 5).
+#    the same statements one transaction each (and all in one transaction), both with the agent's
+#    connection settings (WAL, synchronous NORMAL); goal: within 1.5x the one-per-transaction time
+#    (best of 5).
 #  - PowerSection::GetEnergyInfo over 30 days with a status change a minute (43,200 rows), beside a
 #    python3 sweep-line over the same rows; goals: the same minutes, under 1 s, at most 0.2x python.
 # usage: bench/voltaro.sh BUILD_DIR   (configured with tests)
@@ -33,6 +34,8 @@ policy = {"id": 42, "updateDate": 1700000000000,
                        "forbiddenPrograms": {"message": "No", "application": apps},
                        "restrictions": {"allowUsb": False}}}
 open(f"{work}/policy.json", "w").write(json.dumps(policy))
+# The agent's connection settings (WAL, synchronous NORMAL, foreign keys).
+SETTINGS = "PRAGMA foreign_keys = ON;\nPRAGMA synchronous = NORMAL;\n"
 sql = []
 for table in ["VOLTARO_TRACK_FORBIDDEN_PROGRAMS", "VOLTARO_TRACK_USB", "VOLTARO_FORBIDDEN_PROGRAMS",
               "VOLTARO_SCHEDULE_PLAN", "VOLTARO_POWER_PLAN", "VOLTARO_POWER_POLICY"]:
@@ -54,8 +57,8 @@ for name, value in [("POWER_ALLOWED", 1), ("FORBIDDEN_PROGRAMS_ALLOWED", 1), ("U
                     ("VOLTARO_POLICY_ID", 42), ("VOLTARO_POLICY_MODIFICATION_DATE", 1700000000000)]:
     sql.append(f"SELECT count(*) FROM VOLTARO_DATA WHERE name = '{name}';")
     sql.append(f"UPDATE VOLTARO_DATA SET value = {value} WHERE name = '{name}';")
-open(f"{work}/each.sql", "w").write("PRAGMA foreign_keys = ON;\n" + "\n".join(sql) + "\n")
-open(f"{work}/one.sql", "w").write("PRAGMA foreign_keys = ON;\nBEGIN;\n" + "\n".join(sql) + "\nCOMMIT;\n")
+open(f"{work}/each.sql", "w").write(SETTINGS + "\n".join(sql) + "\n")
+open(f"{work}/one.sql", "w").write(SETTINGS + "BEGIN;\n" + "\n".join(sql) + "\nCOMMIT;\n")
 print(f"statements: {len(sql)}", file=sys.stderr)
 PY
 
