@@ -70,7 +70,8 @@ public:
     bool SendFilesInOutFolder() override;
     void SetFileExtensionListToUpload(std::vector<std::string> extensions) override;
     std::unique_ptr<std::string> DownloadConfigurationString(unsigned int profileId) override;
-    std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override { return nullptr; }
+    /// The next scripted gateway text (none: no text); nothing once the script is used up.
+    std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override;
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadPolicy(unsigned int) override;
     void SendAsyncProcessMessage(Korvel::Common::ProcessMessageRequest& request) override;
     bool SendProcessMessage(const Korvel::Common::ProcessMessageRequest& request,
@@ -171,6 +172,8 @@ public:
     /// Each DownloadFile copies the next file into the request's folder (made owner-only when
     /// missing) and answers its path; none: the download fails.
     void ScriptDownloads(std::vector<std::optional<std::filesystem::path>> sources);
+    /// Answers of DownloadGatewaysString (none: no text).
+    void ScriptGatewayTexts(std::vector<std::optional<std::string>> texts);
     /// Answers of DownloadConfigurationString (none: no text).
     void ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts);
     /// Runs at the start of every SendFilesInOutFolder call, on the caller's thread.
@@ -200,6 +203,7 @@ private:
     std::deque<std::optional<std::filesystem::path>> _downloadSources;
     std::vector<Korvel::Common::DownloadFileRequestInfo> _downloads;
     std::deque<std::optional<std::string>> _configurationTexts;
+    std::deque<std::optional<std::string>> _gatewayTexts;
     std::vector<unsigned int> _configurationRequests;
     std::vector<Korvel::Common::CommunicationsInfo> _settings;
 

@@ -1,0 +1,93 @@
+#include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Modules/HELVIO/Actions/HelvioActions.h"
+#include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
+#include "Tests/Helvio/HelvioTesting.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <filesystem>
+
+namespace {
+
+using namespace Korvel::Common;
+using Korvel::Helvio::HelvioActions;
+using Korvel::Helvio::HelvioDataSourceV2;
+
+// A loopback port nothing listens on (bound and closed at once).
+int FreePort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+class HelvioKontrelTest : public Korvel::Testing::HelvioFixture {
+protected:
+    ActionPerformerBase::ActionMap map;
+    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
+        ModuleAction action(parameters);
+        action.SetActionCode(code);
+        return action;
+    };
+    std::unique_ptr<HelvioActions> actions =
+        std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map, FreePort());
+
+    std::string Tool() const { return "sudo " + (root.Root() / "usr/local/bin/kontrel-configuration").string(); }
+    void Settings() {
+        ActionParameters none;
+        (void)actions->GetProcessMessageInfo(none);
+    }
+};
+
+TEST_F(HelvioKontrelTest, SettingsWaitForTheFirstInventoryAndOnlyAUsableUrlIsStored) {
+    Settings();
+    ASSERT_EQ(AddedFor(HelvioActions::KONTREL_SETTINGS_ACTION).size(), 1u);
+    EXPECT_EQ(AddedFor(HelvioActions::KONTREL_SETTINGS_ACTION)[0].GetNextExecution(),
+              std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + std::chrono::seconds(300)));
+    EXPECT_TRUE(communication->Sent().empty());
+
+    ASSERT_TRUE(V2::DataBase::SetDataTable("TABULO_INVENTORY", 1700000000));
+    ON_CALL(*identification, GetGuid()).WillByDefault(testing::Return("guid-2"));
+    communication->Script({{true, R"({"isEnabled":true,"downloadUrl":""})"},
+                           {true, R"({"isEnabled":true,"downloadUrl":"https://dl.example:8443/kontrel/"})"}});
+    Settings();
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM KONTREL_DATA_TABLE;"), "0");
+    EXPECT_EQ(Logged("It is not possible to save Kontrel information"), 1u);
+    Settings();
+    EXPECT_EQ(Sql("SELECT id || '|' || isEnabledKontrel || '|' || downloadUrl FROM KONTREL_DATA_TABLE;"),
+              "1|1|https://dl.example:8443/kontrel/");
+    EXPECT_EQ(Requested(), (std::vector<unsigned int>{30059}));
+    const auto sent = communication->Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].actionCode, 30004u);
+    EXPECT_EQ(sent[0].applicationCode, 30u);
+    EXPECT_EQ(sent[0].guid, "guid-2");
+}
+
+TEST_F(HelvioKontrelTest, ReloadPointsTheAgentAtTheServerWaitsForItsApiAndSchedulesMessaging) {
+    ActionParameters none;
+    (void)actions->OnRestartKontrelAgent(none);
+    EXPECT_EQ(Logged("the remote control be KONTREL is not enable"), 1u);
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+
+    ASSERT_TRUE(HelvioDataSourceV2::SetKontrelDataValue("https://dl.example:8443/kontrel/x?y=1", true));
+    std::filesystem::create_directories(root.Root() / "Applications" / "Kontrel Workstation.app");
+    root.commandRunner->Answer(Tool() + " -d https://dl.example:8443/Dexmon", "configured\n");
+    root.commandRunner->Answer(Tool() + " -u /repserver", "Invalid command\n");
+    (void)actions->OnRestartKontrelAgent(none);
+    EXPECT_EQ(root.commandRunner->Calls(),
+              (std::vector<std::string>{Tool() + " -d https://dl.example:8443/Dexmon", Tool() + " -u /repserver"}));
+    EXPECT_EQ(Logged("Can not reconfigure the KONTREL agent service"), 1u);
+    // Nothing answers on the local API: the boot wait gives up after five seconds of 250 ms pauses.
+    EXPECT_EQ(Logged("Unable to set new KONTREL agent port. Using default port (5050)"), 1u);
+    const auto sleeps = root.sleeper->Sleeps();
+    EXPECT_GE(sleeps.size(), 20u);
+    EXPECT_LE(sleeps.size(), 21u);
+    const auto messaging = AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION);
+    ASSERT_EQ(messaging.size(), 1u);
+    EXPECT_EQ(messaging[0].GetNextExecution(),
+              std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + std::chrono::minutes(2)));
+}
+
+}  // namespace
