@@ -105,8 +105,9 @@ struct PortCase {
 class HelvioLoopbackPortTest : public HelvioGatewaysTest, public testing::WithParamInterface<PortCase> {};
 
 TEST_P(HelvioLoopbackPortTest, TheStoredPortStartsTheClientAndABadOneFallsBackToTheFirstPort) {
-    if (GetParam().stored)
+    if (GetParam().stored) {
         ASSERT_TRUE(HelvioDataSourceV2::SetDataValue(HelvioActions::HTTP_PORT_NAME, *GetParam().stored));
+    }
     ActionParameters none;
     (void)actions->OnStartHelvioConfigurationClient(none);
     EXPECT_EQ(Logged("HELVIO Configuration Client using port " + GetParam().port), 1u);

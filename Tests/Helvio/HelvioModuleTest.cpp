@@ -91,3 +91,50 @@ TEST_F(HelvioModuleTest, InitialisationReplacesTheTwoPeriodicSchedulesAndReloads
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Korvel::Common;
+using Korvel::Helvio::HelvioModule;
+
+std::string PendingTask(unsigned id, const std::string& creation) {
+    return "{\"id\":" + std::to_string(id) + creation +
+           ",\"data\":{\"actionCode\":30001,\"applicationCode\":30,\"taskName\":\"T\",\"parameters\":{},"
+           "\"schedule\":{\"delay\":0}}}";
+}
+
+class HelvioPendingTasksTest : public Korvel::Testing::HelvioFixture {};
+
+TEST_F(HelvioPendingTasksTest, EachNoticeRunsADownloadAndTasksAreScheduledNewestFirstUndatedFirst) {
+    HelvioModule module(ServiceDependencies());
+    communication->Script({{true, "[" + PendingTask(1, ",\"creationDate\":1700000000000") + "," + PendingTask(2, "") +
+                                      "," + PendingTask(3, ",\"creationDate\":1700000500000") + "]"},
+                           {true, "[]"}});
+    // Two notices queue two downloads; the queued runs are the module's own 30054.
+    for (int i = 0; i < 2; ++i) {
+        auto notice = module.GetAction(32027, ActionParameters());
+        (void)notice.GetFunction()();
+    }
+    std::vector<ModuleAction> downloads;
+    {
+        std::lock_guard lock(mutex);
+        downloads.swap(queued);
+    }
+    ASSERT_EQ(downloads.size(), 2u);
+    for (auto& download : downloads) {
+        EXPECT_EQ(download.GetActionCode(), 30054u);
+        (void)download.GetFunction()();
+    }
+    const auto tasks = AddedFor(30001);
+    ASSERT_EQ(tasks.size(), 3u);
+    std::vector<std::string> order;
+    for (const auto& task : tasks) {
+        order.push_back(
+            Korvel::Common::VariantPropertyToString(task.GetParameters().GetMap().at(COMMON_PARAMETER_REQUEST_ID)));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"2", "3", "1"}));
+    // The second download found nothing left: each pending task was scheduled once.
+    EXPECT_EQ(Logged("New task for module RequestId"), 3u);
+}
+
+}  // namespace

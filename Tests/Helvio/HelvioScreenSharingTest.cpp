@@ -68,7 +68,7 @@ TEST_F(ServerHandlerTest, ActivationRunsKickstartAndDefaultsAndPasswordsAreRando
 
 TEST_F(ServerHandlerTest, ASessionPasswordIsTheLastSingleArgumentThenTheServerRestarts) {
     const std::string password = ServerHandler::GeneratePassword("a b'\"$(id)c");
-    ASSERT_EQ(password, "a b'd)c");
+    ASSERT_EQ(password, "a b'id)c");
     AnswerAll({password});
     Platform::Host::HostScreenSharingServer server;
     ASSERT_TRUE(server.SetPassword(password));

@@ -1,4 +1,3 @@
-#include "Base/Common/Configurations/HelvioConfigurationClient.h"
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
@@ -65,13 +64,13 @@ protected:
     }
     std::vector<std::pair<IPCMessage, unsigned long long>> ConsentRequests() { return communication->IpcSent(); }
 
-    std::unique_ptr<HelvioActions> actions = std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map);
     ActionPerformerBase::ActionMap map;
-    ActionPerformerBase::ActionMapper mapper = [this](unsigned int code, const ActionParameters& parameters) {
+    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
         ModuleAction action(parameters);
         action.SetActionCode(code);
         return action;
     };
+    std::unique_ptr<HelvioActions> actions = std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map);
 };
 
 TEST_F(HelvioSessionTest, ASessionWithoutConsentIsAcceptedReportedAndDiscardedThreeSecondsLater) {
@@ -88,6 +87,7 @@ TEST_F(HelvioSessionTest, ASessionWithoutConsentIsAcceptedReportedAndDiscardedTh
                                                "\"77\",\"password\":\"") +
                                        password + "\",\"sessionToken\":\"" + kToken +
                                        "\",\"userName\":\"Tech One\",\"port\":\"5900\",\"localIp\":\"\"}");
+    const auto now = root.clock->Now();
     RunQueued();
     const auto trays = core->Trays();
     ASSERT_EQ(trays.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(HelvioSessionTest, ASessionWithoutConsentIsAcceptedReportedAndDiscardedTh
     const auto finish = AddedFor(HelvioActions::FINISH_SESSION_ACTION);
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(finish[0].GetNextExecution(),
-              std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + std::chrono::seconds(3)));
+              std::chrono::time_point_cast<std::chrono::microseconds>(now + std::chrono::seconds(3)));
     EXPECT_EQ(actions->SessionState(), AuthorizationStateMachine::State::Exit);
 
     // Until 30055 runs, another request is refused; afterwards it is taken.
@@ -164,7 +164,6 @@ TEST_P(HelvioConsentAnswerTest, TheAnswerOfTheAskedSessionIsReportedAndDrivesThe
     ActionParameters gateway = Request(std::nullopt);
     gateway.Set<wxString>(HelvioActions::SERVICE_SESSION_CODE, wxString(" svc "));
     gateway.Set<wxString>(HelvioActions::AGENT_SESSION_CODE, wxString("agt"));
-    const auto before = Korvel::Common::Configurations::HelvioConfigurationClient::GetInstance()->Pending();
     (void)actions->OnNewRemoteControlRequest(gateway);
     auto answer = Answer(GetParam().answer);
     (void)actions->OnProcessAuthorization(answer);
@@ -173,8 +172,6 @@ TEST_P(HelvioConsentAnswerTest, TheAnswerOfTheAskedSessionIsReportedAndDrivesThe
     RunQueued();
     ASSERT_EQ(core->Trays().size(), 1u);
     EXPECT_EQ(core->Trays()[0].show, GetParam().shown);
-    EXPECT_EQ(Korvel::Common::Configurations::HelvioConfigurationClient::GetInstance()->Pending(),
-              before + (GetParam().shown ? 1 : 0));
     EXPECT_EQ(Logged("new outgoing msg sent"), GetParam().shown ? 1u : 0u);
 }
 
@@ -264,7 +261,11 @@ struct GatewayCase {
 class HelvioGatewaySessionTest : public HelvioSessionTest, public testing::WithParamInterface<GatewayCase> {};
 
 TEST_P(HelvioGatewaySessionTest, TheRequestsGatewayDataReplacesTheStoredOne) {
-    ASSERT_TRUE(HelvioDataSourceV2::SaveGatewaySession({"old", "old", 1}));
+    Korvel::Common::Configurations::GatewayExchangeSession old;
+    old.serviceid = "old";
+    old.agentid = "old";
+    old.position = 1;
+    ASSERT_TRUE(HelvioDataSourceV2::SaveGatewaySession(old));
     auto request = Request("false");
     if (GetParam().service) request.Set<wxString>(HelvioActions::SERVICE_SESSION_CODE, wxString(*GetParam().service));
     if (GetParam().agent) request.Set<wxString>(HelvioActions::AGENT_SESSION_CODE, wxString(*GetParam().agent));

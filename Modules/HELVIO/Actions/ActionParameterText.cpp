@@ -12,6 +12,8 @@ std::optional<std::string> ParameterText(const Korvel::Common::ActionParameters&
     const auto& map = parameters.GetMap();
     const auto found = map.find(name);
     if (found == map.end()) return std::nullopt;
+    // Byte strings have no text form of their own there: they are the text.
+    if (const auto* bytes = boost::get<std::string>(&found->second)) return *bytes;
     return Korvel::Common::VariantPropertyToString(found->second);
 }
 
