@@ -11,13 +11,7 @@ using Korvel::Helvio::HelvioDataSourceV2;
 
 class HelvioGatewaysTest : public Korvel::Testing::HelvioFixture {
 protected:
-    ActionPerformerBase::ActionMap map;
-    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
-        ModuleAction action(parameters);
-        action.SetActionCode(code);
-        return action;
-    };
-    std::unique_ptr<HelvioActions> actions = std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map);
+    std::unique_ptr<HelvioActions> actions = NewActions();
 
     void Refresh() {
         ActionParameters none;

@@ -24,14 +24,7 @@ int FreePort() {
 
 class HelvioKontrelTest : public Korvel::Testing::HelvioFixture {
 protected:
-    ActionPerformerBase::ActionMap map;
-    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
-        ModuleAction action(parameters);
-        action.SetActionCode(code);
-        return action;
-    };
-    std::unique_ptr<HelvioActions> actions =
-        std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map, FreePort());
+    std::unique_ptr<HelvioActions> actions = NewActions(FreePort());
 
     std::string Tool() const { return "sudo " + (root.Root() / "usr/local/bin/kontrel-configuration").string(); }
     void Settings() {

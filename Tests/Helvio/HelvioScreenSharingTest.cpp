@@ -106,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneratePasswordTest,
 
 class HelvioServerActionsTest : public Korvel::Testing::HelvioFixture {
 protected:
-    ActionPerformerBase::ActionMap map;
-    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
-        ModuleAction action(parameters);
-        action.SetActionCode(code);
-        return action;
-    };
-    std::unique_ptr<HelvioActions> actions = std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map);
+    std::unique_ptr<HelvioActions> actions = NewActions();
 
     std::vector<std::pair<std::string, std::string>> Statuses() {
         std::vector<std::pair<std::string, std::string>> statuses;

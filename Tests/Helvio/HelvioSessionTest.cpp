@@ -64,13 +64,7 @@ protected:
     }
     std::vector<std::pair<IPCMessage, unsigned long long>> ConsentRequests() { return communication->IpcSent(); }
 
-    ActionPerformerBase::ActionMap map;
-    ActionPerformerBase::ActionMapper mapper = [](unsigned int code, const ActionParameters& parameters) {
-        ModuleAction action(parameters);
-        action.SetActionCode(code);
-        return action;
-    };
-    std::unique_ptr<HelvioActions> actions = std::make_unique<HelvioActions>(ServiceDependencies(), mapper, map);
+    std::unique_ptr<HelvioActions> actions = NewActions();
 };
 
 TEST_F(HelvioSessionTest, ASessionWithoutConsentIsAcceptedReportedAndDiscardedThreeSecondsLater) {

@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/TrayIconInfo.h"
 #include "Base/Common/Platform/RemoteSupportServices.h"
 #include "Base/Common/Util/TextArchive.h"
+#include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Tests/Delvar/DelvarTesting.h"
 #include "Tests/Tabulo/TabuloTesting.h"
 
@@ -115,6 +116,20 @@ protected:
         }
     }
 
+    /// The main action group over the service dependencies, with the local API on that port.
+    std::unique_ptr<Korvel::Helvio::HelvioActions> NewActions(
+        int localApiPort = Korvel::Helvio::KontrelPortConfigurator::DEFAULT_PORT) {
+        return std::make_unique<Korvel::Helvio::HelvioActions>(ServiceDependencies(), mapper, map, localApiPort);
+    }
+
+    Korvel::Common::ActionPerformerBase::ActionMap map;
+    /// Maps a code to an action without function that keeps the parameters.
+    Korvel::Common::ActionPerformerBase::ActionMapper mapper = [](unsigned int code,
+                                                                  const Korvel::Common::ActionParameters& parameters) {
+        Korvel::Common::ModuleAction action(parameters);
+        action.SetActionCode(code);
+        return action;
+    };
     std::shared_ptr<FakeScreenSharingServer> screenSharing = std::make_shared<FakeScreenSharingServer>();
     std::shared_ptr<TrayRecordingCoreModule> core = std::make_shared<TrayRecordingCoreModule>();
     Korvel::Common::Platform::RemoteSupportServices previous;
