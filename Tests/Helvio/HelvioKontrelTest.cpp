@@ -2,6 +2,7 @@
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
+#include "Modules/HELVIO/KONTREL/KontrelInstallerVersionInfo.h"
 #include "Tests/Helvio/HelvioTesting.h"
 
 #include <boost/asio/io_context.hpp>
@@ -81,6 +82,24 @@ TEST_F(HelvioKontrelTest, ReloadPointsTheAgentAtTheServerWaitsForItsApiAndSchedu
     ASSERT_EQ(messaging.size(), 1u);
     EXPECT_EQ(messaging[0].GetNextExecution(),
               std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + std::chrono::minutes(2)));
+}
+
+}  // namespace
+
+namespace {
+
+using Korvel::Helvio::KontrelInstallerVersionInfo;
+
+TEST(KontrelInstallerVersionInfoTest, DatesNeedNineteenCharactersAndNamesOnePlainComponent) {
+    EXPECT_EQ(KontrelInstallerVersionInfo::ParseModificationDate("2024-02-29T13:05:09.123Z"),
+              std::chrono::sys_days(std::chrono::year(2024) / 2 / 29) + std::chrono::hours(13) +
+                  std::chrono::minutes(5) + std::chrono::seconds(9));
+    for (const char* bad : {"2024-02-29T13:05", "", "2024-02-30T00:00:00", "xxxx-02-29T13:05:09"})
+        EXPECT_FALSE(KontrelInstallerVersionInfo::ParseModificationDate(bad)) << bad;
+    for (const char* plain : {"2.1", "Kontrel.pkg", "a b"})
+        EXPECT_TRUE(KontrelInstallerVersionInfo::IsPlainComponent(plain));
+    for (const char* other : {"", ".", "..", "a/b", "../../x"})
+        EXPECT_FALSE(KontrelInstallerVersionInfo::IsPlainComponent(other)) << other;
 }
 
 }  // namespace

@@ -119,9 +119,12 @@ protected:
     /// The main action group over the service dependencies, with the local API on that port.
     std::unique_ptr<Korvel::Helvio::HelvioActions> NewActions(
         int localApiPort = Korvel::Helvio::KontrelPortConfigurator::DEFAULT_PORT) {
-        return std::make_unique<Korvel::Helvio::HelvioActions>(ServiceDependencies(), mapper, map, localApiPort);
+        dependencies = ServiceDependencies();
+        return std::make_unique<Korvel::Helvio::HelvioActions>(dependencies, mapper, map, localApiPort);
     }
 
+    /// The dependencies of the last NewActions, kept alive as the core keeps them.
+    std::shared_ptr<Korvel::Common::ModuleDependencies> dependencies;
     Korvel::Common::ActionPerformerBase::ActionMap map;
     /// Maps a code to an action without function that keeps the parameters.
     Korvel::Common::ActionPerformerBase::ActionMapper mapper = [](unsigned int code,

@@ -33,6 +33,7 @@ HelvioActions::HelvioActions(std::weak_ptr<Korvel::Common::ModuleDependencies> d
     CreateActionRunner(map, INITIALIZE_SERVER_ACTION, &HelvioActions::OnInitalizeRemoteControlServer, this);
     CreateActionRunner(map, GATEWAYS_ACTION, &HelvioActions::OnGetGateways, this);
     CreateActionRunner(map, CONFIGURATION_CLIENT_ACTION, &HelvioActions::OnStartHelvioConfigurationClient, this);
+    CreateActionRunner(map, KONTREL_INSTALL_ACTION, &HelvioActions::OnInstallAgentKontrel, this);
     CreateActionRunner(map, KONTREL_RESTART_ACTION, &HelvioActions::OnRestartKontrelAgent, this);
     CreateActionRunner(map, KONTREL_LOCAL_PORT_ACTION, &HelvioActions::OnConfigureKontrelLocalPort, this);
     CreateActionRunner(map, KONTREL_UNINSTALL_ACTION, &HelvioActions::OnUninstallKontrel, this);

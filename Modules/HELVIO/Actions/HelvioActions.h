@@ -91,6 +91,7 @@ public:
     Korvel::Common::ActionResponse OnStartHelvioConfigurationClient(Korvel::Common::ActionParameters& parameters);
     // Workstation agent.
     Korvel::Common::ActionResponse GetProcessMessageInfo(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse OnInstallAgentKontrel(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnRestartKontrelAgent(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnConfigureKontrelLocalPort(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnUninstallKontrel(Korvel::Common::ActionParameters& parameters);

@@ -5,6 +5,8 @@
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 #include "Modules/HELVIO/KONTREL/InstallKontrelAgent.h"
+#include "Modules/HELVIO/KONTREL/KontrelAgentConfiguration.h"
+#include "Modules/HELVIO/KONTREL/KontrelInstallationCleaner.h"
 #include "Modules/HELVIO/KONTREL/KontrelReloader.h"
 
 #include <boost/format.hpp>
@@ -23,6 +25,9 @@ constexpr std::chrono::seconds INVENTORY_WAIT{300};
 constexpr std::chrono::seconds INSTALL_DELAY{5};
 constexpr std::chrono::minutes MESSAGING_DELAY{2};
 constexpr std::chrono::seconds BOOT_TIMEOUT{5};
+constexpr std::chrono::minutes INSTALL_BUSY_DELAY{10};
+constexpr std::chrono::minutes NO_URL_DELAY{15};
+constexpr std::chrono::minutes LOCAL_PORT_DELAY{1};
 
 }  // namespace
 
@@ -64,6 +69,51 @@ ActionResponse HelvioActions::GetProcessMessageInfo(ActionParameters& parameters
     }
     KLOG_INF("Kontrel information saved correctly in database");
     RunOneShotAction(KONTREL_INSTALL_ACTION, INSTALL_DELAY, nullptr);
+    return ActionResponse();
+}
+
+ActionResponse HelvioActions::OnInstallAgentKontrel(ActionParameters& parameters) {
+    KLOG_ENTER();
+    std::unique_lock install(_installMutex, std::try_to_lock);
+    if (!install.owns_lock()) {
+        ScheduleOneShotAction(KONTREL_INSTALL_ACTION, INSTALL_BUSY_DELAY);
+        KLOG_WRN("Rescheduling KONTREL agent download");
+        return ActionResponse();
+    }
+    KLOG_INF("About to try to install KONTREL Agent");
+    if (_moduleDependencies.expired()) {
+        KLOG_ERR("Bad memory dependencies KONTREL Agent won't be download ");
+        return ActionResponse();
+    }
+    const auto settings = HelvioDataSourceV2::GetKontrelDataValue();
+    if (!settings) return ActionResponse();
+    if (!_communications || settings->downloadUrl.empty()) {
+        KLOG_ERR("KONTREL Agent won't be downloaded URL is empty, try in 15 minutes ");
+        ScheduleOneShotAction(KONTREL_SETTINGS_ACTION, NO_URL_DELAY);
+        return ActionResponse();
+    }
+    const auto communication = _communicationSystem.lock();
+    if (!communication) {
+        KLOG_ERR("Bad memory communication KONTREL Agent won't be download ");
+        return ActionResponse();
+    }
+    KontrelInstallationCleaner().Clean();
+    const bool installed = KontrelAgentConfiguration::ConfigureKontrelAgent(*_communications, communication);
+    KLOG_INF(boost::format("Kontrel agent installation result: %1%") % (installed ? 1 : 0));
+    if (installed) RunOneShotAction(KONTREL_LOCAL_PORT_ACTION, LOCAL_PORT_DELAY, nullptr);
+    if (!settings->enabled) {
+        KLOG_WRN("Cannot take remote control on macOS because KONTREL Agent is not enabled.");
+        return ActionResponse();
+    }
+    KLOG_INF("Remote control by KONTREL is enabled");
+    const bool connected = communication->IsConnectedToMessaging();
+    if (installed && connected) {
+        KLOG_INF("Scheduling KONTREL messaging configuration");
+        RunOneShotAction(KONTREL_MESSAGING_ACTION, MESSAGING_DELAY, &parameters);
+    } else {
+        KLOG_WRN(boost::format("KONTREL messaging wont be configured. Was Installer: %1% and MessagingConnected %2%") %
+                 (installed ? 1 : 0) % (connected ? 1 : 0));
+    }
     return ActionResponse();
 }
 
