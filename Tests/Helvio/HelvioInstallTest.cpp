@@ -39,6 +39,8 @@ public:
         return {"ok", 0};
     }
     bool StartUninstall() override { return true; }
+    std::optional<std::uint32_t> LocalApiListenerOwner(std::uint16_t) const override { return listenerOwner; }
+    std::optional<std::uint32_t> listenerOwner = 0;
     fs::path ConfigurationToolPath() const override { return _root / "usr/local/bin/kontrel-configuration"; }
     fs::path ConfigurationScriptPath() const override {
         return _root / "opt/Korvel/Kontrel/Workstation/kontrel-configuration.sh";
@@ -191,6 +193,71 @@ TEST_F(HelvioInstallTest, WithTheApplicationPresentNothingIsDownloadedOrSchedule
     EXPECT_TRUE(Requested().empty());
     EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
     EXPECT_EQ(Logged("KONTREL messaging wont be configured. Was Installer: 0 and MessagingConnected 1"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using Korvel::Helvio::HelvioActions;
+
+TEST(HelvioEnrollmentUrl, TheUrlIsCutAfterItsFirstPathSegmentWithoutQuery) {
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h/a/b?x=1"), "https://h/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("h/a/b"), "h/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h:8443/a"), "https://h:8443/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h#f"), "https://h");
+}
+
+class HelvioMessagingTest : public HelvioInstallTest {
+protected:
+    HelvioMessagingTest() {
+        Korvel::Testing::WriteFile(apiRoot / "commands", "OK");
+        actions = NewActions(localApi.Port());
+        fs::create_directories(root.Root() / "Applications" / "Kontrel Workstation.app");
+        Store(peer.BaseUrl() + "/kontrel/agent");
+    }
+    std::vector<nlohmann::json> Commands() {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : localApi.Requests())
+            bodies.push_back(nlohmann::json::parse(request.value("body", "null")));
+        return bodies;
+    }
+
+    fs::path apiRoot = Made(root.Root() / "api");
+    Korvel::Testing::TestPeer localApi{
+        {.tls = false, .certName = "server", .root = apiRoot, .log = root.Root() / "api.log"}};
+};
+
+TEST_F(HelvioMessagingTest, AnMqttEnrolmentIsHandedToTheAgentWithItsMetadataMaskedInTheLog) {
+    Korvel::Testing::WriteFile(served / "enrollment",
+                               R"({"type":1,"metaData":"{\"host\":\"b\",\"password\":\"s3cr3t\"}"})");
+    ActionParameters none;
+    (void)actions->OnUpdateKontrelAgent(none);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].value("path", ""), "/kontrel/api/device/enrollment");
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0]["commandCode"], "SetMessagingConfiguration");
+    EXPECT_EQ(commands[0]["content"]["Type"], "MQTT");
+    EXPECT_EQ(commands[0]["content"]["Metadata"], R"({"host":"b","password":"s3cr3t"})");
+    EXPECT_EQ(Logged("KONTREL messaging configuration was sent successfully"), 1u);
+    EXPECT_EQ(Korvel::Testing::LogText(root).find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(HelvioMessagingTest, ClearingSendsTwoEmptyCommandsOnlyToAListenerOwnedByRoot) {
+    ActionParameters none;
+    (void)actions->OnClearKontrelSettings(none);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0],
+              (nlohmann::json{{"commandCode", "SetMessagingConfiguration"}, {"content", nlohmann::json::object()}}));
+    EXPECT_EQ(commands[1]["commandCode"], "DeleteMessagingConfiguration");
+
+    tools->listenerOwner = 501;
+    (void)actions->OnClearKontrelSettings(none);
+    EXPECT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Logged("is not owned by root"), 2u);
 }
 
 }  // namespace

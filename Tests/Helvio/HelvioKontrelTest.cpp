@@ -1,5 +1,6 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/Platform/Host/HostWorkstationAgentTools.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 #include "Modules/HELVIO/KONTREL/KontrelInstallerVersionInfo.h"
@@ -100,6 +101,21 @@ TEST(KontrelInstallerVersionInfoTest, DatesNeedNineteenCharactersAndNamesOnePlai
         EXPECT_TRUE(KontrelInstallerVersionInfo::IsPlainComponent(plain));
     for (const char* other : {"", ".", "..", "a/b", "../../x"})
         EXPECT_FALSE(KontrelInstallerVersionInfo::IsPlainComponent(other)) << other;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostWorkstationAgentToolsTest, TheOwnerOfALoopbackListenerIsReadFromTheKernelTables) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    acceptor.listen();
+    const auto port = acceptor.local_endpoint().port();
+    const Korvel::Common::Platform::Host::HostWorkstationAgentTools tools;
+    EXPECT_EQ(tools.LocalApiListenerOwner(port), Korvel::Common::Platform::UserDirectory().EffectiveUserId());
+    acceptor.close();
+    EXPECT_FALSE(tools.LocalApiListenerOwner(port));
 }
 
 }  // namespace

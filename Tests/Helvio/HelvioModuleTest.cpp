@@ -11,8 +11,8 @@ namespace {
 using namespace Korvel::Common;
 using Korvel::Helvio::HelvioModule;
 
-const std::vector<unsigned int> kCodes = {30000, 30001, 30002, 30004, 30053, 30054, 30055, 30056, 30057,
-                                          30058, 30060, 30063, 30064, 32011, 32012, 32018, 32027};
+const std::vector<unsigned int> kCodes = {30000, 30001, 30002, 30004, 30053, 30054, 30055, 30056, 30057, 30058,
+                                          30059, 30060, 30061, 30062, 30063, 30064, 32011, 32012, 32018, 32027};
 
 class HelvioModuleTest : public Korvel::Testing::HelvioFixture {
 protected:

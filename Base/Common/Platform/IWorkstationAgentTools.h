@@ -2,7 +2,9 @@
 
 #include "Base/Common/Platform/ICommandRunner.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
     virtual CommandResult RunConfigurationTool(const std::vector<std::string>& arguments) = 0;
     /// Starts the agent's uninstall script without waiting; true when it started.
     virtual bool StartUninstall() = 0;
+    /// The user id owning the TCP listener of the agent's local API on 127.0.0.1 (or a wildcard
+    /// address) at the port; none when nothing listens there or it cannot be told.
+    virtual std::optional<std::uint32_t> LocalApiListenerOwner(std::uint16_t port) const = 0;
     /// The configuration tool's path (for log lines).
     virtual std::filesystem::path ConfigurationToolPath() const = 0;
     /// The configuration script's path (for log lines).

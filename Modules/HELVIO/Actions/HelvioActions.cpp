@@ -35,6 +35,8 @@ HelvioActions::HelvioActions(std::weak_ptr<Korvel::Common::ModuleDependencies> d
     CreateActionRunner(map, CONFIGURATION_CLIENT_ACTION, &HelvioActions::OnStartHelvioConfigurationClient, this);
     CreateActionRunner(map, KONTREL_INSTALL_ACTION, &HelvioActions::OnInstallAgentKontrel, this);
     CreateActionRunner(map, KONTREL_RESTART_ACTION, &HelvioActions::OnRestartKontrelAgent, this);
+    CreateActionRunner(map, KONTREL_MESSAGING_ACTION, &HelvioActions::OnUpdateKontrelAgent, this);
+    CreateActionRunner(map, KONTREL_CLEAR_ACTION, &HelvioActions::OnClearKontrelSettings, this);
     CreateActionRunner(map, KONTREL_LOCAL_PORT_ACTION, &HelvioActions::OnConfigureKontrelLocalPort, this);
     CreateActionRunner(map, KONTREL_UNINSTALL_ACTION, &HelvioActions::OnUninstallKontrel, this);
     CreateActionRunner(map, CONFIGURATION_UPDATED_ACTION, &HelvioActions::OnConfigurationUpdated, this);

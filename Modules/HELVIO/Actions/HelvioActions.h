@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
 #include "Base/Common/Entities/Configuration/HelvioConfigurationInfo.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
+#include "Base/Common/Entities/RemoteMessagingInfo.h"
 #include "Base/Common/Entities/ResponseTypes.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 #include "Modules/HELVIO/Actions/AuthorizationStateMachine.h"
@@ -38,6 +39,7 @@ public:
     static constexpr unsigned int KONTREL_INSTALL_ACTION = 30059;
     static constexpr unsigned int KONTREL_RESTART_ACTION = 30060;
     static constexpr unsigned int KONTREL_MESSAGING_ACTION = 30061;
+    static constexpr unsigned int KONTREL_CLEAR_ACTION = 30062;
     static constexpr unsigned int KONTREL_LOCAL_PORT_ACTION = 30063;
     static constexpr unsigned int KONTREL_UNINSTALL_ACTION = 30064;
     static constexpr unsigned int CONFIGURATION_UPDATED_ACTION = 32011;
@@ -93,9 +95,16 @@ public:
     Korvel::Common::ActionResponse GetProcessMessageInfo(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnInstallAgentKontrel(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnRestartKontrelAgent(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse OnUpdateKontrelAgent(Korvel::Common::ActionParameters& parameters);
+    Korvel::Common::ActionResponse OnClearKontrelSettings(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnConfigureKontrelLocalPort(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnUninstallKontrel(Korvel::Common::ActionParameters& parameters);
     Korvel::Common::ActionResponse OnConfigurationUpdated(Korvel::Common::ActionParameters& parameters);
+
+    /// The download URL cut after its first path segment when it has more, without query or fragment.
+    static std::string BuildEnrollmentUrl(const std::string& url);
+    /// The retry delay of 30061 in minutes (an integer of another kind counts as absent).
+    static constexpr const char* MESSAGING_RETRY_PARAMETER = "KONTREL_MESSAGING_RETRY_TIME";
 
     /// The state of the current session's machine; none when no session is kept.
     std::optional<AuthorizationStateMachine::State> SessionState();
@@ -120,6 +129,7 @@ private:
     void ScheduleOneShotAction(unsigned int code, std::chrono::seconds delay,
                                const Korvel::Common::ActionParameters& parameters = {});
     void PrepareServer();
+    void ScheduleKontrelMessagingRetry(Korvel::Common::ActionParameters& parameters);
     void RetryGateways(const char* retryText);
     std::string AgentGuid() const;
 
@@ -132,6 +142,9 @@ private:
     std::atomic<std::uint8_t> _gatewayRetries{0};
     std::optional<Korvel::Common::CommunicationsInfo> _communications;
     std::mutex _installMutex;
+    std::mutex _messagingMutex;
+    /// An enrolment answer not yet accepted by the workstation agent.
+    std::optional<Korvel::Common::RemoteMessagingInfo> _remoteMessaging;
     KontrelPortConfigurator _portConfigurator;
     std::optional<Korvel::Common::HelvioConfigurationInfo> _helvioConfiguration;
     std::mutex _configurationMutex;

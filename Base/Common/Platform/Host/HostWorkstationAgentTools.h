@@ -16,6 +16,8 @@ public:
     CommandResult RunConfigurationScript(const std::vector<std::string>& arguments) override;
     CommandResult RunConfigurationTool(const std::vector<std::string>& arguments) override;
     bool StartUninstall() override;
+    /// Reads the kernel's TCP tables ("/proc/net/tcp", "/proc/net/tcp6").
+    std::optional<std::uint32_t> LocalApiListenerOwner(std::uint16_t port) const override;
     std::filesystem::path ConfigurationToolPath() const override;
     std::filesystem::path ConfigurationScriptPath() const override;
 };
