@@ -245,6 +245,22 @@ TEST_F(HelvioMessagingTest, AnMqttEnrolmentIsHandedToTheAgentWithItsMetadataMask
     EXPECT_EQ(Korvel::Testing::LogText(root).find("s3cr3t"), std::string::npos);
 }
 
+TEST_F(HelvioMessagingTest, AnEnrolmentBodyThatIsNotJsonEndsTheActionAndSendsNothing) {
+    Korvel::Testing::WriteFile(served / "enrollment", "not json");
+    ActionParameters none;
+    EXPECT_ANY_THROW((void)actions->OnUpdateKontrelAgent(none));
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+    // The lock went with the exception: the next run enrols again.
+    Korvel::Testing::WriteFile(served / "enrollment",
+                               R"({"type":0,"metaData":"{\"connectionString\":\"HostName=h;SharedAccessKey=k\"}"})");
+    (void)actions->OnUpdateKontrelAgent(none);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0]["content"]["Type"], "IOT");
+    EXPECT_EQ(Commands()[0]["content"]["Metadata"], R"({"connectionString":"HostName=h;SharedAccessKey=k"})");
+    EXPECT_EQ(Korvel::Testing::LogText(root).find("SharedAccessKey=k"), std::string::npos);
+}
+
 TEST_F(HelvioMessagingTest, ClearingSendsTwoEmptyCommandsOnlyToAListenerOwnedByRoot) {
     ActionParameters none;
     (void)actions->OnClearKontrelSettings(none);
