@@ -155,6 +155,19 @@ void FakeCommunicationSystem::ScriptDownloads(std::vector<std::optional<std::fil
     _downloadSources.assign(sources.begin(), sources.end());
 }
 
+std::unique_ptr<std::string> FakeCommunicationSystem::DownloadGatewaysString(unsigned int) {
+    std::lock_guard lock(_mutex);
+    if (_gatewayTexts.empty()) return nullptr;
+    auto text = _gatewayTexts.front();
+    _gatewayTexts.pop_front();
+    return text ? std::make_unique<std::string>(*text) : nullptr;
+}
+
+void FakeCommunicationSystem::ScriptGatewayTexts(std::vector<std::optional<std::string>> texts) {
+    std::lock_guard lock(_mutex);
+    _gatewayTexts.assign(texts.begin(), texts.end());
+}
+
 void FakeCommunicationSystem::ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts) {
     std::lock_guard lock(_mutex);
     _configurationTexts.assign(texts.begin(), texts.end());

@@ -70,7 +70,8 @@ public:
     bool SendFilesInOutFolder() override;
     void SetFileExtensionListToUpload(std::vector<std::string> extensions) override;
     std::unique_ptr<std::string> DownloadConfigurationString(unsigned int profileId) override;
-    std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override { return nullptr; }
+    /// The next scripted gateway text (none: no text); nothing once the script is used up.
+    std::unique_ptr<std::string> DownloadGatewaysString(unsigned int) override;
     std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadPolicy(unsigned int) override;
     void SendAsyncProcessMessage(Korvel::Common::ProcessMessageRequest& request) override;
     bool SendProcessMessage(const Korvel::Common::ProcessMessageRequest& request,
@@ -176,6 +177,8 @@ public:
     void ScriptPolicyDownloads(std::vector<std::optional<std::filesystem::path>> sources);
     /// Policy ids given to DownloadPolicy, in order.
     std::vector<unsigned int> PolicyDownloads() const;
+    /// Answers of DownloadGatewaysString (none: no text).
+    void ScriptGatewayTexts(std::vector<std::optional<std::string>> texts);
     /// Answers of DownloadConfigurationString (none: no text).
     void ScriptConfigurationTexts(std::vector<std::optional<std::string>> texts);
     /// Runs at the start of every SendFilesInOutFolder call, on the caller's thread.
@@ -210,6 +213,7 @@ private:
     std::deque<std::optional<std::filesystem::path>> _policySources;
     std::vector<unsigned int> _policyDownloads;
     std::deque<std::optional<std::string>> _configurationTexts;
+    std::deque<std::optional<std::string>> _gatewayTexts;
     std::vector<unsigned int> _configurationRequests;
     std::vector<Korvel::Common::CommunicationsInfo> _settings;
 

@@ -1,0 +1,279 @@
+#include "Base/Common/Platform/FileOperations.h"
+#include "Base/Common/Security/Sha256.h"
+#include "Modules/HELVIO/Actions/HelvioActions.h"
+#include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
+#include "Modules/HELVIO/KONTREL/DownloadAgent.h"
+#include "Tests/Helvio/HelvioTesting.h"
+#include "Tests/IO/TestPeer.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace Korvel::Common;
+using Korvel::Helvio::DownloadAgent;
+using Korvel::Helvio::HelvioActions;
+using Korvel::Helvio::HelvioDataSourceV2;
+namespace fs = std::filesystem;
+
+// The workstation agent's tools as a recorder; the system installer "installs" the application.
+class RecordingAgentTools : public Platform::IWorkstationAgentTools {
+public:
+    explicit RecordingAgentTools(fs::path root) : _root(std::move(root)) {}
+    Platform::CommandResult InstallPackage(const fs::path& package) override {
+        calls.push_back({"installer", "-pkg", package.string(), "-target", "/"});
+        fs::create_directories(_root / "Applications" / "Kontrel Workstation.app");
+        return {"installed", 0};
+    }
+    Platform::CommandResult RunConfigurationScript(const std::vector<std::string>& arguments) override {
+        std::vector<std::string> call{"sh", ConfigurationScriptPath().string()};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        calls.push_back(call);
+        return {"configured", 0};
+    }
+    Platform::CommandResult RunConfigurationTool(const std::vector<std::string>& arguments) override {
+        std::vector<std::string> call{"sudo", ConfigurationToolPath().string()};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        calls.push_back(call);
+        return {"ok", 0};
+    }
+    bool StartUninstall() override { return true; }
+    std::optional<std::uint32_t> LocalApiListenerOwner(std::uint16_t) const override { return listenerOwner; }
+    std::optional<std::uint32_t> listenerOwner = 0;
+    fs::path ConfigurationToolPath() const override { return _root / "usr/local/bin/kontrel-configuration"; }
+    fs::path ConfigurationScriptPath() const override {
+        return _root / "opt/Korvel/Kontrel/Workstation/kontrel-configuration.sh";
+    }
+    std::vector<std::vector<std::string>> calls;
+
+private:
+    fs::path _root;
+};
+
+class HelvioInstallTest : public Korvel::Testing::HelvioFixture {
+protected:
+    HelvioInstallTest() {
+        Platform::ReplaceRemoteSupport({screenSharing, tools});
+        package = root.Root() / "kontrel.pkg";
+        Korvel::Testing::WriteFile(package, "the installer package");
+        communication->SetConnectedToMessaging(true);
+    }
+
+    void Publish(const std::string& version, const std::string& fileName, const std::string& date,
+                 const std::string& sha256) {
+        std::string record =
+            "{\"version\":\"" + version + "\",\"fileName\":\"" + fileName + "\",\"modificationDate\":\"" + date + "\"";
+        if (!sha256.empty()) record += ",\"sha256\":\"" + sha256 + "\"";
+        Korvel::Testing::WriteFile(served / "version", record + "}");
+    }
+    void Store(const std::string& url) { ASSERT_TRUE(HelvioDataSourceV2::SetKontrelDataValue(url, true)); }
+    void Install() {
+        ActionParameters none;
+        (void)actions->OnInstallAgentKontrel(none);
+    }
+    bool InstallerRan() const { return !tools->calls.empty() && tools->calls[0][0] == "installer"; }
+
+    static fs::path Made(fs::path folder) {
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    fs::path served = Made(root.Root() / "served");
+    Korvel::Testing::TestPeer peer{
+        {.tls = true, .certName = "server", .root = served, .log = root.Root() / "peer.log"}};
+    std::shared_ptr<RecordingAgentTools> tools = std::make_shared<RecordingAgentTools>(root.Root());
+    fs::path package;
+    std::unique_ptr<HelvioActions> actions = NewActions();
+};
+
+TEST_F(HelvioInstallTest, AVerifiedInstallerIsInstalledConfiguredAndFollowedByPortAndMessaging) {
+    Store(peer.BaseUrl() + "/kontrel/");
+    Publish("2.1", "Kontrel.pkg", "2020-01-01T00:00:00Z", Sha256OfFile(package));
+    communication->ScriptDownloads({package});
+    Install();
+
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].value("path", ""), "/kontrel/version");
+    EXPECT_TRUE(Korvel::Testing::TestPeer::HasHeader(requests[0], "X-KORVEL-TENANT-ALIAS"));
+    EXPECT_FALSE(Korvel::Testing::TestPeer::Header(requests[0], "X_KORVEL_AGENT_VERSION").empty());
+    const auto downloads = communication->Downloads();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].type, DownloadFileType::RemoteControlAgent);
+    EXPECT_EQ(downloads[0].expectedSha256, Sha256OfFile(package));
+    EXPECT_EQ(fs::path(downloads[0].path), DownloadAgent::DownloadFolder() / "2.1");
+    EXPECT_EQ(fs::status(DownloadAgent::DownloadFolder() / "2.1").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const auto installed = (DownloadAgent::DownloadFolder() / "2.1" / "Kontrel.pkg").string();
+    ASSERT_EQ(tools->calls.size(), 2u);
+    EXPECT_EQ(tools->calls[0], (std::vector<std::string>{"installer", "-pkg", installed, "-target", "/"}));
+    EXPECT_EQ(tools->calls[1], (std::vector<std::string>{"sh", tools->ConfigurationScriptPath().string(), "-d",
+                                                         peer.BaseUrl() + "/Dexmon", "-u", "/repserver"}));
+    EXPECT_EQ(Requested(), (std::vector<unsigned int>{30063}));
+    ASSERT_EQ(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).size(), 1u);
+    EXPECT_EQ(Logged("KONTREL installer not verified by digest"), 0u);
+}
+
+TEST_F(HelvioInstallTest, AnInstallerWithAnotherDigestIsDeletedAndNothingRuns) {
+    Store(peer.BaseUrl() + "/kontrel");
+    Publish("2.1", "Kontrel.pkg", "2020-01-01T00:00:00", Sha256OfText("something else"));
+    communication->ScriptDownloads({package});
+    Install();
+    EXPECT_EQ(communication->Downloads().size(), 1u);
+    EXPECT_FALSE(InstallerRan());
+    EXPECT_FALSE(fs::exists(DownloadAgent::DownloadFolder() / "2.1" / "Kontrel.pkg"));
+    const auto failed = Korvel::Testing::FindLogLines(root.LogFile(), "KONTREL installer verification failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, "ERR");
+}
+
+TEST_F(HelvioInstallTest, WithoutAPublishedDigestTheInstallerRunsAfterAWarning) {
+    Store(peer.BaseUrl() + "/kontrel");
+    Publish("2.1", "Kontrel.pkg", "2020-01-01T00:00:00", "");
+    communication->ScriptDownloads({package});
+    Install();
+    ASSERT_EQ(communication->Downloads().size(), 1u);
+    EXPECT_FALSE(communication->Downloads()[0].expectedSha256);
+    EXPECT_TRUE(InstallerRan());
+    const auto warned =
+        Korvel::Testing::FindLogLines(root.LogFile(), "KONTREL installer not verified by digest: the server sent none");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].level, "WRN");
+}
+
+TEST_F(HelvioInstallTest, AVersionRecordThatNamesAnotherPlaceDownloadsAndRunsNothing) {
+    Store(peer.BaseUrl() + "/kontrel");
+    for (const auto& [version, file] :
+         {std::pair{"../../x", "a.pkg"}, std::pair{"2.1", "a/b"}, std::pair{"..", "a.pkg"}}) {
+        Publish(version, file, "2020-01-01T00:00:00", Sha256OfFile(package));
+        Install();
+    }
+    EXPECT_TRUE(communication->Downloads().empty());
+    EXPECT_FALSE(InstallerRan());
+}
+
+TEST_F(HelvioInstallTest, AnHttpDownloadUrlIsRefusedBeforeAnythingIsFetched) {
+    Store("http://127.0.0.1:9/kontrel");
+    Install();
+    EXPECT_TRUE(peer.Requests().empty());
+    EXPECT_TRUE(communication->Downloads().empty());
+    EXPECT_EQ(Logged("KONTREL installer verification failed: the download URL is not https"), 1u);
+}
+
+TEST_F(HelvioInstallTest, ACachedInstallerIsReusedOnlyWithTheDigestAndWhenNewerThanThePublishedDate) {
+    Store(peer.BaseUrl() + "/kontrel");
+    std::error_code error;
+    ASSERT_TRUE(Platform::CreateOwnerOnlyFolders(DownloadAgent::DownloadFolder() / "2.1", error));
+    const auto cached = DownloadAgent::DownloadFolder() / "2.1" / "Kontrel.pkg";
+    fs::copy_file(package, cached);
+    Publish("2.1", "Kontrel.pkg", "2020-01-01T00:00:00", Sha256OfFile(package));
+    Install();
+    EXPECT_TRUE(communication->Downloads().empty());
+    EXPECT_TRUE(InstallerRan());
+    EXPECT_EQ(Logged("already downloaded, reusing"), 1u);
+}
+
+TEST_F(HelvioInstallTest, ACachedInstallerOlderThanThePublishedDateIsDownloadedAgain) {
+    Store(peer.BaseUrl() + "/kontrel");
+    std::error_code error;
+    ASSERT_TRUE(Platform::CreateOwnerOnlyFolders(DownloadAgent::DownloadFolder() / "2.1", error));
+    fs::copy_file(package, DownloadAgent::DownloadFolder() / "2.1" / "Kontrel.pkg");
+    Publish("2.1", "Kontrel.pkg", "2999-01-01T00:00:00", Sha256OfFile(package));
+    communication->ScriptDownloads({package});
+    Install();
+    EXPECT_EQ(communication->Downloads().size(), 1u);
+}
+
+TEST_F(HelvioInstallTest, WithTheApplicationPresentNothingIsDownloadedOrScheduled) {
+    Store(peer.BaseUrl() + "/kontrel");
+    fs::create_directories(root.Root() / "Applications" / "Kontrel Workstation.app");
+    Install();
+    EXPECT_TRUE(communication->Downloads().empty());
+    EXPECT_TRUE(Requested().empty());
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+    EXPECT_EQ(Logged("KONTREL messaging wont be configured. Was Installer: 0 and MessagingConnected 1"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using Korvel::Helvio::HelvioActions;
+
+TEST(HelvioEnrollmentUrl, TheUrlIsCutAfterItsFirstPathSegmentWithoutQuery) {
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h/a/b?x=1"), "https://h/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("h/a/b"), "h/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h:8443/a"), "https://h:8443/a");
+    EXPECT_EQ(HelvioActions::BuildEnrollmentUrl("https://h#f"), "https://h");
+}
+
+class HelvioMessagingTest : public HelvioInstallTest {
+protected:
+    HelvioMessagingTest() {
+        Korvel::Testing::WriteFile(apiRoot / "commands", "OK");
+        actions = NewActions(localApi.Port());
+        fs::create_directories(root.Root() / "Applications" / "Kontrel Workstation.app");
+        Store(peer.BaseUrl() + "/kontrel/agent");
+    }
+    std::vector<nlohmann::json> Commands() {
+        std::vector<nlohmann::json> bodies;
+        for (const auto& request : localApi.Requests())
+            bodies.push_back(nlohmann::json::parse(request.value("body", "null")));
+        return bodies;
+    }
+
+    fs::path apiRoot = Made(root.Root() / "api");
+    Korvel::Testing::TestPeer localApi{
+        {.tls = false, .certName = "server", .root = apiRoot, .log = root.Root() / "api.log"}};
+};
+
+TEST_F(HelvioMessagingTest, AnMqttEnrolmentIsHandedToTheAgentWithItsMetadataMaskedInTheLog) {
+    Korvel::Testing::WriteFile(served / "enrollment",
+                               R"({"type":1,"metaData":"{\"host\":\"b\",\"password\":\"s3cr3t\"}"})");
+    ActionParameters none;
+    (void)actions->OnUpdateKontrelAgent(none);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].value("path", ""), "/kontrel/api/device/enrollment");
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0]["commandCode"], "SetMessagingConfiguration");
+    EXPECT_EQ(commands[0]["content"]["Type"], "MQTT");
+    EXPECT_EQ(commands[0]["content"]["Metadata"], R"({"host":"b","password":"s3cr3t"})");
+    EXPECT_EQ(Logged("KONTREL messaging configuration was sent successfully"), 1u);
+    EXPECT_EQ(Korvel::Testing::LogText(root).find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(HelvioMessagingTest, AnEnrolmentBodyThatIsNotJsonEndsTheActionAndSendsNothing) {
+    Korvel::Testing::WriteFile(served / "enrollment", "not json");
+    ActionParameters none;
+    EXPECT_ANY_THROW((void)actions->OnUpdateKontrelAgent(none));
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+    // The lock went with the exception: the next run enrols again.
+    Korvel::Testing::WriteFile(served / "enrollment",
+                               R"({"type":0,"metaData":"{\"connectionString\":\"HostName=h;SharedAccessKey=k\"}"})");
+    (void)actions->OnUpdateKontrelAgent(none);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0]["content"]["Type"], "IOT");
+    EXPECT_EQ(Commands()[0]["content"]["Metadata"], R"({"connectionString":"HostName=h;SharedAccessKey=k"})");
+    EXPECT_EQ(Korvel::Testing::LogText(root).find("SharedAccessKey=k"), std::string::npos);
+}
+
+TEST_F(HelvioMessagingTest, ClearingSendsTwoEmptyCommandsOnlyToAListenerOwnedByRoot) {
+    ActionParameters none;
+    (void)actions->OnClearKontrelSettings(none);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0],
+              (nlohmann::json{{"commandCode", "SetMessagingConfiguration"}, {"content", nlohmann::json::object()}}));
+    EXPECT_EQ(commands[1]["commandCode"], "DeleteMessagingConfiguration");
+
+    tools->listenerOwner = 501;
+    (void)actions->OnClearKontrelSettings(none);
+    EXPECT_EQ(Commands().size(), 2u);
+    EXPECT_EQ(Logged("is not owned by root"), 2u);
+}
+
+}  // namespace
