@@ -25,26 +25,6 @@ using Korvel::Tabulo::SmBiosInfo;
 using Korvel::Tabulo::SmbSystemSlotInfo;
 using SmbiosBytes = SmbiosBuilder::Bytes;
 
-// A time zone with daylight-saving time, set for the life of the object.
-class FirmwareTimeZone {
-public:
-    FirmwareTimeZone() {
-        if (const char* previous = std::getenv("TZ")) _previous = previous;
-        setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-        tzset();
-    }
-    ~FirmwareTimeZone() {
-        if (_previous)
-            setenv("TZ", _previous->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
-
 // The formatted area of a BIOS information structure: vendor 1, version 2, date 3, the ROM size
 // byte and, when given, the extended size word at 18h.
 SmbiosBytes BiosArea(std::uint8_t romSize, std::optional<std::uint16_t> extended = std::nullopt,
@@ -127,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RomSizeTest,
                          [](const testing::TestParamInfo<RomCase>& info) { return info.param.name; });
 
 TEST_F(FirmwareSectionsTest, ReleaseDatesAreLocalMidnightWithoutDaylightSaving) {
-    const FirmwareTimeZone zone;
+    const ScopedTimeZone zone;
     EXPECT_EQ(BiosSection::ReleaseDate("03/15/2019"), 1552626000);
     EXPECT_EQ(BiosSection::ReleaseDate("03/15/19"), BiosSection::ReleaseDate("03/15/1919"));
     for (const char* other : {"2019-03-15", "", "13/01/2019", "03/15/2019 ", "3/15"})
@@ -135,7 +115,7 @@ TEST_F(FirmwareSectionsTest, ReleaseDatesAreLocalMidnightWithoutDaylightSaving) 
 }
 
 TEST_F(FirmwareSectionsTest, TheFirstStructureWithAVendorFillsTheRecord) {
-    const FirmwareTimeZone zone;
+    const ScopedTimeZone zone;
     SmbiosBuilder builder(2, 7);
     builder.Add(0, 0x0000, BiosArea(0x0f, std::nullopt, 0), {"0.1", "2019-03-15"});  // no vendor
     builder.Add(0, 0x0001, BiosArea(0x1f), {"Example Firmware", "476.0.0.0.0", "03/15/2019"});
@@ -328,7 +308,7 @@ TEST_F(AlternativeBiosTest, TimeStampManufacturerAndTheLaterBootRomVersion) {
           R"("}], ["manufacturer", {"data": ")" + FirmwareHex("Example Inc.") + R"("}])");
     root.commandRunner->Answer(AlternativeBiosSection::HARDWARE_COMMAND,
                                HardwareReportText({"10151.1.1", "10151.81.1"}));
-    const FirmwareTimeZone zone;
+    const ScopedTimeZone zone;
     const SmBiosInfo bios = Collect();
     EXPECT_EQ(U8(bios.manufacturer), "Example Inc.");
     EXPECT_EQ(U8(bios.version), "10151.81.1");
