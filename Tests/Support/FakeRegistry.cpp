@@ -138,7 +138,7 @@ FakeRegistry::RegistryObject FakeRegistry::ChildIterator(RegistryObject entry) {
     std::lock_guard lock(_mutex);
     if (Find(entry) == nullptr) return 0;
     const RegistryObject handle = _nextIterator++;
-    _iterators[handle] = {entry, 0};
+    _iterators[handle] = {entry, 0, {}, false};
     return HandOut(handle);
 }
 
@@ -146,6 +146,10 @@ FakeRegistry::RegistryObject FakeRegistry::IteratorNext(RegistryObject iterator)
     std::lock_guard lock(_mutex);
     const auto found = _iterators.find(iterator);
     if (found == _iterators.end()) return 0;
+    if (found->second.matching) {
+        if (found->second.next >= found->second.matches.size()) return 0;
+        return HandOut(found->second.matches[found->second.next++]);
+    }
     const Node* node = Find(found->second.entry);
     if (found->second.next >= node->children.size()) return 0;
     return HandOut(node->children[found->second.next++]);
@@ -198,6 +202,16 @@ FakeRegistry::RegistryObject FakeRegistry::MatchingBsdName(const std::string& bs
             if (key.text == "BSD Name" && value.kind == CfValue::Kind::String && value.text == bsdName)
                 return HandOut(static_cast<RegistryObject>(i + 1));
     return 0;
+}
+
+FakeRegistry::RegistryObject FakeRegistry::MatchingServices(const std::string& className) {
+    std::lock_guard lock(_mutex);
+    Iterator iterator{0, 0, {}, true};
+    for (std::size_t i = 0; i < _nodes.size(); ++i)
+        if (_nodes[i].className == className) iterator.matches.push_back(static_cast<RegistryObject>(i + 1));
+    const RegistryObject handle = _nextIterator++;
+    _iterators[handle] = std::move(iterator);
+    return HandOut(handle);
 }
 
 }  // namespace Korvel::Testing

@@ -46,6 +46,8 @@ public:
     void Release(RegistryObject object) override;
     /// The first entry in tree order whose "BSD Name" property is the string `bsdName`.
     RegistryObject MatchingBsdName(const std::string& bsdName) override;
+    /// An iterator over the entries of the class in tree order (retained; each entry handed out too).
+    RegistryObject MatchingServices(const std::string& className) override;
 
 private:
     struct Node {
@@ -54,9 +56,12 @@ private:
         Korvel::Common::Platform::CfValuePtr properties;
         std::vector<RegistryObject> children;
     };
+    /// Walks the children of `entry`, or, when `matches` is set, the entries of a class.
     struct Iterator {
         RegistryObject entry;
         std::size_t next = 0;
+        std::vector<RegistryObject> matches;
+        bool matching = false;
     };
     static constexpr RegistryObject ITERATOR_BASE = 0x10000;
 

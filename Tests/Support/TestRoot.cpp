@@ -49,6 +49,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     networkConfiguration = std::make_shared<FakeNetworkConfiguration>();
     mountTable = std::make_shared<FakeMountTable>();
     systemControls = std::make_shared<FakeSystemControls>();
+    locationService = std::make_shared<FakeLocationService>();
 
     Platform::Services services;
     services.clock = clock;
@@ -64,6 +65,7 @@ TestRoot::TestRoot(const std::string& executableName) : _root(MakeTemporaryFolde
     services.networkConfiguration = networkConfiguration;
     services.mountTable = mountTable;
     services.systemControls = systemControls;
+    services.locationService = locationService;
     services.fileSystemRoot = std::make_shared<Platform::PrefixedFileSystemRoot>(_root);
     _previous = Platform::Replace(std::move(services));
 

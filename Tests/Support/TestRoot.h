@@ -2,6 +2,7 @@
 
 #include "Tests/Support/FakeCipherMaterial.h"
 #include "Tests/Support/FakeCommandRunner.h"
+#include "Tests/Support/FakeLocationService.h"
 #include "Tests/Support/FakeNetworkConfiguration.h"
 #include "Tests/Support/FakePhysicalMemory.h"
 #include "Tests/Support/FakePlatform.h"
@@ -53,6 +54,8 @@ public:
     std::shared_ptr<FakeMountTable> mountTable;
     /// Memory statistics and system controls of a small Mac-like machine (the test changes them).
     std::shared_ptr<FakeSystemControls> systemControls;
+    /// A location service that is off until the test scripts it.
+    std::shared_ptr<FakeLocationService> locationService;
 
     /// Runs real child processes from here on (the fake command runner is left unused).
     void UseHostCommandRunner();

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,28 @@ protected:
     }
 
     TestRoot root;
+};
+
+/// Sets TZ (with daylight-saving time) for the life of the object and restores it.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone = "EST5EDT,M3.2.0,M11.1.0") {
+        if (const char* previous = std::getenv("TZ")) _previous = previous;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (_previous)
+            setenv("TZ", _previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> _previous;
 };
 
 /// The UTF-8 form of a wide text (for readable comparisons).

@@ -2,6 +2,7 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSourceV2.h"
 #include "Tests/Tabulo/TabuloActionsTesting.h"
+#include "Tests/Tabulo/TabuloInventoryTesting.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -265,7 +266,8 @@ TEST_F(InventoryActionsTest, AFailedOrImpossibleInventoryReportsItsTextAndFreesT
             module.reset();
             dependencies = std::make_shared<ModuleDependencies>(
                 actionSystem, configuration, factory.database, communication, coreModule, identification, SERVICE_MODE);
-            module = std::make_unique<Korvel::Tabulo::TabuloModule>(dependencies);  // the production factory
+            module = std::make_unique<Korvel::Tabulo::TabuloModule>(
+                dependencies, [](auto&&...) { return std::unique_ptr<Korvel::Tabulo::ITabuloInventoryGenerator>(); });
         }
         for (int run = 0; run < 2; ++run) Run(1074, Task());
         EXPECT_EQ(Statuses().back(), c.status);
@@ -274,6 +276,42 @@ TEST_F(InventoryActionsTest, AFailedOrImpossibleInventoryReportsItsTextAndFreesT
         EXPECT_EQ(V2::DataBase::GetDataTable("TABULO_INVENTORY"), 0);
     }
     EXPECT_EQ(inventory->Calls().size(), 2u);  // the throwing generator ran both times
+}
+
+// The module's own factory: a whole run on the fixture Mac reaches the outbox (7, then 2 and the
+// run time), and a run that throws reports 8 with its reason and stores no run time.
+TEST_F(InventoryActionsTest, TheModulesInventoryRunReportsDoneOnlyWhenItReachedTheOutbox) {
+    using namespace Korvel::Testing;
+    ServeAppleSmBios(root, FixtureSmbios());
+    const auto smbios = std::make_shared<SmBios>();
+    root.registry->Load(FixturePath("ioreg/video_accelerators.json"));
+    AnswerFixtureMacTools(root, "Studio-7");
+    ON_CALL(*identification, GetFirstInventory()).WillByDefault(testing::Return(FixtureFirstInventory("Laptop")));
+    ON_CALL(*identification, GetSmBios()).WillByDefault(testing::Return(std::weak_ptr<SmBios>(smbios)));
+    AgentConfigurationInfo configuration;
+    module.reset();
+    dependencies = std::make_shared<ModuleDependencies>(actionSystem, configuration, factory.database, communication,
+                                                        coreModule, identification, SERVICE_MODE);
+    module = std::make_unique<Korvel::Tabulo::TabuloModule>(dependencies);
+
+    Run(1074, Task());
+    EXPECT_EQ(StatusNumbers(), (std::vector<int>{7, 2}));
+    EXPECT_NE(V2::DataBase::GetDataTable("TABULO_INVENTORY"), 0);
+    std::size_t sent = 0;
+    for (const auto& entry : fs::directory_iterator(root.ServiceDir("out")))
+        sent += entry.path().filename().string().rfind("Studio-7.jsontabulo-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(sent, 1u);
+
+    V2::DataBase::ClearTable("DATA");
+    root.cipherMaterial->material.reset();
+    Run(1074, Task());
+    const auto statuses = Statuses();
+    ASSERT_EQ(statuses.size(), 4u);
+    EXPECT_EQ(statuses[2].status, 7);
+    EXPECT_EQ(statuses[3].status, 8);
+    EXPECT_NE(statuses[3].text.find("Unable to Encrypt"), std::string::npos) << statuses[3].text;
+    EXPECT_EQ(Lines("TABULO Inventory failed: Unable to Encrypt").at(0).level, "ERR");
+    EXPECT_EQ(V2::DataBase::GetDataTable("TABULO_INVENTORY"), 0);
 }
 
 TEST_F(InventoryActionsTest, AScheduledInventoryIsIncrementalOnlyAfterAFinishedOne) {

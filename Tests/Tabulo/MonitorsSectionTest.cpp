@@ -16,26 +16,6 @@ using namespace Korvel::Testing;
 using Korvel::Tabulo::MonitorInfo;
 using Korvel::Tabulo::MonitorsSection;
 
-// A time zone with daylight-saving time, set for the life of the object.
-class EasternTime {
-public:
-    EasternTime() {
-        if (const char* previous = std::getenv("TZ")) _previous = previous;
-        setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-        tzset();
-    }
-    ~EasternTime() {
-        if (_previous)
-            setenv("TZ", _previous->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
-
 // An EDID base block: the bytes of the edge cases, descriptors 3 (name) and 4 (serial).
 struct EdidBlock {
     std::array<unsigned char, 128> bytes{};
@@ -80,7 +60,7 @@ protected:
         return displays;
     }
 
-    EasternTime zone;
+    ScopedTimeZone zone;
 };
 
 TEST_F(MonitorsSectionTest, AnEdidBlockGivesItsSixFields) {

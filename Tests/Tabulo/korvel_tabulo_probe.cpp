@@ -16,6 +16,10 @@
 //   collect users|printers|drives|shares|cdrom|usb|keyboards|displays
 //       runs one collector on this machine and prints the object of its document keys
 //   edid                                   one display record per EDID line of standard input
+//   inventory [--incremental] [--dmi-dump FILE]
+//       one asset-inventory run under KORVEL_ROOT with the identification system on the agent
+//       database there (FILE served as the firmware's SMBIOS table); prints the outbox file;
+//       exits 1 when the run throws
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -24,14 +28,18 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/Utf8Locale.h"
+#include "CORE/DataAccess/DataBase.h"
+#include "CORE/IdentificationSystem/IdentificationSystem.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
 #include "Modules/TABULO/FILREX/FileHarvester.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
 #include "Modules/TABULO/FILREX/FilrexPrinter.h"
 #include "Modules/TABULO/IncrementalInventory/TabuloIncrementalInventory.h"
+#include "Modules/TABULO/TabuloInventory.h"
 #include "Tests/Tabulo/CollectorVerbs.h"
 #include "Tests/Tabulo/InventorySample.h"
 #include "Tests/Tools/ProbeStart.h"
+#include "Tests/Tools/SmBiosDump.h"
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -41,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +68,14 @@ struct Options {
 };
 
 int Usage() {
-    std::cerr
-        << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
-           "[--exclude-file N] [--incremental]\n"
-           "       korvel_tabulo_probe compare --files N\n"
-           "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
-           "document-roundtrip IN OUT\n"
-           "       korvel_tabulo_probe inventory-diff PREV CUR\n"
-           "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n";
+    std::cerr << "usage: korvel_tabulo_probe scan|run --root T --ext E [--ext E ...] [--exclude-path P] "
+                 "[--exclude-file N] [--incremental]\n"
+                 "       korvel_tabulo_probe compare --files N\n"
+                 "       korvel_tabulo_probe document-default OUT | document-sample APPS SERVICES OUT | "
+                 "document-roundtrip IN OUT\n"
+                 "       korvel_tabulo_probe inventory-diff PREV CUR\n"
+                 "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n"
+                 "       korvel_tabulo_probe inventory [--incremental] [--dmi-dump FILE]\n";
     return 2;
 }
 
@@ -111,6 +120,49 @@ std::filesystem::path OpenAgentDataBase() {
     DataBase::ChangeJournalMode();
     Korvel::Common::V2::DataBaseSchema::CreateTables();
     return path;
+}
+
+// inventory [--incremental] [--dmi-dump FILE]: one run; the outbox file it left, or 1 when it threw.
+int InventoryRun(const std::vector<std::string>& arguments) {
+    bool incremental = false;
+    std::string dump;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--incremental")
+            incremental = true;
+        else if (arguments[i] == "--dmi-dump" && i + 1 < arguments.size())
+            dump = arguments[++i];
+        else
+            return Usage();
+    }
+    if (!dump.empty() && !Korvel::Probe::ServeDump(dump)) return 1;
+    const auto path = OpenAgentDataBase();
+    if (path.empty()) {
+        std::cerr << "cannot open the agent database\n";
+        return 1;
+    }
+    const auto database = std::make_shared<Korvel::CORE::DataBase>(path.string());
+    if (!database->Open()) {
+        std::cerr << "cannot open the agent database\n";
+        return 1;
+    }
+    const auto identification = std::make_shared<Korvel::CORE::IdentificationSystem>(
+        database, [](Korvel::CORE::IdentificationSystem::ChangeType) {}, 0);
+    const auto out = Korvel::Common::Paths(Korvel::Common::Paths::Out).AppData();
+    const auto before =
+        std::filesystem::exists(out) ? std::filesystem::directory_iterator(out) : std::filesystem::directory_iterator();
+    std::set<std::filesystem::path> earlier;
+    for (const auto& entry : before) earlier.insert(entry.path());
+    try {
+        Korvel::Tabulo::TabuloInventory(database, identification, Korvel::Common::TabuloConfigurationInfo(),
+                                        Korvel::Common::CommunicationsInfo(), 0)
+            .GenerateInventory(incremental);
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << '\n';
+        return 1;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        if (!earlier.contains(entry.path())) std::cout << entry.path().string() << '\n';
+    return 0;
 }
 
 // A list of `count` files in folders of 50; `shift` moves the window of names, `touched` files
@@ -238,6 +290,15 @@ int main(int argc, char** argv) {
     if (verb.starts_with("document-")) {
         try {
             return Document(std::vector<std::string>(argv + 1, argv + argc));
+        } catch (const std::exception& error) {
+            std::cerr << "error: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    if (verb == "inventory") {
+        try {
+            Korvel::Testing::StartProbeLogging();
+            return InventoryRun(std::vector<std::string>(argv + 2, argv + argc));
         } catch (const std::exception& error) {
             std::cerr << "error: " << error.what() << '\n';
             return 1;

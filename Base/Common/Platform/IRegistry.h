@@ -33,6 +33,9 @@ public:
     /// The parent of `entry` in the "IOService" plane (retained for the caller), or 0. A registry
     /// that keeps no tree has none.
     virtual RegistryObject Parent(RegistryObject /*entry*/) { return 0; }
+    /// An iterator over every entry of the class `className` in registry order (IteratorNext hands
+    /// them out), or 0 when the lookup cannot be made. A registry that knows no classes has none.
+    virtual RegistryObject MatchingServices(const std::string& /*className*/) { return 0; }
     /// Gives up one hold on an entry or iterator.
     virtual void Release(RegistryObject object) = 0;
 };

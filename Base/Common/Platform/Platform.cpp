@@ -6,6 +6,7 @@
 #include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
+#include "Base/Common/Platform/Host/HostLocationService.h"
 #include "Base/Common/Platform/Host/HostLoginRecords.h"
 #include "Base/Common/Platform/Host/HostMessageQueueObjects.h"
 #include "Base/Common/Platform/Host/HostMountTable.h"
@@ -56,6 +57,7 @@ Services HostServices() {
     services.loginRecords = std::make_shared<Host::HostLoginRecords>();
     services.systemEvents = std::make_shared<Host::HostSystemEvents>();
     services.clockSetter = std::make_shared<Host::HostClockSetter>();
+    services.locationService = std::make_shared<Host::HostLocationService>();
     return services;
 }
 
@@ -82,6 +84,7 @@ Services Replace(Services services) {
     FillMissing(services.loginRecords, host.loginRecords);
     FillMissing(services.systemEvents, host.systemEvents);
     FillMissing(services.clockSetter, host.clockSetter);
+    FillMissing(services.locationService, host.locationService);
     Services previous = std::move(Installed());
     Installed() = std::move(services);
     return previous;

@@ -7,6 +7,7 @@
 #include "Base/Common/Platform/IConsoleSession.h"
 #include "Base/Common/Platform/IFileSystemRoot.h"
 #include "Base/Common/Platform/IHostFacts.h"
+#include "Base/Common/Platform/ILocationService.h"
 #include "Base/Common/Platform/ILoginRecords.h"
 #include "Base/Common/Platform/IMessageQueueObjects.h"
 #include "Base/Common/Platform/IMountTable.h"
@@ -44,6 +45,7 @@ struct Services {
     std::shared_ptr<ILoginRecords> loginRecords;
     std::shared_ptr<ISystemEvents> systemEvents;
     std::shared_ptr<IClockSetter> clockSetter;
+    std::shared_ptr<ILocationService> locationService;
 };
 
 /// The bundle of this machine's own implementations.
@@ -75,6 +77,7 @@ inline ISystemControls& SystemControls() { return *Current().systemControls; }
 inline ILoginRecords& LoginRecords() { return *Current().loginRecords; }
 inline ISystemEvents& SystemEvents() { return *Current().systemEvents; }
 inline IClockSetter& ClockSetter() { return *Current().clockSetter; }
+inline ILocationService& LocationService() { return *Current().locationService; }
 
 /// Shorthand for FileSystemRoot().SystemPath(path).
 inline std::filesystem::path SystemPath(std::string_view absolutePath) {

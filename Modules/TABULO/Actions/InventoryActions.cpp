@@ -10,6 +10,7 @@
 #include "Modules/TABULO/Actions/NetworkDrivesActions.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSourceV2.h"
 #include "Modules/TABULO/FILREX/FilrexInventory.h"
+#include "Modules/TABULO/TabuloInventory.h"
 
 #include <boost/algorithm/string/join.hpp>
 #include <boost/format.hpp>
@@ -81,10 +82,46 @@ std::string WithCase(std::string text, int (*convert)(int)) {
 
 }  // namespace
 
+namespace {
+
+/// Builds the run only when it starts, so that a failure while the sections are gathered is
+/// reported as the run's failure.
+class InventoryRun : public ITabuloInventoryGenerator {
+public:
+    InventoryRun(std::weak_ptr<Korvel::Common::IDataBase> database,
+                 std::weak_ptr<Korvel::Common::IIdentificationSystem> identification,
+                 const Korvel::Common::TabuloConfigurationInfo& configuration,
+                 const Korvel::Common::CommunicationsInfo& communication, std::int32_t profileId)
+        : _database(std::move(database)),
+          _identification(std::move(identification)),
+          _configuration(configuration),
+          _communication(communication),
+          _profileId(profileId) {}
+
+    void GenerateInventory(bool incremental) override {
+        TabuloInventory(_database, _identification, _configuration, _communication, _profileId)
+            .GenerateInventory(incremental);
+    }
+
+private:
+    std::weak_ptr<Korvel::Common::IDataBase> _database;
+    std::weak_ptr<Korvel::Common::IIdentificationSystem> _identification;
+    Korvel::Common::TabuloConfigurationInfo _configuration;
+    Korvel::Common::CommunicationsInfo _communication;
+    std::int32_t _profileId;
+};
+
+}  // namespace
+
 TabuloInventoryFactory DefaultTabuloInventoryFactory() {
-    return [](std::weak_ptr<Korvel::Common::IDataBase>, std::weak_ptr<Korvel::Common::IIdentificationSystem>,
-              const Korvel::Common::TabuloConfigurationInfo&, const Korvel::Common::CommunicationsInfo&,
-              std::int32_t) -> std::unique_ptr<ITabuloInventoryGenerator> { return nullptr; };
+    return [](std::weak_ptr<Korvel::Common::IDataBase> database,
+              std::weak_ptr<Korvel::Common::IIdentificationSystem> identification,
+              const Korvel::Common::TabuloConfigurationInfo& configuration,
+              const Korvel::Common::CommunicationsInfo& communication,
+              std::int32_t profileId) -> std::unique_ptr<ITabuloInventoryGenerator> {
+        return std::make_unique<InventoryRun>(std::move(database), std::move(identification), configuration,
+                                              communication, profileId);
+    };
 }
 
 InventoryActions::InventoryActions(std::weak_ptr<Korvel::Common::ModuleDependencies> dependencies,

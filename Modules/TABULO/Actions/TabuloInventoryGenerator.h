@@ -29,8 +29,7 @@ using TabuloInventoryFactory = std::function<std::unique_ptr<ITabuloInventoryGen
     std::weak_ptr<Korvel::Common::IDataBase>, std::weak_ptr<Korvel::Common::IIdentificationSystem>,
     const Korvel::Common::TabuloConfigurationInfo&, const Korvel::Common::CommunicationsInfo&, std::int32_t)>;
 
-/// The factory the module uses. The document generator is not part of this build yet, so it makes
-/// none and every asset inventory ends as "not started".
+/// The factory the module uses: each run is a TabuloInventory, made when the run starts.
 TabuloInventoryFactory DefaultTabuloInventoryFactory();
 
 }  // namespace Korvel::Tabulo

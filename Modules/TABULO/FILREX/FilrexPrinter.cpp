@@ -8,6 +8,7 @@
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
+#include "Modules/TABULO/HostFileName.h"
 
 #include <boost/format.hpp>
 
@@ -50,11 +51,8 @@ json::JSON FileObject(const FilrexFileRow& row, std::int32_t status) {
 }  // namespace
 
 std::filesystem::path FilrexPrinter::GenerateFilename() {
-    std::string host = Common::HostInfoProvider::GetHostName();
-    // The name becomes a file name in the temp folder: no folder separator, no NUL.
-    for (char& character : host)
-        if (character == '/' || character == '\0') character = '_';
-    return Common::Paths(Common::Paths::Temp).AppData() / (host + ".filrex");
+    return Common::Paths(Common::Paths::Temp).AppData() /
+           (HostFileName(Common::HostInfoProvider::GetHostName()) + ".filrex");
 }
 
 std::string FilrexPrinter::GenerateJSON(const std::string& guid, bool incremental) {

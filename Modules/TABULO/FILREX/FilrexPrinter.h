@@ -27,7 +27,7 @@ public:
     std::string GenerateJSON(const std::string& guid, bool incremental);
     Outcome GetOutcome() const { return _outcome; }
 
-    /// The JSON file's path: the temp folder and the computer name followed by ".filrex".
+    /// The JSON file's path: the temp folder and the computer name (HostFileName) followed by ".filrex".
     static std::filesystem::path GenerateFilename();
     /// The document text; empty when there is nothing to report or building failed. Database errors
     /// are retried up to `maxTries` times, waiting try × `retryStep` through the platform sleeper.

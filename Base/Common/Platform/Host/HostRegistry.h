@@ -15,6 +15,7 @@ public:
     CfValuePtr Properties(RegistryObject) override { return nullptr; }
     RegistryObject MatchingBsdName(const std::string&) override { return 0; }
     RegistryObject Parent(RegistryObject) override { return 0; }
+    RegistryObject MatchingServices(const std::string&) override { return 0; }
     void Release(RegistryObject) override {}
 };
 
