@@ -16,6 +16,8 @@
 //   collect users|printers|drives|shares|cdrom|usb|keyboards|displays
 //       runs one collector on this machine and prints the object of its document keys
 //   edid                                   one display record per EDID line of standard input
+//   services                               one JSON line per launchd daemon record (the folders
+//       below KORVEL_ROOT, the run states from this machine's processes)
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -243,7 +245,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (verb == "collect" || verb == "edid") {
+    if (verb == "collect" || verb == "edid" || verb == "services") {
         try {
             Korvel::Testing::StartProbeLogging();
             const int status = Korvel::Testing::CollectorVerb(std::vector<std::string>(argv + 1, argv + argc));
