@@ -2,10 +2,19 @@
 
 #include "Base/Common/DataAccess/AgentData.h"
 #include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/Entities/QuestionDialogInfo.h"
+#include "Base/Common/ModuleSystem/ICommunicationSystem.h"
+#include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
+#include "Base/Common/Util/Paths.h"
+#include "Base/Common/Util/RebootManager.h"
+#include "Base/Common/Util/StringConverter.h"
 #include "Modules/DELVAR/DataSource.h"
+#include "Modules/DELVAR/ExecutionCleaner.h"
 
+#include <wx/string.h>
 #include <boost/format.hpp>
+#include <boost/variant/get.hpp>
 
 #include <sstream>
 #include <thread>
@@ -27,6 +36,9 @@ constexpr const char* DATA_TABLE = "DATA";
 constexpr const char* ALREADY_RUNNING = "Already running";
 // The user process leaves the module in its created state: no schedule, no table.
 constexpr const char* USER_PROCESS_NOTE = "Module DELVAR runs only in the service";
+
+// The clean-ups below the service's temporary folder.
+ExecutionCleaner Cleaner() { return ExecutionCleaner(Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData()); }
 
 std::string SectionText(const Korvel::Common::DelvarConfigurationInfo& section) {
     std::ostringstream text;
@@ -115,27 +127,95 @@ ActionResponse DelvarModule::OnExecutePackageRequest(ActionParameters&) {
 }
 
 ActionResponse DelvarModule::OnDeleteExecutionFiles(ActionParameters&) {
-    KLOG_DET("Deletion of the execution folders whose retention has passed requested");
+    PostJob([this] {
+        DataSource store(_dataBase);
+        Cleaner().DeleteDueExecutionFolders(store);
+    });
     return ActionResponse();
 }
 
 ActionResponse DelvarModule::OnDeleteBackupFiles(ActionParameters&) {
-    KLOG_DET("Deletion of the old backup files requested");
+    PostJob([] { Cleaner().DeleteOldBackupFiles(); });
     return ActionResponse();
 }
 
-ActionResponse DelvarModule::OnRebootMachine(ActionParameters&) {
-    KLOG_DET("Answer to the restart question received");
+ActionResponse DelvarModule::OnRebootMachine(ActionParameters& parameters) {
+    KLOG_ENTER();
+    if (!parameters.Exist(PARAMETER_QUESTION_RESPONSE)) {
+        KLOG_ERR("No parameter PARAMETER_QUESTION_RESPONSE on message");
+        return ActionResponse();
+    }
+    std::string answer;
+    try {
+        answer = parameters.Get<wxString>(PARAMETER_QUESTION_RESPONSE).utf8_string();
+    } catch (const boost::bad_get&) {
+        // Not a text: read as no answer.
+    }
+    const auto number = Korvel::Common::Conversions::StringConverter::ParseInteger<std::int64_t>(answer);
+    if (number && *number != 0) {
+        KLOG_INF("The user responded that the system should be restarted");
+        if (!Korvel::Common::RebootManager().RebootSystem()) KLOG_ERR("Can not reboot system");
+    } else {
+        KLOG_INF(
+            "The user responded that the system should not be restarted; the restart message will be rescheduled in "
+            "1 hour.");
+        ScheduleRestartQuestion(RESTART_QUESTION_AGAIN);
+    }
+    KLOG_EXIT();
     return ActionResponse();
 }
 
 ActionResponse DelvarModule::SendMessageToReboot(ActionParameters&) {
-    KLOG_DET("Restart question requested");
+    KLOG_ENTER();
+    const std::shared_ptr<Korvel::Common::ICommunicationIPC> ipc =
+        std::shared_ptr<Korvel::Common::ICommunicationSystem>(_communicationSystem);
+    const auto users = ipc->GetUsersList();
+    if (users.empty()) {
+        KLOG_ERR("Unable to get an user to send reboot message");
+        ScheduleRestartQuestion(RESTART_QUESTION_AGAIN);
+        return ActionResponse();
+    }
+    Korvel::Common::QuestionDialogInfo question;
+    question.label = RESTART_QUESTION_LABEL;
+    question.replyMessage.productCode = DELVAR;
+    question.replyMessage.actionCode = static_cast<std::int32_t>(REBOOT_MACHINE_ACTION);
+    const Korvel::Common::IPCMessage message(0, static_cast<std::int32_t>(SHOW_QUESTION_ACTION),
+                                             PARAMETER_QUESTION_MESSAGE,
+                                             ::Base64Encode(static_cast<std::string>(question)));
+    bool delivered = false;
+    for (const auto& [sessionId, session] : users) {  // the map runs in ascending session id
+        const bool sent = ipc->IPCSendMessage(message, sessionId);
+        delivered = delivered || sent;
+        KLOG_INF(boost::format("Sending IPC Message to sid %1%, IPC result %2% size %3%") % sessionId % sent %
+                 users.size());
+    }
+    if (delivered) {
+        _restartQuestionAttempts = 0;
+        return ActionResponse();
+    }
+    KLOG_WRN("Unable to send reboot message to users");
+    if (_restartQuestionAttempts >= MAX_RESTART_QUESTION_RETRIES) {
+        KLOG_WRN("It was not possible to send message to user");
+        _restartQuestionAttempts = 0;
+        return ActionResponse();
+    }
+    KLOG_INF("Retrying in 5 minutes");
+    ScheduleRestartQuestion(DELAY_TO_SHOW_REBOOT_DIALOG);
+    ++_restartQuestionAttempts;
+    KLOG_EXIT();
     return ActionResponse();
 }
 
+void DelvarModule::ScheduleRestartQuestion(std::chrono::seconds delay) {
+    AgentData data(_dataBase, DATA_TABLE);
+    ReplacePeriodicAction(SEND_MESSAGE_TO_REBOOT_ACTION, data, std::chrono::seconds(0), delay);
+}
+
 ActionResponse DelvarModule::OnDeleteOldExecutionFiles(ActionParameters&) {
-    KLOG_DET("Deletion of the orphan execution folders requested");
+    PostJob([this] {
+        DataSource store(_dataBase);
+        Cleaner().DeleteOrphanExecutionFolders(store);
+    });
     return ActionResponse();
 }
 

@@ -43,6 +43,21 @@ public:
     static constexpr std::chrono::seconds SECONDS_IN_A_DAY{86400};
     /// First run of the daily clean-ups after an initialisation.
     static constexpr std::chrono::seconds CLEANUP_FIRST_DELAY{3};
+    /// The user-process action that shows a question.
+    static constexpr unsigned int SHOW_QUESTION_ACTION = 32026;
+    /// The IPC parameter of 32026 that carries the question (Base64 of its JSON text).
+    static constexpr const char* PARAMETER_QUESTION_MESSAGE = "QuestionMessage";
+    /// The parameter of 8511 that carries the answer ("1" yes, "0" no).
+    static constexpr const char* PARAMETER_QUESTION_RESPONSE = "QuestionResponse";
+    /// The restart question shown to the users.
+    static constexpr const char* RESTART_QUESTION_LABEL =
+        "Se ha instalado una nueva actualizacion que requiere reiniciar el dispositivo. \nDesea reiniciar ahora?";
+    /// Delay of the next question after a "no" or when nobody is logged in.
+    static constexpr std::chrono::seconds RESTART_QUESTION_AGAIN{3600};
+    /// Delay of the next question after every session failed to receive it.
+    static constexpr std::chrono::seconds DELAY_TO_SHOW_REBOOT_DIALOG{300};
+    /// Retries after failed sends before the question is given up.
+    static constexpr std::uint16_t MAX_RESTART_QUESTION_RETRIES = 3;
     /// Name of the work queue's thread in the log.
     static constexpr const char* QUEUE_THREAD_NAME = "DELVAR_QUEUE";
     /// Name under which the accepted "delvar" section's text is kept in "DATA".
@@ -99,6 +114,8 @@ protected:
 
 private:
     void CreateSchedules();
+    /// Replaces the stored schedule of 8512 by one single run after the delay.
+    void ScheduleRestartQuestion(std::chrono::seconds delay);
     void ProcessDatabaseProjects();
     bool ConfigurationHasChanged(const Korvel::Common::AgentConfigurationInfo& configuration);
     void UpdateConfigurationOnDb(const Korvel::Common::AgentConfigurationInfo& configuration);

@@ -8,6 +8,8 @@
 #    stay root's ("Uid:" 0 0 0 0), and the stand-in gets the task's statuses 7, then 2;
 #  - 1070 with a wrong GUID makes the stand-in get status 8, and the log's refusal line shows neither
 #    GUID ("Param=**** Local=****");
+#  - 1006 lists a fixture daemon under the root whose Program is the service's own executable as
+#    "Running" and a disabled one whose program does not run as "Stopped";
 #  - 1024 lists the sessions of a login-records fixture under the root (made with utmpdump);
 #  - 1032 with a malformed date answers "taskStatus" "8", and the stand-in gets statuses 7, then 8.
 # Nothing here logs out, restarts, shuts down or sets the clock: 1023, 1025, 1026 and a valid 1032
@@ -54,6 +56,16 @@ ln -s /usr/bin/ps "$H_BIN/ps"
 mkdir -p "$H_ROOT/var/run"
 /usr/bin/utmpdump -r < "$here/../Fixtures/utmp/sessions.txt" > "$H_ROOT/var/run/utmp" 2> /dev/null ||
   wr_fail "utmpdump could not write the login records"
+mkdir -p "$H_ROOT/Library/LaunchDaemons"
+/usr/bin/python3 - "$H_ROOT/Library/LaunchDaemons" "$H_BIN/Korvel.Agent.NuclixService" <<'PY' ||
+import plistlib, sys
+folder, program = sys.argv[1], sys.argv[2]
+with open(folder + "/com.korvel.e2e.agent.plist", "wb") as out:
+    plistlib.dump({"Label": "com.korvel.e2e.agent", "Program": program}, out)
+with open(folder + "/com.korvel.e2e.idle.plist", "wb") as out:
+    plistlib.dump({"Label": "com.korvel.e2e.idle", "ProgramArguments": ["/no/such/daemon", "-x"], "Disabled": True}, out)
+PY
+  wr_fail "python3 could not write the daemon fixtures"
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
 wait_until 120 test -s "$WR_DATA/guid.bin" || { wr_fail "the agent did not register within 120 s"; exit 1; }
 wait_until 30 grep -aq "The REST service will be started" "$H_LOG" || wr_fail "the REST service did not start"
@@ -105,6 +117,26 @@ grep -aq "Uninstall aborted: Untrusted action. parameters validation failed. Par
 grep -aiq "Param=$WR_GUID" "$H_LOG" && wr_fail "the refusal line shows a GUID"
 grep -aq "Starting agent uninstall" "$H_LOG" && wr_fail "the refused uninstall started the script"
 kill -0 "$host_pid" 2> /dev/null || wr_fail "the service is gone after the refused uninstall"
+
+# 1006: the daemons, the service's own running.
+write_task 106 1006
+code=$(post_task)
+if [ "$code" != 200 ]; then
+  wr_fail "1006 answered $code"
+else
+  /usr/bin/python3 - "$H_ROOT/answer" "$H_BIN/Korvel.Agent.NuclixService" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
+import base64, json, sys
+answer = json.load(open(sys.argv[1], encoding="utf-8"))
+want = ["Name", "DisplayName", "PathName", "Status", "StartMode", "StartName", "Description"]
+if answer.get("names") != want:
+    print("FAIL: 1006 names %r" % answer.get("names")); sys.exit(1)
+rows = [[base64.b64decode(cell).decode("utf-8", "replace") for cell in row] for row in answer.get("values") or []]
+expected = [["com.korvel.e2e.agent", "com.korvel.e2e.agent", sys.argv[2], "Running", "Enabled", ""],
+            ["com.korvel.e2e.idle", "com.korvel.e2e.idle", "/no/such/daemon", "Stopped", "Disabled", ""]]
+if sorted(rows) != expected:
+    print("FAIL: 1006 rows %r" % rows); sys.exit(1)
+PY
+fi
 
 # 1024: the sessions of the login records.
 write_task 104 1024

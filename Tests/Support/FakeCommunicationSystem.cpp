@@ -255,7 +255,12 @@ bool FakeCommunicationSystem::SendProcessMessage(const ProcessMessageRequest& re
 bool FakeCommunicationSystem::IPCSendMessage(const IPCMessage& message, unsigned long long sessionId) {
     std::lock_guard lock(_mutex);
     _ipcSent.emplace_back(message, sessionId);
-    return _ipcDelivered;
+    return _ipcDelivered && _ipcRefused.count(sessionId) == 0;
+}
+
+void FakeCommunicationSystem::RefuseIpcTo(unsigned long long sessionId) {
+    std::lock_guard lock(_mutex);
+    _ipcRefused.insert(sessionId);
 }
 
 void FakeCommunicationSystem::SetIpcDelivered(bool delivered) {

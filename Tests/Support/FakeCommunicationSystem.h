@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     void SetUsers(std::map<std::uint64_t, Korvel::Common::IPCSessionData> users);
     /// What IPCSendMessage answers from now on (true unless set); the message is recorded either way.
     void SetIpcDelivered(bool delivered);
+    /// Sends to this session answer false from now on, whatever SetIpcDelivered says.
+    void RefuseIpcTo(unsigned long long sessionId);
 
     Korvel::Common::RemoteFileStatus GetRemoteFileInformationStatus(
         const Korvel::Common::FileVersionInformationRequest&) override;
@@ -227,6 +230,7 @@ private:
     std::vector<std::pair<Korvel::Common::IPCMessage, unsigned long long>> _ipcSent;
     std::map<std::uint64_t, Korvel::Common::IPCSessionData> _users;
     bool _ipcDelivered = true;
+    std::set<unsigned long long> _ipcRefused;
     std::deque<RegisterResult> _registerResults;
     std::size_t _nodeCount = 3;
     std::size_t _registerAttempts = 0;

@@ -23,8 +23,10 @@ XvfbDisplay::XvfbDisplay(std::chrono::seconds bound) {
     if (pipe(pipes) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 3);
+    // The read end goes first: when it is descriptor 3 itself, closing it after the dup2 would
+    // close the display descriptor the server writes to.
     posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",   "tcp",

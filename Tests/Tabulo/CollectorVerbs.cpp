@@ -10,6 +10,7 @@
 #include "Modules/TABULO/Inventory/MonitorsSection.h"
 #include "Modules/TABULO/Inventory/NetworkDrivesSection.h"
 #include "Modules/TABULO/Inventory/PrintersSection.h"
+#include "Modules/TABULO/Inventory/ServicesSection.h"
 
 #include <functional>
 #include <iostream>
@@ -65,6 +66,13 @@ int CollectorVerb(const std::vector<std::string>& arguments) {
         std::list<MonitorInfo> displays;
         MonitorsSection::ParseEdidLines(lines, displays);
         for (const auto& display : displays) std::cout << static_cast<json::JSON>(display).strUgly() << '\n';
+        return 0;
+    }
+    if (arguments[0] == "services") {
+        if (arguments.size() != 1) return 2;
+        std::list<ServiceInfo> services;
+        ServicesSection().GetInfo(services);
+        for (const auto& service : services) std::cout << static_cast<json::JSON>(service).strUgly() << '\n';
         return 0;
     }
     if (arguments[0] != "collect") return -1;

@@ -6,8 +6,8 @@
 namespace Korvel::Testing {
 
 /// "collect SECTION": runs one collector on this machine and prints the JSON object of its
-/// document keys; "edid": one display record per EDID line of standard input. -1 when the verb is
-/// neither, 2 on bad arguments.
+/// document keys; "edid": one display record per EDID line of standard input; "services": one
+/// line per daemon record of the services collector. -1 for another verb, 2 on bad arguments.
 int CollectorVerb(const std::vector<std::string>& arguments);
 
 }  // namespace Korvel::Testing

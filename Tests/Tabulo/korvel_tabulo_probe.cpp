@@ -20,6 +20,8 @@
 //       one asset-inventory run under KORVEL_ROOT with the identification system on the agent
 //       database there (FILE served as the firmware's SMBIOS table); prints the outbox file;
 //       exits 1 when the run throws
+//   services                               one JSON line per launchd daemon record (the folders
+//       below KORVEL_ROOT, the run states from this machine's processes)
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -304,7 +306,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (verb == "collect" || verb == "edid") {
+    if (verb == "collect" || verb == "edid" || verb == "services") {
         try {
             Korvel::Testing::StartProbeLogging();
             const int status = Korvel::Testing::CollectorVerb(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The collectors through korvel_tabulo_probe on this Linux host: the accounts and groups against
 # getent, the print queues of a configuration under the test root, the sections whose tools this
-# host lacks, and EDID lines decoded from standard input.
+# host lacks, EDID lines decoded from standard input, and the daemons of folders under the test root
+# against a child process of this script.
 set -euo pipefail
 probe=$1
 . "$(dirname "$0")/../Tools/probe_test_lib.sh"
@@ -51,4 +52,31 @@ edid=$(printf '%s\nabc\n%s\n' "$block" "$block" | TZ=UTC "$probe" edid)
 expected='{"date":1427846400000,"manufacturer":"DEL","model":"DELa032","name":"DESK U2415\n  ","revision":"1.4","serial":"7MT0186\n     "}'
 [ "$edid" = "$expected"$'\n'"$expected" ] || fail "edid: $edid"
 grep -q "Skipping display with incomplete EDID data (3 hex digits)" "$log" || fail "no skipped line"
+# The daemons: a running child's program reads "Running"; the same file named through Debian's
+# merged /usr is another path and reads "Stopped"; the system folder's records come first.
+mkdir -p "$root/Library/LaunchDaemons" "$root/System/Library/LaunchDaemons"
+sleep 60 &
+sleeper=$!
+probe_on_exit "kill $sleeper"
+python3 - "$root" <<'PY'
+import plistlib, sys
+root = sys.argv[1]
+for folder, label, program, extra in [("Library", "com.x.usr", "/usr/bin/sleep", {}),
+                                      ("Library", "com.x.bin", "/bin/sleep", {"Disabled": True}),
+                                      ("System/Library", "com.x.system", None, {})]:
+    entry = {"Label": label, **extra}
+    if program:
+        entry["Program"] = program
+    with open("%s/%s/LaunchDaemons/%s.plist" % (root, folder, label), "wb") as out:
+        plistlib.dump(entry, out)
+PY
+services=$("$probe" services) || fail "services failed"
+python3 - "$services" <<'PY' || fail "services: $services"
+import json, sys
+records = [json.loads(line) for line in sys.argv[1].splitlines()]
+got = [(r["name"], r["command"], r["state"], r["startupMode"]) for r in records]
+assert got[0] == ("com.x.system", "", "Stopped", "Enabled"), got
+assert sorted(got[1:]) == [("com.x.bin", "/bin/sleep", "Stopped", "Disabled"),
+                           ("com.x.usr", "/usr/bin/sleep", "Running", "Enabled")], got
+PY
 echo ok

@@ -6,13 +6,17 @@
 #include "CORE/Business/ConfigurationManagerUser.h"
 #include "CORE/Business/User/GUI/LocalizedStrings.h"
 #include "CORE/CommunicationSystem/IPC/IPCSettings.h"
+#include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/FakeCommunicationSystem.h"
+#include "Tests/Support/LogLines.h"
 #include "Tests/Support/TestRoot.h"
 #include "Tests/UserProgram/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,7 +37,10 @@ protected:
               std::weak_ptr<Common::IActionSystem>(), manager->GetCopy(), std::weak_ptr<Common::IDataBase>(),
               std::weak_ptr<Common::ICommunicationSystem>(), std::weak_ptr<Common::IModule>(),
               std::weak_ptr<Common::IIdentificationSystem>(), Common::USER_MODE)),
-          actions(dependencies, communication, map, {}, manager) {}
+          actions(dependencies, communication, map, {}, manager) {
+        std::filesystem::create_directories(root.ServiceDir("logs"));
+        Testing::LogAtLevel(6);
+    }
 
     Common::ActionResponse Run(unsigned int code, const std::string& name, const std::string& value) {
         Common::ActionParameters parameters;
@@ -118,6 +125,63 @@ TEST_F(UserActionsTest, TheInformationTextNeedsItsParameterAndSendsNothing) {
                  });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(communication->IpcSent().empty());
+}
+
+/// The innermost modal dialog on the screen (the one shown last), null when none is.
+wxDialog* InnermostDialog() {
+    wxDialog* innermost = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) innermost = dialog;
+    return innermost;
+}
+
+TEST_F(UserActionsTest, ASecondInformationTextOpensOverTheFirstAndClosesFirst) {
+    EXPECT_FALSE(Run(32016, "message", "first").GetMessage());
+    EXPECT_FALSE(Run(32016, "message", "second").GetMessage());
+    std::vector<std::string> closed;
+    std::size_t mostAtOnce = 0;
+    ASSERT_TRUE(RunLoopUntil([&] { return closed.size() == 2; },
+                             [&](wxDialog&) {
+                                 std::size_t open = 0;
+                                 for (wxWindow* window : wxTopLevelWindows)
+                                     if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+                                         ++open;
+                                 mostAtOnce = std::max(mostAtOnce, open);
+                                 if (open < 2 && closed.empty()) return;  // wait for the second one
+                                 wxDialog* dialog = InnermostDialog();
+                                 for (auto* text : Find<wxStaticText>(dialog))
+                                     if (text->GetLabelText() == "first" || text->GetLabelText() == "second")
+                                         closed.push_back(text->GetLabelText().utf8_string());
+                                 Click(ButtonOf(dialog, wxID_OK));
+                             }));
+    EXPECT_EQ(mostAtOnce, 2u);
+    EXPECT_EQ(closed, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(ShownDialog(), nullptr);
+}
+
+TEST_F(UserActionsTest, TheSurveyOpensOnlyAWebAddressAndOnlyWhenAccepted) {
+    root.commandRunner->Answer("open https://s.example/p", "");
+    const auto answerSurvey = [&](const std::string& url, int id) {
+        EXPECT_FALSE(Run(32025, "Url", url).GetMessage()) << url;
+        bool answered = false;
+        EXPECT_TRUE(RunLoopUntil([&] { return answered && ShownDialog() == nullptr; },
+                                 [&](wxDialog& dialog) {
+                                     answered = true;
+                                     Click(ButtonOf(&dialog, id));
+                                 }))
+            << url;
+    };
+    answerSurvey("https://s.example/p", wxID_CANCEL);
+    EXPECT_TRUE(root.commandRunner->CommandLines().empty());
+    answerSurvey("https://s.example/p", wxID_OK);
+    const auto opened = root.commandRunner->CommandLines();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].program, "open");
+    EXPECT_EQ(opened[0].arguments, std::vector<std::string>{"https://s.example/p"});
+    for (const char* refused : {"file:///etc/passwd", "javascript:x", "-a Terminal"}) answerSurvey(refused, wxID_OK);
+    EXPECT_EQ(root.commandRunner->CommandLines().size(), 1u);
+    EXPECT_EQ(Testing::FindLogLines(root.LogFile(), "The survey address is not a web address").size(), 3u);
+    EXPECT_FALSE(Run(32025, "", "").GetMessage()) << "a missing address is only logged";
 }
 
 TEST_F(UserActionsTest, ANewProfileReachesTheManagerAndTheDependencies) {

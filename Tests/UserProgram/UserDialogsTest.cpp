@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -205,6 +206,34 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const LocalizedStrings& s) { return std::make_unique<SurveyDialog>(nullptr, s); },
                       [](const LocalizedStrings& s) { return s.surveyQuestion; }}),
     [](const ::testing::TestParamInfo<TwoButtonCase>& info) { return info.param.name; });
+
+// Every text of the two-button dialogs shows whole: as large as it needs, inside its panel and above
+// the button row, in each language.
+TEST(TwoButtonDialogLayoutTest, EveryTextShowsWholeAboveTheButtons) {
+    for (const Lang language : {ENGLISH, PORTUGUESE, SPANISH}) {
+        const auto strings = GetLocalizedStrings(language);
+        std::vector<std::unique_ptr<wxDialog>> dialogs;
+        dialogs.push_back(std::make_unique<RemoteControlDialog>(nullptr, strings));
+        dialogs.push_back(std::make_unique<QuestionDialog>(nullptr, strings));
+        dialogs.push_back(std::make_unique<SurveyDialog>(nullptr, strings));
+        for (auto& dialog : dialogs) {
+            RunModal(*dialog, [&](wxDialog& shown) {
+                const auto rows = Find<ButtonPanel>(&shown);
+                ASSERT_EQ(rows.size(), 1u);
+                const int buttonsTop = rows.front()->GetScreenRect().GetTop();
+                for (auto* text : Find<wxStaticText>(&shown)) {
+                    if (!text->GetParent() || Find<TitleBarPanel>(&shown).front()->IsDescendant(text)) continue;
+                    const wxRect rect = text->GetScreenRect();
+                    const std::string name = text->GetLabelText().utf8_string() + " in " + typeid(shown).name();
+                    EXPECT_GE(rect.width, text->GetBestSize().x) << name;
+                    EXPECT_GE(rect.height, text->GetBestSize().y) << name;
+                    EXPECT_TRUE(text->GetParent()->GetScreenRect().Contains(rect)) << name;
+                    EXPECT_LE(rect.GetBottom(), buttonsTop) << name;
+                }
+            });
+        }
+    }
+}
 
 TEST(MessageDialogTest, ShowsTheTextAsItIsAndOneOkButton) {
     MessageDialog dialog(nullptr, English(), "a & b <b>x</b>");

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../EndToEnd/harness.sh"
 . "$here/../ServiceProgram/service_test_lib.sh"
 . "$here/../Support/xvfb.sh"
+. "$here/user_program_lib.sh"
 user=Korvel.Agent.NuclixService.User
 export NO_AT_BRIDGE=1
 profile='{"profile":"42","communication":{"port":"9025"}}'
@@ -17,18 +18,10 @@ profile='{"profile":"42","communication":{"port":"9025"}}'
 fresh() {
   case_name=$1
   harness_init "$bin" "$user" Korvel.Agent.NuclixService
-  chmod 0755 "$H_BIN" "$H_BIN"/*
-  local folder=$H_BIN
-  while [ "$folder" != / ]; do
-    folder=$(dirname "$folder")
-    [ -O "$folder" ] && chmod o+x "$folder"
-  done
-  chmod o+r "$KORVEL_CIPHER_MATERIAL"
-  chown -R 65534:65534 "$H_ROOT/home"
+  user_copy_open
   log=$H_USER_LOG
   export H_RUNNER="setpriv --reuid=65534 --regid=65534 --clear-groups"
 }
-user_copy() { printf '%s' "$1" | base64 -w0 > "$H_BIN/agent_config.bin"; }
 run() { harness_run 60 "agent_run $(printf '%q ' "$@")"; }
 
 fresh "as root"

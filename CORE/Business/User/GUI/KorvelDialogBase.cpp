@@ -45,6 +45,33 @@ void KorvelDialogBase::CreateContainer(const wxSize&) {
     SetSizer(own);
 }
 
+namespace {
+// Forgets the best sizes cached below `window`: those the frame's panels cached before the
+// content was added know nothing of it, and a fit to them would squeeze the texts.
+void ForgetBestSizes(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) ForgetBestSizes(child);
+    window->InvalidateBestSize();
+}
+}  // namespace
+
+void KorvelDialogBase::FitToContents() {
+    ForgetBestSizes(this);
+    Layout();
+    Fit();
+    if (_fitOnShow) return;
+    // The toolkit measures texts anew once the windows exist on the screen (with the fonts it
+    // really uses there): fit again then, or the texts are squeezed.
+    _fitOnShow = true;
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) return;
+        ForgetBestSizes(this);
+        Layout();
+        Fit();
+        Centre(wxBOTH);
+    });
+}
+
 void KorvelDialogBase::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     const auto context = MakeGraphicsContext(dc);

@@ -34,6 +34,8 @@ protected:
     /// with left and right borders of `border` pixels.
     static void AddBodyText(wxPanel* content, wxBoxSizer* sizer, const wxString& text, const wxColour& colour,
                             int border, int wrap);
+    /// Lays the dialog out and sizes it to what its contents need (every text whole).
+    void FitToContents();
 
 private:
     void CreateContainer(const wxSize& baseSize);
@@ -42,6 +44,7 @@ private:
     wxPanel* _containerPanel = nullptr;
     wxSizer* _containerSizer = nullptr;
     double _scale = 1.0;
+    bool _fitOnShow = false;
 };
 
 /// The body colour of the dialogs.

@@ -10,8 +10,7 @@ namespace Korvel::CORE {
 RemoteControlDialog::RemoteControlDialog(wxWindow* parent, const LocalizedStrings& strings)
     : KorvelDialogBase(parent, wxSize(440, 300)) {
     BuildLayout(GetContainerPanel(), strings);
-    Layout();
-    Fit();
+    FitToContents();
 }
 
 void RemoteControlDialog::BuildLayout(wxPanel* container, const LocalizedStrings& strings) {

@@ -10,8 +10,7 @@ namespace Korvel::CORE {
 SurveyDialog::SurveyDialog(wxWindow* parent, const LocalizedStrings& strings)
     : KorvelDialogBase(parent, wxSize(440, 270)) {
     BuildLayout(GetContainerPanel(), strings);
-    Layout();
-    Fit();
+    FitToContents();
 }
 
 void SurveyDialog::BuildLayout(wxPanel* container, const LocalizedStrings& strings) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Modules/DELVAR/DataSource.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace Korvel::Delvar {
+
+/// The daily clean-ups of the software-delivery folders below the agent's temporary folder:
+/// execution folders whose retention has passed (with the downloads they were copied from),
+/// execution folders nothing tracks any more, and old backup files. Symbolic links are removed as
+/// links and never followed. Each call runs one whole clean-up on the caller's thread.
+class ExecutionCleaner {
+public:
+    /// Age from which an untracked execution folder is deleted.
+    static constexpr std::chrono::hours EXECUTION_RETENTION{360};
+    /// Age from which a backup file is deleted.
+    static constexpr std::chrono::hours BACKUP_RETENTION{120};
+    /// Folder of the execution folders, below the temporary folder.
+    static constexpr const char* EXECUTIONS_FOLDER = "Executions";
+    /// Folder of the backup files, below the temporary folder.
+    static constexpr const char* BACKUP_FOLDER = "BackupRegistrykey";
+
+    /// Clean-ups below that temporary folder.
+    explicit ExecutionCleaner(std::filesystem::path temporaryFolder);
+
+    /// Removes the folder of every due clean-up row, and of the downloads those folders were
+    /// copied from the files of the same size; a row goes with its folder. An execution folder
+    /// that cannot be listed throws boost::filesystem::filesystem_error: that row and the later
+    /// ones stay for the next run.
+    void DeleteDueExecutionFolders(DataSource& store) const;
+    /// Deletes the execution folders at least EXECUTION_RETENTION old whose name is neither a
+    /// clean-up row's id nor an active execution's.
+    void DeleteOrphanExecutionFolders(DataSource& store) const;
+    /// Deletes the backup files last written at least BACKUP_RETENTION ago.
+    void DeleteOldBackupFiles() const;
+
+private:
+    std::filesystem::path _temporaryFolder;
+};
+
+}  // namespace Korvel::Delvar
