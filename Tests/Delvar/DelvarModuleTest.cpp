@@ -177,8 +177,7 @@ TEST_F(DelvarModuleTest, WithTheRealActionSystemEachCodeKeepsOneScheduleAcrossIn
     Run(*module, 32012);
     // Both store readings and both exchanges have run; then nothing writes any more.
     ASSERT_TRUE(Eventually([&] {
-        return Logged("Pending executions read from the store") == 2 &&
-               Logged("Exchanging the project state with the server") >= 1;
+        return Logged("Pending executions read from the store") == 2 && Logged("No comunication with node") >= 1;
     }));
     module.reset();
     system->Stop();
@@ -254,22 +253,24 @@ TEST_F(DelvarModuleTest, ARefusedStoreKeepsTheCopyButStillReplacesTheExchange) {
 
 TEST_F(DelvarModuleTest, KeyedJobsAreRefusedWhileQueuedAndAcceptedAfterwards) {
     auto module = Module(SERVICE_MODE);
+    ActionParameters execution;
+    execution.Set<std::string>("ExecutionId", "5");
     auto release = Block(*module);
     Run(*module, 8001);
     Run(*module, 8001);
     Run(*module, 8507);
     Run(*module, 8507);
-    Run(*module, 8508);
-    Run(*module, 8508);
+    Run(*module, 8508, execution);
+    Run(*module, 8508, execution);
     const auto refused = Korvel::Testing::FindLogLines(root.LogFile(), "Already running");
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].level, "INF");
     EXPECT_EQ(refused[1].level, "DBG");
     release->set_value();
-    ASSERT_TRUE(Eventually([&] { return Logged("Executing a downloaded project") == 2; }));
-    EXPECT_EQ(Logged("Exchanging the project state with the server"), 1u);
+    ASSERT_TRUE(Eventually([&] { return Logged("No project with id 5 to be executed") == 2; }));
+    EXPECT_EQ(Logged("No comunication with node"), 1u);
     Run(*module, 8001);
-    ASSERT_TRUE(Eventually([&] { return Logged("Exchanging the project state with the server") == 2; }));
+    ASSERT_TRUE(Eventually([&] { return Logged("No comunication with node") == 2; }));
     EXPECT_EQ(Logged("Already running"), 2u);
 }
 
@@ -288,7 +289,7 @@ TEST_F(DelvarModuleTest, DestructionDropsTheQueuedJobs) {
     module.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, seconds(10));
     EXPECT_EQ(ran->load(), 0);
-    EXPECT_EQ(Logged("Exchanging the project state"), 0u);
+    EXPECT_EQ(Logged("No comunication with node"), 0u);
 }
 
 }  // namespace
