@@ -21,6 +21,7 @@ class CycleModule : public DelvarModule {
 public:
     using DelvarModule::DelvarModule;
     using DelvarModule::PostJob;
+    using DelvarModule::ProcessDownloadResult;
 };
 
 class DelvarProjectCycleTest : public Korvel::Testing::DelvarPackageFixture {
@@ -299,6 +300,75 @@ TEST_F(DelvarProjectCycleTest, HandlersCheckTheirExecutionIdAndAnEarlyDownloadAs
     Drain(*module);
     EXPECT_EQ(Messages(root, "Execution 61 cancelled successfully").size(), 1u);
     EXPECT_EQ(RowsOf(61), "0000");
+}
+
+TEST_F(DelvarProjectCycleTest, AHeldExchangeRefusesASecondOneAndARepeatedExecutionReplacesItsProject) {
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    auto release = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::promise<void>>();
+    auto released = release->get_future().share();
+    communication->OnProcessMessage([held, released] {
+        held->set_value();
+        released.wait();
+    });
+    auto first = ServerExecution(71);
+    communication->Script({{true, Reply("[" + first + "]")}, {true, Reply("[" + ServerExecution(71, 7200) + "]")}});
+    Run(*module, 8001);
+    held->get_future().wait();
+    Run(*module, 8001);
+    const auto refused = Korvel::Testing::FindLogLines(root.LogFile(), "Already running");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, "INF");
+    communication->OnProcessMessage(nullptr);
+    release->set_value();
+    Drain(*module);
+    Run(*module, 8001);  // accepted once the first is done: the same id arrives due later
+    Drain(*module);
+    EXPECT_EQ(communication->Sent().size(), 3u);  // the one of the initialisation, the held one, the last
+    const auto later =
+        std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count() + 7200;
+    EXPECT_EQ(Sql("SELECT DownloadTime FROM DELVAR_EXECUTION WHERE id=71;"), std::to_string(later));
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    Run(*module, 8507);  // the project now in the map is the one due in two hours
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "The download time doesn't match schedulling again, project: 71").size(), 1u);
+    EXPECT_TRUE(communication->Downloads().empty());
+}
+
+TEST_F(DelvarProjectCycleTest, TheDownloadResultIsTrueOnlyForElevenAndAFailingJobAsksAgain) {
+    auto module = Module();
+    for (std::int32_t status = 1; status <= 12; ++status) {
+        SCOPED_TRACE(status);
+        const auto errors = Messages(root, "Error in download status").size();
+        std::promise<bool> result;
+        module->PostJob(
+            [&] { result.set_value(module->ProcessDownloadResult(static_cast<PackageInfo::Status>(status))); });
+        EXPECT_EQ(result.get_future().get(), status == 11);
+        const bool quiet = status == 11 || status == 3 || status == 9 || status == 12;
+        EXPECT_EQ(Messages(root, "Error in download status").size(), errors + (quiet ? 0 : 1));
+    }
+
+    // An exception inside the download job is logged and the job asked for again a minute later.
+    Run(*module, 32012);
+    communication->Script({{true, Reply("[" + ServerExecution(81) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    ON_CALL(*identification, GetGuid()).WillByDefault(testing::Throw(std::runtime_error("identification failed")));
+    Run(*module, 8507);
+    Drain(*module);
+    const auto failed = Korvel::Testing::FindLogLines(root.LogFile(), "identification failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, "ERR");
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8507+60"}));
 }
 
 }  // namespace

@@ -126,6 +126,37 @@ TEST_F(ProjectTest, AnUpdateProjectGivesEveryPackageTheStatusOfTheOneRun) {
     EXPECT_TRUE(root.commandRunner->Calls().empty());
 }
 
+TEST_F(ProjectTest, UpdateProjectsRunThroughThePatchPerformers) {
+    // A patch package is downloaded and checked like any other, and its run ends with errors here.
+    auto patch = WithPackages({{1, PackageInfo::INITIAL}});
+    patch.projectType = ExecutionInfo::UPDATE;
+    patch.packages[0].packageType = PackageInfo::PATCH;
+    auto project = Build(patch);
+    Serve(SCRIPT, true, "p71.sh");
+    ASSERT_EQ(project->Download(), PackageInfo::COPIED);
+    project->Execute();
+    EXPECT_EQ(Sql("SELECT PackageStatus FROM DELVAR_EXECUTION_PACKAGE WHERE PackageId=71;"), "7");
+    EXPECT_EQ(project->GetExecutionInfo().status, ExecutionInfo::FAILED);
+    project.reset();
+
+    // A light patch has no file: no download, and it keeps 11 (sent as 4) through its run.
+    auto light = WithPackages({{1, PackageInfo::INITIAL}});
+    light.id = 33;
+    light.projectType = ExecutionInfo::UPDATE;
+    light.packages[0].id = 90;
+    light.packages[0].packageType = PackageInfo::LIGHT_PATCH;
+    const auto before = Reports().size();
+    auto second = Build(light);
+    EXPECT_EQ(second->Download(), PackageInfo::COPIED);
+    EXPECT_EQ(communication->Downloads().size(), 1u);  // only the patch's
+    second->Execute();
+    std::vector<std::string> statuses;
+    const auto reports = Reports();
+    for (std::size_t i = before; i < reports.size(); ++i) statuses.push_back(reports[i].get<std::string>("status"));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"2", "4", "5", "4"}));
+    EXPECT_EQ(second->GetExecutionInfo().status, ExecutionInfo::COMPLETED);
+}
+
 TEST_F(ProjectTest, TheLastStatusSumsUpThePackagesAndOnlyFinishedExecutionsLoseTheirRows) {
     struct Case {
         std::string name;
