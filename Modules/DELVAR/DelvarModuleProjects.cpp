@@ -25,8 +25,12 @@ constexpr unsigned int INCREMENTAL_INVENTORY_BROADCAST = 32023;
 constexpr unsigned int CORE_BROADCAST_ACTION = 32010;
 
 // The execution id of an 8000 or 8508 request: the whole text as a decimal number, else throws.
+// The id travels as text; a stored schedule keeps only the wide-text kind, an in-memory request may
+// carry either.
 std::int64_t ExecutionIdOf(ActionParameters& parameters) {
-    const auto text = parameters.Get<std::string>(DelvarModule::PARAMETER_EXECUTION_ID);
+    auto value = parameters.GetMap().at(DelvarModule::PARAMETER_EXECUTION_ID);
+    const auto* narrow = boost::get<std::string>(&value);
+    const std::string text = narrow ? *narrow : boost::get<wxString>(value).utf8_string();
     const auto id = Korvel::Common::Conversions::StringConverter::ParseInteger<std::int64_t>(text);
     if (!id) throw std::invalid_argument("ExecutionId is not a decimal number: " + text);
     return *id;
@@ -34,7 +38,7 @@ std::int64_t ExecutionIdOf(ActionParameters& parameters) {
 
 ActionParameters ExecutionParameters(std::int64_t executionId) {
     ActionParameters parameters;
-    parameters.Set<std::string>(DelvarModule::PARAMETER_EXECUTION_ID, std::to_string(executionId));
+    parameters.Set<wxString>(DelvarModule::PARAMETER_EXECUTION_ID, wxString(std::to_string(executionId)));
     return parameters;
 }
 

@@ -44,9 +44,10 @@ protected:
         ASSERT_TRUE(action.GetFunction()) << code;
         action.GetFunction()();
     }
+    // "ExecutionId" as the action system hands it over from a stored schedule (wide text).
     static ActionParameters Execution(const std::string& id) {
         ActionParameters parameters;
-        parameters.Set<std::string>("ExecutionId", id);
+        parameters.Set<wxString>("ExecutionId", wxString(id));
         return parameters;
     }
     // Waits until the queue has run everything posted so far, and what those jobs posted.
@@ -68,7 +69,7 @@ protected:
             std::string shot =
                 std::to_string(parameters.Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE)) + "+" +
                 std::to_string(parameters.Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE_DELAY));
-            if (parameters.Exist("ExecutionId")) shot += " id " + parameters.Get<std::string>("ExecutionId");
+            if (parameters.Exist("ExecutionId")) shot += " id " + parameters.Get<wxString>("ExecutionId").utf8_string();
             shots.push_back(shot);
         }
         return shots;
@@ -176,11 +177,22 @@ TEST_F(DelvarProjectCycleTest, OneExecutionIsDownloadedRunReportedAndForgotten) 
 
     for (const auto* name : {"a.sh", "b.sh"})
         root.commandRunner->Answer("sh -C " + (ExecutionFolder() / name).string(), "", 0);
+    // Stored schedules of this execution and of another one.
+    Korvel::CORE::DataSource schedules(factory.database);
+    for (const auto& [scheduleId, executionId] :
+         std::vector<std::pair<std::uint32_t, std::string>>{{900, "31"}, {901, "32"}}) {
+        Schedule schedule(Execution(executionId));
+        schedule.SetActionId(scheduleId);
+        schedule.SetActionCode(8508);
+        ASSERT_TRUE(schedules.SaveSchedule(schedule));
+    }
     Run(*module, 8508, Execution("31"));
     Drain(*module);
     const std::vector<std::string> cycle = {"2", "4", "5", "6"};
     EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"57", cycle}, {"58", cycle}}));
     EXPECT_EQ(RowsOf(31), "0000");
+    EXPECT_EQ(Sql("SELECT id FROM ACTION_SYSTEM_SCHEDULES;"), "901");
+    EXPECT_EQ(Sql("SELECT DISTINCT string_value FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS;"), "32");
     EXPECT_EQ(Sql("SELECT DaysToKeep FROM DELVAR_CLEANUP WHERE id=31;"), "0");
     EXPECT_EQ(OneShots().back(), "8509+0");
     EXPECT_EQ(Messages(root, "Package executed successfully, triggering incremental inventory").size(), 1u);
