@@ -128,7 +128,8 @@ ActionResponse DelvarModule::DelvarOnInit(ActionParameters&) {
         KLOG_INF(USER_PROCESS_NOTE);
         return ActionResponse();
     }
-    _performerFactory = std::make_shared<PerformerFactory>();
+    // The projects read the factory on the work queue: it is replaced there too.
+    PostJob([this] { _performerFactory = std::make_shared<PerformerFactory>(); });
     CreateSchedules();
     ProcessDatabaseProjects();
     RunOneShotAction(NOTIFY_ACTION, SECONDS_TO_NOTIFY, nullptr);

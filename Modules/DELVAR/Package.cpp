@@ -504,7 +504,10 @@ void Package::RunPerformer(const ExecutionInfo& execution) {
                                                                             : "Unsupported package type";
         return;
     }
-    if (_info.packageType != PackageInfo::LIGHT_PATCH && !VerifyCopy()) return;
+    // Only an update's light patch has no file; every other package runs its checked copy.
+    const bool withoutFile =
+        execution.projectType == ExecutionInfo::UPDATE && _info.packageType == PackageInfo::LIGHT_PATCH;
+    if (!withoutFile && !VerifyCopy()) return;
     _info = (*performer)();
     _mustReboot = performer->MustReboot();
     if (_mustReboot) _info.errorMessage = "Execution was succesfull. Maybe it requires to reboot";

@@ -85,6 +85,16 @@ protected:
         return release;
     }
 
+    // Waits until the queue has run what was posted so far (and what that posted): its writes to
+    // the database end before the test reads it with the sqlite3 program.
+    static void Settle(QueueModule& module) {
+        for (int round = 0; round < 3; ++round) {
+            std::promise<void> done;
+            module.PostJob([&done] { done.set_value(); });
+            done.get_future().wait();
+        }
+    }
+
     std::shared_ptr<ModuleDependencies> dependencies;
 };
 
@@ -117,6 +127,7 @@ TEST_F(DelvarModuleTest, InitialisationReplacesTheDailyPlanAndAsksForAnExchangeL
     AgentData(factory.database, "DATA").SetInt64("DELVAR_ACTIONCODE_8512", 77);
     auto module = Module(SERVICE_MODE, Profile(Section(Every(600, 1700000000))));
     Run(*module, 32012);
+    Settle(*module);
 
     EXPECT_EQ(deleted, (std::vector<unsigned int>{77}));
     EXPECT_EQ(Stored("DELVAR_ACTIONCODE_8512"), "");
@@ -199,6 +210,7 @@ TEST_F(DelvarModuleTest, ANewConfigurationInitialisesFirstAndIsStoredOnlyWhenItC
     EXPECT_EQ(Logged("Module schedules replaced"), 1u);  // initialised first
     EXPECT_EQ(Logged("Applying new configuration to module"), 1u);
     EXPECT_EQ(Logged("Configuration has changed"), 1u);
+    Settle(*module);
     std::ostringstream text;
     text << *first.delvar;
     EXPECT_EQ(Stored(DelvarModule::DELVAR_CONFIGURATION_NAME), text.str());

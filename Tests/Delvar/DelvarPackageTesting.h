@@ -26,7 +26,7 @@ protected:
     static constexpr time_t OLD_SERVER_TIME = 1700000000;
 
     DelvarPackageFixture() {
-        LogAtLevel(7);
+        LogAtLevel(5);  // the debug lines the tests read, without the database's detail lines
         ON_CALL(*identification, GetGuid()).WillByDefault(testing::Return(GUID));
         root.hostFacts->freeSpace[root.Root()] = 1ULL << 30;
         execution.id = 31;

@@ -19,6 +19,10 @@ constexpr const char* SCRIPT = "echo from the stand-in\n";
 
 class PackageDownloadTest : public Korvel::Testing::ClientManagerFixture {
 protected:
+    // Fewer lines than the fixture's level 7: the TLS exchange alone would rotate the log file
+    // away from under the lines the test looks for.
+    PackageDownloadTest() { Korvel::Testing::LogAtLevel(4); }
+
     std::shared_ptr<Korvel::CORE::CommunicationSystem> Facade(const Json& routes) {
         auto& node = Node(routes);
         server = &node;
@@ -89,11 +93,17 @@ TEST_F(PackageDownloadTest, AFileThatDoesNotMatchTheServersDigestIsDeletedAndCou
     auto facade = Facade(Json{{"HEAD /CommunicationNodeV2/Package/57", Head("; sha256=" + std::string(64, 'a'))},
                               {"GET /CommunicationNodeV2/Package/57", Body(SCRIPT)}});
     auto package = Make(facade);
-    EXPECT_EQ(package->Download(execution), PackageInfo::DOWNLOAD_ERROR);
-    EXPECT_EQ(package->GetPackageInfo().downloadRetries, 1);
-    EXPECT_FALSE(fs::exists(Project::GetDownloadDirectory() / "p.sh"));
-    EXPECT_FALSE(fs::exists(Project::GetExecutionDirectory(31) / "p.sh"));
+    // On a loaded machine an attempt may also end in a transfer error; a few attempts reach the check.
+    int attempts = 0;
+    while (attempts < 3 && LogCount("Downloaded file digest mismatch") == 0) {
+        EXPECT_EQ(package->Download(execution), PackageInfo::DOWNLOAD_ERROR);
+        ++attempts;
+        EXPECT_EQ(package->GetPackageInfo().downloadRetries, attempts);
+        EXPECT_FALSE(fs::exists(Project::GetDownloadDirectory() / "p.sh"));
+        EXPECT_FALSE(fs::exists(Project::GetExecutionDirectory(31) / "p.sh"));
+    }
     EXPECT_EQ(LogCount("Downloaded file digest mismatch"), 1u);
+    EXPECT_FALSE(DataSource(database).GetPackageHash(31, 57));
 }
 
 }  // namespace

@@ -330,6 +330,15 @@ TEST_F(PackageTest, TheCopyRunsOnlyAfterItsRecheckAndEachOutcomeIsReported) {
     EXPECT_EQ(Reports().size(), reports + 1);  // already 9: reported once more, nothing run
     EXPECT_EQ(ReportedStatuses().back(), "9");
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
+
+    // Type 4 is fetched by nobody; outside an update it has no checked copy, so it never runs.
+    auto info4 = Info(63);
+    info4.packageType = 4;
+    auto fileless = Make(info4);
+    EXPECT_EQ(fileless->Download(execution), PackageInfo::COPIED);
+    EXPECT_EQ(fileless->Execute(execution), PackageInfo::EXECUTED_WITH_ERRORS);
+    EXPECT_EQ(Reports().back().get<std::string>("errorMessage"), "Package verification failed");
+    EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
 }
 
 TEST_F(PackageTest, ACopyChangedAfterItsDownloadIsDeletedAndNeverRun) {
