@@ -9,6 +9,7 @@
 #include "Base/Common/Platform/ICommandRunner.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Sha256.h"
+#include "Base/Common/Security/TrustedCodeLocation.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/RemoveFilesManager.h"
@@ -281,7 +282,7 @@ bool UpdateManager::PreparePrivateFolder(const fs::path& folder) {
     // changeable by anyone but the service's user.
     const fs::path downloads = InstallerRoot().parent_path();
     for (const auto& checked : {downloads, InstallerRoot(), folder}) {
-        if (!IsTrustedCodeLocation(checked, true)) {
+        if (!Common::IsTrustedCodeLocation(checked, true)) {
             KLOG_ERR(boost::format("Installer verification failed: %1%") % "Installer folder is not private");
             _verificationFailed = true;
             return false;
@@ -350,10 +351,10 @@ bool UpdateManager::VerifyInstaller(const fs::path& file, std::optional<std::uin
         return false;
     };
     for (const auto& folder : {InstallerRoot().parent_path(), InstallerRoot(), file.parent_path()}) {
-        if (!IsTrustedCodeLocation(folder, true)) return refuse("Installer folder is not private");
+        if (!Common::IsTrustedCodeLocation(folder, true)) return refuse("Installer folder is not private");
     }
     if (file.parent_path().parent_path() != InstallerRoot()) return refuse("Installer folder is not private");
-    if (!IsTrustedCodeLocation(file, false)) return refuse("Installer is not a private regular file");
+    if (!Common::IsTrustedCodeLocation(file, false)) return refuse("Installer is not a private regular file");
     std::error_code error;
     const auto size = fs::file_size(file, error);
     if (error) return refuse("Installer size cannot be read");

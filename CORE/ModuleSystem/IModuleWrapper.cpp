@@ -1,7 +1,6 @@
 #include "CORE/ModuleSystem/IModuleWrapper.h"
 
-#include "Base/Common/Platform/FileOperations.h"
-#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Security/TrustedCodeLocation.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <wx/dynlib.h>
@@ -10,29 +9,6 @@
 namespace Korvel::CORE {
 
 namespace fs = std::filesystem;
-
-bool IsTrustedCodeLocation(const fs::path& path, bool folder) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    const bool rightKind = !error && (folder ? fs::is_directory(status) : fs::is_regular_file(status));
-    if (!rightKind) {
-        KLOG_ERR(boost::format("Refusing to load code from %1%: not a %2%") % path.string() %
-                 (folder ? "folder" : "regular file"));
-        return false;
-    }
-    const auto permissions = status.permissions();
-    if ((permissions & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none) {
-        KLOG_ERR(boost::format("Refusing to load code from %1%: writable by group or others") % path.string());
-        return false;
-    }
-    const auto owner = Common::Platform::FileOwnerId(path, error);
-    const auto effective = Common::Platform::UserDirectory().EffectiveUserId();
-    if (!owner || (*owner != 0 && *owner != effective)) {
-        KLOG_ERR(boost::format("Refusing to load code from %1%: owned by neither root nor this user") % path.string());
-        return false;
-    }
-    return true;
-}
 
 IModuleWrapper::IModuleWrapper(const std::string& path, std::weak_ptr<Common::ModuleDependencies> dependencies)
     : _path(path) {
@@ -63,7 +39,7 @@ IModuleWrapper::~IModuleWrapper() {
 }
 
 std::unique_ptr<wxDynamicLibrary> IModuleWrapper::LoadLibrary(const std::string& path) {
-    if (!IsTrustedCodeLocation(path, false)) return nullptr;
+    if (!Common::IsTrustedCodeLocation(path, false)) return nullptr;
     auto library = std::make_unique<wxDynamicLibrary>();
     if (!library->Load(wxString::FromUTF8(path.c_str()), wxDL_VERBATIM | wxDL_NOW | wxDL_QUIET)) {
         KLOG_ERR(boost::format("Unable to load %s wxDynamicLibrary load return false") % path);

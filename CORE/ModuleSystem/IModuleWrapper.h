@@ -13,11 +13,6 @@ class wxDynamicLibrary;
 
 namespace Korvel::CORE {
 
-/// Whether a file or folder may hold code the service runs: a library must be a regular file, a
-/// folder a folder; neither may be writable by group or others, and the owner must be root or the
-/// effective user. A refusal is logged as ERR naming the path.
-bool IsTrustedCodeLocation(const std::filesystem::path& path, bool folder);
-
 /// One module library: loads the file, binds its entry point, owns the module object it returns
 /// and forwards IModule to it while loaded. The library is never unloaded, also after the wrapper
 /// is gone.

@@ -1,6 +1,7 @@
 #include "CORE/ModuleSystem/ModuleManager.h"
 
 #include "Base/Common/Platform/Host/HostClock.h"
+#include "Base/Common/Security/TrustedCodeLocation.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/SignalHandling.h"
@@ -39,7 +40,7 @@ void ModuleManager::FindModules() {
     // The service runs as root: code is taken only from a folder that nobody else can write to. A
     // missing folder is left to the walk, whose error reaches the creator.
     std::error_code error;
-    if (fs::exists(folder, error) && !IsTrustedCodeLocation(folder, true)) return;
+    if (fs::exists(folder, error) && !Common::IsTrustedCodeLocation(folder, true)) return;
 
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

@@ -33,7 +33,6 @@ const std::string DelvarModule::DELVAR_CONFIGURATION_NAME = "DELVAR_" + Korvel::
 namespace {
 
 constexpr const char* DATA_TABLE = "DATA";
-constexpr const char* ALREADY_RUNNING = "Already running";
 // The user process leaves the module in its created state: no schedule, no table.
 constexpr const char* USER_PROCESS_NOTE = "Module DELVAR runs only in the service";
 
@@ -102,28 +101,6 @@ void DelvarModule::PostJob(std::function<void()> job) { _queue.Post(std::move(jo
 
 bool DelvarModule::PostKeyedJob(unsigned int key, std::function<void()> job) {
     return _queue.Post(static_cast<int>(key), std::move(job));
-}
-
-ActionResponse DelvarModule::OnClearExecution(ActionParameters&) {
-    PostJob([] { KLOG_DET("Clearing an execution"); });
-    return ActionResponse();
-}
-
-ActionResponse DelvarModule::DelvarOnNotify(ActionParameters&) {
-    if (!PostKeyedJob(NOTIFY_ACTION, [] { KLOG_DET("Exchanging the project state with the server"); }))
-        KLOG_INF(ALREADY_RUNNING);
-    return ActionResponse();
-}
-
-ActionResponse DelvarModule::OnDownloadPackageRequest(ActionParameters&) {
-    if (!PostKeyedJob(DOWNLOAD_PACKAGE_ACTION, [] { KLOG_DET("Downloading the projects whose time has come"); }))
-        KLOG_DBG(ALREADY_RUNNING);
-    return ActionResponse();
-}
-
-ActionResponse DelvarModule::OnExecutePackageRequest(ActionParameters&) {
-    PostJob([] { KLOG_DET("Executing a downloaded project"); });
-    return ActionResponse();
 }
 
 ActionResponse DelvarModule::OnDeleteExecutionFiles(ActionParameters&) {
@@ -231,7 +208,8 @@ ActionResponse DelvarModule::DelvarOnInit(ActionParameters&) {
         KLOG_INF(USER_PROCESS_NOTE);
         return ActionResponse();
     }
-    _performerFactory = std::make_shared<PerformerFactory>();
+    // The projects read the factory on the work queue: it is replaced there too.
+    PostJob([this] { _performerFactory = std::make_shared<PerformerFactory>(); });
     CreateSchedules();
     ProcessDatabaseProjects();
     RunOneShotAction(NOTIFY_ACTION, SECONDS_TO_NOTIFY, nullptr);
@@ -257,10 +235,9 @@ void DelvarModule::CreateSchedules() {
 
 void DelvarModule::ProcessDatabaseProjects() {
     PostJob([this] {
-        DataSource store(_dataBase);
-        _projects.clear();
-        for (auto& execution : store.GetPendingOrExecution()) _projects[execution.id] = std::move(execution);
-        KLOG_INF(boost::format("Pending executions read from the store: %1%") % _projects.size());
+        const auto executions = GetPendingProjectsFromDatabase();
+        KLOG_INF(boost::format("Pending executions read from the store: %1%") % executions.size());
+        FillExecutionMap(executions);
     });
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Base/Common/Entities/Configuration/DelvarConfigurationInfo.h"
+#include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/IO/IOService.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 #include "Base/Common/ModuleSystem/IModule.h"
 #include "Modules/DELVAR/Entities/ExecutionInfo.h"
+#include "Modules/DELVAR/Entities/StateInfo.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
+#include "Modules/DELVAR/Project.h"
 
 #include <atomic>
 #include <chrono>
@@ -109,8 +112,60 @@ protected:
     void PostJob(std::function<void()> job);
     /// Queues a job unless one with the same key is queued or running; false when refused.
     bool PostKeyedJob(unsigned int key, std::function<void()> job);
-    /// The executions read from the store, by id; touched only on the work queue.
-    std::map<std::int64_t, ExecutionInfo> _projects;
+    /// One project per execution handled, by execution id; touched only on the work queue.
+    std::map<std::int64_t, std::shared_ptr<Project>> _projects;
+
+    // The project cycle: the exchange with the server (8001), the planning of each project's next
+    // step, the download (8507), execute (8508) and drop (8000) jobs.
+public:
+    /// Second 8507 after a failed or premature download job.
+    static constexpr std::chrono::seconds SECONDS_TO_RETRY_ON_FAIL{60};
+    /// Delay of 8000 after a cancellation.
+    static constexpr std::chrono::minutes CANCELLATION_DELAY{1};
+    /// Parameter naming the execution of 8000 and 8508.
+    static constexpr const char* PARAMETER_EXECUTION_ID = "ExecutionId";
+
+protected:
+    /// Job of 8001: the exchange, then the cancellations and the new executions.
+    void ProcessRemoteProjectsStatus();
+    /// The server's reply to the 8000 message; none when the exchange failed.
+    std::optional<StateInfo> GetProjectsStatus();
+    /// The 8000 message of the state.
+    Korvel::Common::ProcessMessageRequest PrepareRequest(const StateInfo& state);
+    /// The state whose cancelations are the pending executions of the store.
+    StateInfo GetPendingProjects();
+    /// The executions of status 1 or 2 of the store.
+    std::vector<ExecutionInfo> GetPendingProjectsFromDatabase();
+    void CancelProjects(const StateInfo& state);
+    void CreateProjects(const StateInfo& state);
+    /// Builds one project per execution (replacing one of the same id), then plans.
+    void FillExecutionMap(const std::vector<ExecutionInfo>& executions);
+    /// Asks for an exchange and posts the planning job.
+    void CreateProjectSchedules();
+    /// Posts the exchange keyed 8001.
+    void CheckCanceledProject();
+    /// Job of 8507.
+    void ProcessDownloadRequest();
+    bool PerformPackageDownload(std::int64_t executionId, const std::shared_ptr<Project>& project);
+    /// Rebuilds the map from the store; true exactly for 11.
+    bool ProcessDownloadResult(PackageInfo::Status status);
+    /// Job of 8508.
+    void ExecuteProject(std::int64_t executionId);
+    /// Job of 8000.
+    void ClearExecution(std::int64_t executionId);
+    /// A one-shot 8000 for the execution after the delay.
+    void ScheduleProjectCleanup(std::int64_t executionId, std::chrono::minutes delay);
+    /// Deletes the stored schedules carrying the execution's id.
+    void ClearExecutionSchedules(std::int64_t executionId);
+    /// The callback handed to every project.
+    Project::ActionCallback ProjectCallback();
+
+private:
+    using StatusHandler = std::function<void(std::int64_t, const std::shared_ptr<Project>&)>;
+    std::map<std::int32_t, StatusHandler> MakeStatusTable();
+    void TriggerIncrementalInventory();
+    /// What the planning job does for each last package status.
+    std::map<std::int32_t, StatusHandler> _statusTable = MakeStatusTable();
 
 private:
     void CreateSchedules();

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -34,9 +35,16 @@ IPCSessionData Session(const std::string& user) {
     return session;
 }
 
+// The module with its work queue reachable by the test.
+class CleanupQueueModule : public DelvarModule {
+public:
+    using DelvarModule::DelvarModule;
+    using DelvarModule::PostJob;
+};
+
 class DelvarCleanupTest : public Korvel::Testing::TabuloFixture {
 protected:
-    DelvarCleanupTest() : module(std::make_unique<DelvarModule>(Dependencies(SERVICE_MODE))) {}
+    DelvarCleanupTest() : module(std::make_unique<CleanupQueueModule>(Dependencies(SERVICE_MODE))) {}
 
     void Run(unsigned int code, const ActionParameters& parameters = {}) {
         const auto action = module->GetAction(code, parameters);
@@ -46,9 +54,9 @@ protected:
     // Runs a clean-up and waits until the work queue has finished it.
     void RunJob(unsigned int code) {
         Run(code);
-        Run(DelvarModule::CLEAR_EXECUTION_ACTION);  // a later job on the same queue
-        ASSERT_TRUE(Finally([&] { return Logged("Clearing an execution") > cleared; }));
-        ++cleared;
+        auto done = std::make_shared<std::promise<void>>();  // a later job on the same queue
+        module->PostJob([done] { done->set_value(); });
+        ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     }
     fs::path Temp() const { return root.ServiceDir("temp"); }
     fs::path Executions() const { return Temp() / "Executions"; }
@@ -67,8 +75,7 @@ protected:
     }
     std::string CleanupIds() const { return Sql("SELECT id FROM DELVAR_CLEANUP ORDER BY id;"); }
 
-    std::unique_ptr<DelvarModule> module;
-    std::size_t cleared = 0;
+    std::unique_ptr<CleanupQueueModule> module;
 };
 
 TEST_F(DelvarCleanupTest, ADueExecutionFolderGoesWithItsRowAndTheDownloadsOfTheSameSize) {

@@ -1,0 +1,386 @@
+#include "CORE/ActionSystem/DataSource.h"
+#include "Modules/DELVAR/DelvarModule.h"
+#include "Tests/Delvar/DelvarPackageTesting.h"
+#include "Tests/Support/MockModule.h"
+
+#include <future>
+
+namespace {
+
+using namespace Korvel::Common;
+using namespace Korvel::Delvar;
+using Korvel::Testing::DelvarCommunication;
+using Korvel::Testing::Messages;
+using testing::_;
+namespace fs = std::filesystem;
+
+constexpr const char* NO_STATE = R"({"cancelations":null,"executions":null})";
+
+// The module with its work queue reachable by the test.
+class CycleModule : public DelvarModule {
+public:
+    using DelvarModule::DelvarModule;
+    using DelvarModule::PostJob;
+    using DelvarModule::ProcessDownloadResult;
+};
+
+class DelvarProjectCycleTest : public Korvel::Testing::DelvarPackageFixture {
+protected:
+    DelvarProjectCycleTest() {
+        Korvel::CORE::DataSource schedules(factory.database);  // the action system's tables
+        ON_CALL(*coreModule, GetAction(_, _)).WillByDefault([](unsigned int code, const ActionParameters& parameters) {
+            ModuleAction action(parameters);
+            action.SetActionCode(code);
+            return action;
+        });
+    }
+    std::unique_ptr<CycleModule> Module() {
+        dependencies = std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(), factory.database,
+                                                            communication, coreModule, identification, SERVICE_MODE);
+        return std::make_unique<CycleModule>(dependencies);
+    }
+    static void Run(DelvarModule& module, unsigned int code, const ActionParameters& parameters = {}) {
+        const auto action = module.GetAction(code, parameters);
+        ASSERT_TRUE(action.GetFunction()) << code;
+        action.GetFunction()();
+    }
+    // "ExecutionId" as the action system hands it over from a stored schedule (wide text).
+    static ActionParameters Execution(const std::string& id) {
+        ActionParameters parameters;
+        parameters.Set<wxString>("ExecutionId", wxString(id));
+        return parameters;
+    }
+    // Waits until the queue has run everything posted so far, and what those jobs posted.
+    static void Drain(CycleModule& module) {
+        for (int round = 0; round < 4; ++round) {
+            auto done = std::make_shared<std::promise<void>>();
+            auto future = done->get_future();
+            module.PostJob([done] { done->set_value(); });
+            future.wait();
+        }
+    }
+    // The one-shot requests queued so far: code, delay and "ExecutionId" when set.
+    std::vector<std::string> OneShots() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> shots;
+        for (auto action : queued) {
+            auto& parameters = action.GetParameters();
+            if (!parameters.Exist(ActionPerformerBase::PARAMETER_ACTION_CODE)) continue;
+            std::string shot =
+                std::to_string(parameters.Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE)) + "+" +
+                std::to_string(parameters.Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE_DELAY));
+            if (parameters.Exist("ExecutionId")) shot += " id " + parameters.Get<wxString>("ExecutionId").utf8_string();
+            shots.push_back(shot);
+        }
+        return shots;
+    }
+    // An execution as the server sends it, due now, with two ".sh" packages.
+    std::string ServerExecution(std::int64_t id, std::int64_t dueIn = 0) const {
+        const auto due =
+            std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count() + dueIn;
+        return R"({"id": )" + std::to_string(id) + R"(, "projectId": 9, "projectType": 1, "retryInterval": 7,
+                   "download": {"schedule": )" +
+               std::to_string(due) + R"(}, "installation": {"schedule": )" + std::to_string(due) +
+               R"(}, "credentials": [],
+                   "packages": [{"id": 57, "order": 1, "name": "a.sh", "executable": true, "packageType": 6},
+                                {"id": 58, "order": 2, "name": "b.sh", "executable": true, "packageType": 6}]})";
+    }
+    std::string Reply(const std::string& executions, const std::string& cancelations = "null") const {
+        return R"({"cancelations": )" + cancelations + R"(, "executions": )" + executions + "}";
+    }
+    void ServeBoth() {
+        communication->ScriptFileInformation({Record("echo a\n", true, "a.sh"), Record("echo b\n", false, "b.sh")});
+        communication->ScriptFileClassification(
+            {RemoteFileStatus::NewVersionOnServer, RemoteFileStatus::NewVersionOnServer});
+        DelvarCommunication::PackageDownload a;
+        a.name = "a.sh";
+        a.content = "echo a\n";
+        DelvarCommunication::PackageDownload b;
+        b.name = "b.sh";
+        b.content = "echo b\n";
+        communication->ScriptPackageDownloads({a, b});
+    }
+    std::map<std::string, std::vector<std::string>> StatusesByPackage() const {
+        std::map<std::string, std::vector<std::string>> statuses;
+        for (const auto& report : Reports())
+            statuses[report.get<std::string>("id")].push_back(report.get<std::string>("status"));
+        return statuses;
+    }
+    std::string RowsOf(std::int64_t id) {
+        const auto text = std::to_string(id);
+        return Sql("SELECT (SELECT count(*) FROM DELVAR_EXECUTION WHERE id=" + text +
+                   ") || (SELECT count(*) FROM DELVAR_EXECUTION_PACKAGE WHERE ExecutionId=" + text +
+                   ") || (SELECT count(*) FROM DELVAR_CREDENTIAL WHERE ExecutionId=" + text +
+                   ") || (SELECT count(*) FROM DELVAR_PACKAGE_HASH WHERE ExecutionId=" + text + ");");
+    }
+
+    std::shared_ptr<testing::NiceMock<Korvel::Testing::MockModule>> coreModule =
+        std::make_shared<testing::NiceMock<Korvel::Testing::MockModule>>();
+    std::shared_ptr<ModuleDependencies> dependencies;
+};
+
+TEST_F(DelvarProjectCycleTest, TheExchangeNamesThePendingExecutionsAndFailsQuietly) {
+    ON_CALL(*identification, GetGuid()).WillByDefault(testing::Return(""));
+    DataSource store(factory.database);
+    for (const auto& [id, status] : std::vector<std::pair<std::int64_t, std::int32_t>>{{41, 1}, {42, 2}, {43, 3}}) {
+        ExecutionInfo stored;
+        stored.id = id;
+        stored.projectId = id + 100;
+        stored.status = status;
+        store.SaveExecution(stored);
+    }
+    communication->Script({{true, std::string(NO_STATE)}});
+    auto module = Module();
+    Run(*module, 8001);
+    Drain(*module);
+    const auto sent = communication->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].actionCode, 8000u);
+    EXPECT_EQ(sent[0].applicationCode, 8u);
+    EXPECT_EQ(sent[0].guid, std::optional<std::string>(""));
+    const std::string message(sent[0].message.utf8_str());
+    EXPECT_EQ(Korvel::Testing::Jq(root.Root(), message, "[.cancelations[] | [.id, .projectId]]"),
+              R"([["41","141"],["42","142"]])");
+    EXPECT_EQ(Korvel::Testing::Jq(root.Root(), message, ".executions"), "null");
+    EXPECT_EQ(Messages(root, "There aren't projects to cancel.").size(), 1u);
+    EXPECT_EQ(Messages(root, "There aren't any executions to save").size(), 1u);
+    EXPECT_TRUE(OneShots().empty());
+
+    Run(*module, 8001);  // the script is used up: the send fails
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "No comunication with node").size(), 1u);
+    EXPECT_EQ(communication->Sent().size(), 2u);
+
+    // A reply that is not JSON ends the job with the queue's error line; the next job runs.
+    communication->Script({{true, std::string("not json")}, {true, std::string(NO_STATE)}});
+    Run(*module, 8001);
+    Drain(*module);
+    Run(*module, 8001);
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "There aren't any executions to save").size(), 2u);
+}
+
+TEST_F(DelvarProjectCycleTest, OneExecutionIsDownloadedRunReportedAndForgotten) {
+    communication->Script({{true, Reply("[" + ServerExecution(31) + "]")}, {true, std::string(NO_STATE)}});
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    ASSERT_EQ(Messages(root, "1 projects downloaded").size(), 1u);
+    // Two planning jobs were queued (after the store was read, after the reply): each plans every project.
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8001+15", "8507+0", "8507+0"}));
+
+    ServeBoth();
+    Run(*module, 8507);
+    Drain(*module);
+    EXPECT_EQ(communication->Downloads().size(), 2u);
+    EXPECT_EQ(OneShots().back(), "8508+0 id 31");
+
+    for (const auto* name : {"a.sh", "b.sh"})
+        root.commandRunner->Answer("sh -C " + (ExecutionFolder() / name).string(), "", 0);
+    // Stored schedules of this execution and of another one.
+    Korvel::CORE::DataSource schedules(factory.database);
+    for (const auto& [scheduleId, executionId] :
+         std::vector<std::pair<std::uint32_t, std::string>>{{900, "31"}, {901, "32"}}) {
+        Schedule schedule(Execution(executionId));
+        schedule.SetActionId(scheduleId);
+        schedule.SetActionCode(8508);
+        ASSERT_TRUE(schedules.SaveSchedule(schedule));
+    }
+    Run(*module, 8508, Execution("31"));
+    Drain(*module);
+    const std::vector<std::string> cycle = {"2", "4", "5", "6"};
+    EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"57", cycle}, {"58", cycle}}));
+    EXPECT_EQ(RowsOf(31), "0000");
+    EXPECT_EQ(Sql("SELECT id FROM ACTION_SYSTEM_SCHEDULES;"), "901");
+    EXPECT_EQ(Sql("SELECT DISTINCT string_value FROM ACTION_SYSTEM_SCHEDULES_PARAMETERS;"), "32");
+    EXPECT_EQ(Sql("SELECT DaysToKeep FROM DELVAR_CLEANUP WHERE id=31;"), "0");
+    EXPECT_EQ(OneShots().back(), "8509+0");
+    EXPECT_EQ(Messages(root, "Package executed successfully, triggering incremental inventory").size(), 1u);
+    std::lock_guard lock(mutex);
+    const auto broadcast = std::find_if(queued.begin(), queued.end(),
+                                        [](const ModuleAction& action) { return action.GetActionCode() == 32010; });
+    ASSERT_NE(broadcast, queued.end());
+    EXPECT_EQ(broadcast->GetParameters().Get<std::uint32_t>("BroadCastActionCode"), 32023u);
+    EXPECT_EQ(Messages(root, "Package b.sh not verified by digest: the server sent none").size(), 1u);
+    EXPECT_EQ(Messages(root, "Package a.sh not verified by digest").size(), 0u);
+}
+
+TEST_F(DelvarProjectCycleTest, PlanningFollowsTheLastPackageStatus) {
+    struct Case {
+        std::string name;
+        std::int32_t status;
+        std::int64_t dueIn;
+        std::string expected;  // the one-shot planned, or the schedule added as "schedule <code> +<s>"
+    };
+    const std::vector<Case> cases = {
+        {"downloaded", PackageInfo::COPIED, 30, "8508+30 id 51"},
+        {"initial", PackageInfo::INITIAL, 0, "8507+0"},
+        {"downloading", PackageInfo::DOWNLOADING, 40, "8507+40"},
+        {"download error", PackageInfo::DOWNLOAD_ERROR, 0, "schedule 8507 +420"},
+        {"due in two hours", PackageInfo::INITIAL, 7200, "schedule 8507 +7200"},
+        {"cancelled", PackageInfo::CANCELLED, 0, "8000+60 id 51"},
+        {"given up", PackageInfo::DOWNLOAD_GIVEN_UP, 0, ""},
+    };
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            queued.clear();
+            added.clear();
+        }
+        auto text = ServerExecution(51, c.dueIn);
+        auto execution = ExecutionInfo(Korvel::Testing::Json(text));
+        execution.status = ExecutionInfo::DOWNLOADING;
+        for (auto& package : execution.packages) package.status = c.status;
+        execution.packages.pop_back();
+        DataSource(factory.database).SaveExecution(execution);
+        for (auto package : execution.packages) {
+            package.executionId = 51;
+            DataSource(factory.database).SavePackage(package);
+        }
+        Run(*module, 32012);  // rebuilds the map from the store and plans
+        Drain(*module);
+        std::vector<std::string> planned;
+        for (const auto& shot : OneShots())
+            if (shot.rfind("8001", 0) != 0) planned.push_back(shot);
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& schedule : added) {
+                if (schedule.GetActionCode() == 8001 || schedule.GetPeriodSeconds() != 0) continue;
+                const auto delay = std::chrono::duration_cast<std::chrono::seconds>(
+                    schedule.GetNextExecution() -
+                    std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()));
+                planned.push_back("schedule " + std::to_string(schedule.GetActionCode()) + " +" +
+                                  std::to_string(delay.count()));
+            }
+        }
+        EXPECT_EQ(planned, c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected});
+        Sql("DELETE FROM DELVAR_EXECUTION; DELETE FROM DELVAR_EXECUTION_PACKAGE;");
+        Run(*module, 8000, Execution("51"));
+        Drain(*module);
+    }
+    EXPECT_EQ(Messages(root, "The project 51 has a package with max download attempts reached").size(), 1u);
+}
+
+TEST_F(DelvarProjectCycleTest, HandlersCheckTheirExecutionIdAndAnEarlyDownloadAsksAgain) {
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    Run(*module, 8508);
+    Run(*module, 8000);
+    Drain(*module);
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Missing execution id")[0].level, "WRN");
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Missing execution id")[1].level, "ERR");
+    Run(*module, 8508, Execution("77"));
+    Run(*module, 8000, Execution("77"));
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "No project with id 77 to be executed").size(), 1u);
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "Execution 77 not found")[0].level, "WRN");
+    for (const auto* bad : {"12a", ""}) {
+        for (const unsigned int code : {8000u, 8508u}) {
+            const auto action = module->GetAction(code, Execution(bad));
+            EXPECT_ANY_THROW(action.GetFunction()()) << code << " '" << bad << "'";
+        }
+    }
+
+    // Not yet due: the download job finds it early and asks again a minute later.
+    communication->Script({{true, Reply("[" + ServerExecution(61, 7200) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    Run(*module, 8507);
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "The download time doesn't match schedulling again, project: 61").size(), 1u);
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8507+60"}));
+    EXPECT_TRUE(communication->Downloads().empty());
+
+    // The server cancels it: its packages report 9, and 8000 follows a minute later.
+    communication->Script({{true, Reply("null", R"([{"id": 61, "projectId": 9}])")}});
+    Run(*module, 8001);
+    Drain(*module);
+    EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"57", {"9"}}, {"58", {"9"}}}));
+    Run(*module, 8507);
+    Drain(*module);
+    EXPECT_EQ(OneShots().back(), "8000+60 id 61");
+    Run(*module, 8000, Execution("61"));
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "Execution 61 cancelled successfully").size(), 1u);
+    EXPECT_EQ(RowsOf(61), "0000");
+}
+
+TEST_F(DelvarProjectCycleTest, AHeldExchangeRefusesASecondOneAndARepeatedExecutionReplacesItsProject) {
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    auto release = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::promise<void>>();
+    auto released = release->get_future().share();
+    communication->OnProcessMessage([held, released] {
+        held->set_value();
+        released.wait();
+    });
+    auto first = ServerExecution(71);
+    communication->Script({{true, Reply("[" + first + "]")}, {true, Reply("[" + ServerExecution(71, 7200) + "]")}});
+    Run(*module, 8001);
+    held->get_future().wait();
+    Run(*module, 8001);
+    const auto refused = Korvel::Testing::FindLogLines(root.LogFile(), "Already running");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, "INF");
+    communication->OnProcessMessage(nullptr);
+    release->set_value();
+    Drain(*module);
+    Run(*module, 8001);  // accepted once the first is done: the same id arrives due later
+    Drain(*module);
+    EXPECT_EQ(communication->Sent().size(), 3u);  // the one of the initialisation, the held one, the last
+    const auto later =
+        std::chrono::duration_cast<std::chrono::seconds>(root.clock->Now().time_since_epoch()).count() + 7200;
+    EXPECT_EQ(Sql("SELECT DownloadTime FROM DELVAR_EXECUTION WHERE id=71;"), std::to_string(later));
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    Run(*module, 8507);  // the project now in the map is the one due in two hours
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "The download time doesn't match schedulling again, project: 71").size(), 1u);
+    EXPECT_TRUE(communication->Downloads().empty());
+}
+
+TEST_F(DelvarProjectCycleTest, TheDownloadResultIsTrueOnlyForElevenAndAFailingJobAsksAgain) {
+    auto module = Module();
+    for (std::int32_t status = 1; status <= 12; ++status) {
+        SCOPED_TRACE(status);
+        const auto errors = Messages(root, "Error in download status").size();
+        std::promise<bool> result;
+        module->PostJob(
+            [&] { result.set_value(module->ProcessDownloadResult(static_cast<PackageInfo::Status>(status))); });
+        EXPECT_EQ(result.get_future().get(), status == 11);
+        const bool quiet = status == 11 || status == 3 || status == 9 || status == 12;
+        EXPECT_EQ(Messages(root, "Error in download status").size(), errors + (quiet ? 0 : 1));
+    }
+
+    // An exception inside the download job is logged and the job asked for again a minute later.
+    Run(*module, 32012);
+    communication->Script({{true, Reply("[" + ServerExecution(81) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    ON_CALL(*identification, GetGuid()).WillByDefault(testing::Throw(std::runtime_error("identification failed")));
+    Run(*module, 8507);
+    Drain(*module);
+    const auto failed = Korvel::Testing::FindLogLines(root.LogFile(), "identification failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, "ERR");
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8507+60"}));
+}
+
+}  // namespace
