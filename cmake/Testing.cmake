@@ -43,7 +43,9 @@ function(korvel_add_test name)
   # gtest_discover_tests flattens list values of PROPERTIES, so the labels and properties are set
   # by an include file that ctest reads after the discovered tests. A parameterised test is named by
   # its name generator alone (NO_PRETTY_VALUES: the printed parameter stays out of the ctest name).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_LIST ${name}_TESTS)
+  # The listing runs under the test launcher before the tests; a sanitizer build on a busy machine can
+  # take longer than the default 5 s for it, and a listing that times out ends the whole ctest run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_LIST ${name}_TESTS)
   korvel_test_labels(labels "${ARG_SLOW}" ${ARG_LABELS})
   set(extra "")
   foreach(value IN LISTS ARG_PROPERTIES)
