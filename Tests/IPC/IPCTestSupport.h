@@ -84,8 +84,8 @@ public:
 protected:
     void ThreadEntry(std::promise<void> started) override {
         _running.store(true);
+        ++threadsStarted;  // before the starter wakes, which reads it at once
         started.set_value();
-        ++threadsStarted;
         while (_continue.load()) std::this_thread::sleep_for(10ms);
         _running.store(false);
     }
