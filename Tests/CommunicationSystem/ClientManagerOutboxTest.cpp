@@ -330,6 +330,20 @@ TEST_F(MessageQueue, EachPostCarriesTheGuidCurrentAtSending) {
     EXPECT_EQ(QueuedActions(), "");
 }
 
+TEST_F(MessageQueue, TheQueuedLineMasksTheResponseAndTheServerGetsItWhole) {
+    auto& node = Node(Results({{{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    const std::string text = R"({"id":"7","response":"c2Vzc2lvbi1wYXNzd29yZA=="})";
+    client.SendAsyncProcessMessage(Message(30000, text, 30));
+    EXPECT_EQ(LogCount(R"(Enqueue  ActionCode:30000 ApplicationCode:30 Message:{"id":"7","response":"****"})"), 1u);
+    EXPECT_EQ(LogCount("c2Vzc2lvbi1wYXNzd29yZA"), 0u);
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    const auto posted = Posted(node);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(Json::parse(Base64Decode(posted[0].at("message").get<std::string>())).at("response"),
+              "c2Vzc2lvbi1wYXNzd29yZA==");
+}
+
 TEST_F(MessageQueue, AFlushExcludesASecondFlushButNeverHoldsBackQueueing) {
     auto& node = Node(Results({{{"json", {{"result", "0"}}}, {"delay", 1.5}}, {{"result", "0"}}}));
     auto& client = Manager(std::vector<std::string>{NodeUrl(node)});

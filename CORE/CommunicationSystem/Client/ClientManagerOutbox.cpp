@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/ProcessMessageResponse.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/FileLister.h"
+#include "Base/Common/Util/LogSanitizer.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "CORE/CommunicationSystem/Client/HTTP/CommunicationNodeRestClient.h"
@@ -121,7 +122,9 @@ void ClientManager::SendAsyncProcessMessage(const Common::ProcessMessageRequest&
     // Stored at once, without waiting for a flush in progress: a flush can wait on the node for a long
     // time, and a message held back in memory meanwhile would be lost with the process. The flush
     // takes each row as it goes, so it sends this one too.
-    const std::string text = request;
+    // A module's answer can carry a secret (a remote-support session's password travels Base64
+    // encoded in "response"), so the log and the error show the message with that member masked.
+    const std::string text = Common::LogSanitizer::MaskJsonMember(request, "response");
     KLOG_INF(boost::format("Enqueue %1%") % text);
     if (!_queue.Enqueue(request)) {
         KLOG_ERR(boost::format("Unable to queue message%1%") % text);
