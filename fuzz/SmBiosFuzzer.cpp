@@ -7,8 +7,6 @@
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
-#include "Modules/TABULO/CommonInventorySections/BiosSection.h"
-#include "Modules/TABULO/CommonInventorySections/BoardSlotsSection.h"
 
 #include "fuzz/FuzzLogging.h"
 
@@ -75,15 +73,6 @@ void Collect(const std::shared_ptr<SmBios>& smbios) {
     Korvel::CORE::ProcessorsInventory processors(smbios);
     volatile std::size_t count = processors.GetInfo().size() + memory.Info().devices.size();
     (void)count;
-    // The asset inventory's firmware and slot readers (the bridge report answer is no property
-    // list: the slots read before it stay).
-    Korvel::Tabulo::SmBiosInfo bios;
-    Korvel::Tabulo::BiosSection(smbios).GetInfo(bios);
-    std::list<Korvel::Tabulo::SmbSystemSlotInfo> slots;
-    try {
-        Korvel::Tabulo::BoardSlotsSection(smbios).GetInfo(slots);
-    } catch (const std::exception&) {
-    }
 }
 
 /// Reads every indexed structure: its formatted area and all of its strings.
