@@ -5,6 +5,7 @@
 #include "Modules/DELVAR/DataSource.h"
 #include "Modules/DELVAR/DelvarModule.h"
 #include "Tests/Delvar/DelvarTesting.h"
+#include "Tests/Delvar/QueueModule.h"
 #include "Tests/Support/MockDataBase.h"
 #include "Tests/Tabulo/TabuloTesting.h"
 
@@ -18,16 +19,10 @@ namespace {
 using namespace Korvel::Common;
 using namespace Korvel::Delvar;
 using Korvel::Testing::Messages;
+using Korvel::Testing::QueueModule;
 using std::chrono::hours;
 using std::chrono::seconds;
 namespace fs = std::filesystem;
-
-// Waits, in real time and at most 20 s, until `done` holds.
-template <typename Done>
-bool Finally(Done done) {
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 IPCSessionData Session(const std::string& user) {
     IPCSessionData session;
@@ -35,16 +30,9 @@ IPCSessionData Session(const std::string& user) {
     return session;
 }
 
-// The module with its work queue reachable by the test.
-class CleanupQueueModule : public DelvarModule {
-public:
-    using DelvarModule::DelvarModule;
-    using DelvarModule::PostJob;
-};
-
 class DelvarCleanupTest : public Korvel::Testing::TabuloFixture {
 protected:
-    DelvarCleanupTest() : module(std::make_unique<CleanupQueueModule>(Dependencies(SERVICE_MODE))) {}
+    DelvarCleanupTest() : module(std::make_unique<QueueModule>(Dependencies(SERVICE_MODE))) {}
 
     void Run(unsigned int code, const ActionParameters& parameters = {}) {
         const auto action = module->GetAction(code, parameters);
@@ -75,7 +63,7 @@ protected:
     }
     std::string CleanupIds() const { return Sql("SELECT id FROM DELVAR_CLEANUP ORDER BY id;"); }
 
-    std::unique_ptr<CleanupQueueModule> module;
+    std::unique_ptr<QueueModule> module;
 };
 
 TEST_F(DelvarCleanupTest, ADueExecutionFolderGoesWithItsRowAndTheDownloadsOfTheSameSize) {

@@ -1,6 +1,7 @@
 #include "CORE/ActionSystem/ActionSystem.h"
 #include "Modules/DELVAR/DelvarModule.h"
 #include "Tests/Delvar/DelvarTesting.h"
+#include "Tests/Delvar/QueueModule.h"
 #include "Tests/Support/MockDataBase.h"
 #include "Tests/Support/PlugInExports.h"
 #include "Tests/Tabulo/TabuloTesting.h"
@@ -51,12 +52,7 @@ bool Eventually(Done done) {
     return done();
 }
 
-// The module with its work queue reachable by the test.
-class QueueModule : public DelvarModule {
-public:
-    using DelvarModule::DelvarModule;
-    using DelvarModule::PostJob;
-};
+using Korvel::Testing::QueueModule;
 
 class DelvarModuleTest : public Korvel::Testing::TabuloFixture {
 protected:

@@ -1,6 +1,7 @@
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/DataAccess/SentenceCells.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
@@ -19,28 +20,9 @@ using Korvel::Common::V2::SentenceValue;
 
 namespace {
 
-std::int64_t Number(const SentenceValue& cell) {
-    return std::visit(
-        [](const auto& value) -> std::int64_t {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                std::int64_t number = 0;
-                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-                return error == std::errc() && end == value.data() + value.size() ? number : 0;
-            } else if constexpr (std::is_same_v<T, Korvel::Common::V2::SentenceNull>) {
-                return 0;
-            } else {
-                return static_cast<std::int64_t>(value);
-            }
-        },
-        cell);
-}
+std::int64_t Number(const SentenceValue& cell) { return Korvel::Common::V2::CellNumber(cell); }
 
-std::string Text(const SentenceValue& cell) {
-    if (const auto* text = std::get_if<std::string>(&cell)) return *text;
-    if (std::holds_alternative<Korvel::Common::V2::SentenceNull>(cell)) return {};
-    return std::to_string(Number(cell));
-}
+std::string Text(const SentenceValue& cell) { return Korvel::Common::V2::CellText(cell); }
 
 template <typename Work>
 bool Write(const char* errorText, Work&& work) {

@@ -1,6 +1,7 @@
 #include "Modules/METERIX/DataAccess/MeterixDataSource.h"
 
 #include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/DataAccess/SentenceCells.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
@@ -19,32 +20,9 @@ using std::chrono::system_clock;
 
 namespace {
 
-// A cell as an integer: numbers as they are; counts and row ids come back as decimal text, and a
-// text that is not a number counts as 0, as does NULL.
-std::int64_t Number(const SentenceValue& cell) {
-    return std::visit(
-        [](const auto& value) -> std::int64_t {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                std::int64_t number = 0;
-                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-                return error == std::errc() && end == value.data() + value.size() ? number : 0;
-            } else if constexpr (std::is_same_v<T, double>) {
-                return static_cast<std::int64_t>(value);
-            } else if constexpr (std::is_same_v<T, Korvel::Common::V2::SentenceNull>) {
-                return 0;
-            } else {
-                return static_cast<std::int64_t>(value);
-            }
-        },
-        cell);
-}
+std::int64_t Number(const SentenceValue& cell) { return Korvel::Common::V2::CellNumber(cell); }
 
-std::string Text(const SentenceValue& cell) {
-    if (const auto* text = std::get_if<std::string>(&cell)) return *text;
-    if (std::holds_alternative<Korvel::Common::V2::SentenceNull>(cell)) return {};
-    return std::to_string(Number(cell));
-}
+std::string Text(const SentenceValue& cell) { return Korvel::Common::V2::CellText(cell); }
 
 std::int64_t Count(DataBase& unit, const std::string& sentence, const std::vector<SentenceValue>& values) {
     const auto rows = unit.ExecuteSentence(sentence, values);
