@@ -12,6 +12,7 @@
 # After the run: neither token nor password in any of the agent's logs (plain or inside a Base64
 # run), "OUTPUT_MQ" empty, and no stored schedule parameter holds a token.
 # The kickstart tool is a recorder under the test root (one file per run, argv NUL-separated).
+# With E2E_MQTT=0 in the environment the step is left out.
 # Usage: remote_control_test.sh BIN_FOLDER
 set -uo pipefail
 bin=$1
@@ -24,6 +25,11 @@ TOKEN=Zq7mT0kenW4xY9pR
 TOKEN2=Hb3vSec0ndTkn8Lw
 PASSWORD=Zq7mY9pR
 
+# Every task of the step comes from a pushed notice.
+if [ "${E2E_MQTT:-1}" != 1 ]; then
+  echo "left out (E2E_MQTT=0): the step needs the agent subscribed over MQTT"
+  exit 0
+fi
 WR_PLUGIN="Korvel.Agent.Helvio.Library.so"
 whole_run_init "$bin" "$here/../Peers/scenarios/remote_control.json" || { echo "FAIL: the peers did not start"; exit 1; }
 trap wr_finish EXIT
