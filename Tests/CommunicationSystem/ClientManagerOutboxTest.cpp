@@ -330,17 +330,22 @@ TEST_F(MessageQueue, EachPostCarriesTheGuidCurrentAtSending) {
     EXPECT_EQ(QueuedActions(), "");
 }
 
-TEST_F(MessageQueue, TheQueuedLineMasksTheResponseAndTheServerGetsItWhole) {
-    auto& node = Node(Results({{{"result", "0"}}}));
+TEST_F(MessageQueue, TheQueueLinesMaskTheResponseAndTheServerGetsItWhole) {
+    auto& node = Node(Results({{{"result", "1"}}, {{"result", "0"}}}));
     auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
     const std::string text = R"({"id":"7","response":"c2Vzc2lvbi1wYXNzd29yZA=="})";
+    const std::string masked = R"( ActionCode:30000 ApplicationCode:30 Message:{"id":"7","response":"****"})";
     client.SendAsyncProcessMessage(Message(30000, text, 30));
-    EXPECT_EQ(LogCount(R"(Enqueue  ActionCode:30000 ApplicationCode:30 Message:{"id":"7","response":"****"})"), 1u);
-    EXPECT_EQ(LogCount("c2Vzc2lvbi1wYXNzd29yZA"), 0u);
+    EXPECT_EQ(LogCount("Enqueue " + masked), 1u);
+    // Refused once, then taken: both lines of the flush name the message masked too.
+    (void)client.SendProcessMessagesInQueue();
+    EXPECT_EQ(LogCount("Unable to send " + masked), 1u);
     EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(LogCount("Success sending " + masked), 1u);
+    EXPECT_EQ(LogCount("c2Vzc2lvbi1wYXNzd29yZA"), 0u);
     const auto posted = Posted(node);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(Json::parse(Base64Decode(posted[0].at("message").get<std::string>())).at("response"),
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(Json::parse(Base64Decode(posted[1].at("message").get<std::string>())).at("response"),
               "c2Vzc2lvbi1wYXNzd29yZA==");
 }
 

@@ -1,9 +1,11 @@
+#include "Base/Common/Communication/CommunicationLoader.h"
 #include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Security/Sha256.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 #include "Modules/HELVIO/KONTREL/DownloadAgent.h"
 #include "Tests/Helvio/HelvioTesting.h"
+#include "Tests/Helvio/WorkstationApi.h"
 #include "Tests/IO/TestPeer.h"
 
 #include <filesystem>
@@ -274,6 +276,117 @@ TEST_F(HelvioMessagingTest, ClearingSendsTwoEmptyCommandsOnlyToAListenerOwnedByR
     (void)actions->OnClearKontrelSettings(none);
     EXPECT_EQ(Commands().size(), 2u);
     EXPECT_EQ(Logged("is not owned by root"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Korvel::Common;
+using Korvel::Helvio::HelvioActions;
+namespace fs = std::filesystem;
+
+std::string Mqtt() { return R"({"type":1,"metaData":"{\"host\":\"b\",\"password\":\"s3cr3t\"}"})"; }
+
+// The enrolment of the download server's peer and the local API of the workstation stand-in, whose
+// answers each test scripts; the communication node in use is set per test.
+class HelvioLocalApiTest : public HelvioInstallTest {
+protected:
+    void Start(const nlohmann::json& script) {
+        api = std::make_unique<Korvel::Testing::WorkstationApi>(root.Root() / "workstation", script);
+        actions = NewActions(api->Port());
+        fs::create_directories(root.Root() / "Applications" / "Kontrel Workstation.app");
+        Store(peer.BaseUrl() + "/kontrel/agent");
+        Korvel::Testing::WriteFile(served / "enrollment", Mqtt());
+    }
+    ~HelvioLocalApiTest() override { CommunicationLoader::GetInstance()->SetServerAddress(""); }
+    static void OnNode(const std::string& url) { CommunicationLoader::GetInstance()->SetServerAddress(url); }
+    std::size_t Enrolments() const {
+        std::size_t count = 0;
+        for (const auto& request : peer.Requests())
+            if (request.value("path", "").ends_with("/api/device/enrollment")) ++count;
+        return count;
+    }
+    static nlohmann::json Answers(int failures, unsigned status, const std::string& body) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < failures; ++i) list.push_back({{"status", 500}, {"body", "not now"}});
+        list.push_back({{"status", status}, {"body", body}});
+        return list;
+    }
+
+    std::unique_ptr<Korvel::Testing::WorkstationApi> api;
+};
+
+TEST_F(HelvioLocalApiTest, AConserverNodeRetriesAfterTenToFortyMinutesThenGivesUpAndKeepsTheEnrolment) {
+    Start({{"SetMessagingConfiguration", Answers(5, 204, "")}});
+    OnNode("https://127.0.0.1:9/CONSERVER/api");
+    ActionParameters parameters;
+    // A delay of another kind counts as absent: the chain starts at 10 minutes.
+    parameters.Set<wxString>(HelvioActions::MESSAGING_RETRY_PARAMETER, wxString("30"));
+    for (const std::int32_t minutes : {10, 20, 30, 40}) {
+        (void)actions->OnUpdateKontrelAgent(parameters);
+        const auto retries = AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION);
+        ASSERT_EQ(retries.size(), static_cast<std::size_t>(minutes / 10));
+        EXPECT_EQ(retries.back().GetNextExecution(), std::chrono::time_point_cast<std::chrono::microseconds>(
+                                                         root.clock->Now() + std::chrono::minutes(minutes)));
+        parameters = retries.back().GetParameters();
+        EXPECT_EQ(parameters.Get<std::int32_t>(HelvioActions::MESSAGING_RETRY_PARAMETER), minutes);
+    }
+    (void)actions->OnUpdateKontrelAgent(parameters);
+    EXPECT_EQ(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).size(), 4u);
+    EXPECT_EQ(Logged("There is not possible to get information about remoteMesaging, the next try will scheduled"), 1u);
+    // Each failed delivery kept the enrolment's answer: one enrolment, five deliveries of it.
+    EXPECT_EQ(Enrolments(), 1u);
+    ASSERT_EQ(api->Count("SetMessagingConfiguration"), 5u);
+    for (const auto& body : api->Bodies())
+        EXPECT_EQ(body["content"]["Metadata"], R"({"host":"b","password":"s3cr3t"})");
+
+    // A new chain: the kept answer goes out and is dropped once taken, so the next run enrols again.
+    ActionParameters fresh;
+    (void)actions->OnUpdateKontrelAgent(fresh);
+    EXPECT_EQ(Logged("KONTREL messaging configuration was sent successfully"), 1u);
+    EXPECT_EQ(Enrolments(), 1u);
+    (void)actions->OnUpdateKontrelAgent(fresh);
+    EXPECT_EQ(Enrolments(), 2u);
+    EXPECT_EQ(api->Count("SetMessagingConfiguration"), 7u);
+    EXPECT_EQ(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).size(), 4u);
+}
+
+TEST_F(HelvioLocalApiTest, AnotherNodeSchedulesNoRetryButKeepsTheUndeliveredEnrolment) {
+    Start({{"SetMessagingConfiguration", Answers(1, 200, "")}});
+    OnNode("https://127.0.0.1:9/node2");
+    ActionParameters parameters;
+    (void)actions->OnUpdateKontrelAgent(parameters);
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+    EXPECT_TRUE(Requested().empty());
+    EXPECT_EQ(
+        Logged("KONTREL messaging retry skipped because current node is not conserver: https://127.0.0.1:9/node2"), 1u);
+    EXPECT_FALSE(parameters.Exist(HelvioActions::MESSAGING_RETRY_PARAMETER));
+    (void)actions->OnUpdateKontrelAgent(parameters);
+    EXPECT_EQ(Enrolments(), 1u);
+    EXPECT_EQ(api->Count("SetMessagingConfiguration"), 2u);
+    EXPECT_EQ(Logged("KONTREL messaging configuration was sent successfully"), 1u);
+}
+
+TEST_F(HelvioLocalApiTest, TheReloadWaitsForTheAgentToAnswerTheUnknownCommand) {
+    // Booting: two answers that are not the unknown-command text, then that text in lower case with
+    // a trailing blank.
+    Start({{"Unknown",
+            {{{"status", 503}, {"body", "starting"}},
+             {{"status", 404}, {"body", "Invalid command"}},
+             {{"status", 404}, {"body", "command_not_found "}}}}});
+    ActionParameters none;
+    (void)actions->OnRestartKontrelAgent(none);
+    const auto bodies = api->Bodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    for (const auto& body : bodies) EXPECT_EQ(body.dump(), R"({"commandCode":"Unknown","content":null})");
+    EXPECT_EQ(root.sleeper->Sleeps(),
+              (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(250), std::chrono::milliseconds(250)}));
+    EXPECT_EQ(Logged("Unable to set new KONTREL agent port"), 0u);
+    const auto messaging = AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION);
+    ASSERT_EQ(messaging.size(), 1u);
+    EXPECT_EQ(messaging[0].GetNextExecution(),
+              std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + std::chrono::minutes(2)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Tests/Tabulo/CollectorVerbs.h"
 
 #include "Base/Common/DataAccess/JSON.h"
+#include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 #include "Modules/TABULO/Entities/JsonChild.h"
 #include "Modules/TABULO/Inventory/CSharedResourcesSection.h"
 #include "Modules/TABULO/Inventory/CdromSection.h"
@@ -73,6 +74,16 @@ int CollectorVerb(const std::vector<std::string>& arguments) {
         std::list<ServiceInfo> services;
         ServicesSection().GetInfo(services);
         for (const auto& service : services) std::cout << static_cast<json::JSON>(service).strUgly() << '\n';
+        return 0;
+    }
+    if (arguments[0] == "sessions") {
+        if (arguments.size() != 1) return 2;
+        const auto table = LoginSessionsTable();
+        for (const auto& row : table.GetRows()) {
+            json::JSON cells = json::Array();
+            for (const auto& cell : row) cells.append(boost::get<wxString>(cell).utf8_string());
+            std::cout << cells.strUgly() << '\n';
+        }
         return 0;
     }
     if (arguments[0] != "collect") return -1;

@@ -22,6 +22,8 @@
 //       exits 1 when the run throws
 //   services                               one JSON line per launchd daemon record (the folders
 //       below KORVEL_ROOT, the run states from this machine's processes)
+//   sessions                               the login-session table of the remote administration,
+//       one JSON array per row, titles first (the login records below KORVEL_ROOT)
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/DataAccess/JSON.h"
 #include "Base/Common/DataAccess/SQLiteNames.h"
@@ -77,7 +79,8 @@ int Usage() {
                  "document-roundtrip IN OUT\n"
                  "       korvel_tabulo_probe inventory-diff PREV CUR\n"
                  "       korvel_tabulo_probe collect users|printers|drives|shares|cdrom|usb|keyboards|displays | edid\n"
-                 "       korvel_tabulo_probe inventory [--incremental] [--dmi-dump FILE]\n";
+                 "       korvel_tabulo_probe inventory [--incremental] [--dmi-dump FILE]\n"
+                 "       korvel_tabulo_probe services | sessions\n";
     return 2;
 }
 
@@ -306,7 +309,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (verb == "collect" || verb == "edid" || verb == "services") {
+    if (verb == "collect" || verb == "edid" || verb == "services" || verb == "sessions") {
         try {
             Korvel::Testing::StartProbeLogging();
             const int status = Korvel::Testing::CollectorVerb(std::vector<std::string>(argv + 1, argv + argc));

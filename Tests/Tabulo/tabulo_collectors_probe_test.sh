@@ -2,7 +2,8 @@
 # The collectors through korvel_tabulo_probe on this Linux host: the accounts and groups against
 # getent, the print queues of a configuration under the test root, the sections whose tools this
 # host lacks, EDID lines decoded from standard input, and the daemons of folders under the test root
-# against a child process of this script.
+# against a child process of this script, and the login sessions of a login-records fixture under
+# the test root.
 set -euo pipefail
 probe=$1
 . "$(dirname "$0")/../Tools/probe_test_lib.sh"
@@ -79,4 +80,25 @@ assert got[0] == ("com.x.system", "", "Stopped", "Enabled"), got
 assert sorted(got[1:]) == [("com.x.bin", "/bin/sleep", "Stopped", "Disabled"),
                            ("com.x.usr", "/usr/bin/sleep", "Running", "Enabled")], got
 PY
+# The login sessions: the terminal and console lines of the records, in file order, with this host's
+# kernel and node names; the boot, run-level and init records are left out.
+mkdir -p "$root/var/run"
+utmpdump -r < "$(dirname "$0")/../Fixtures/utmp/sessions.txt" > "$root/var/run/utmp" 2> /dev/null ||
+  fail "utmpdump could not write the login records"
+sessions=$("$probe" sessions) || fail "sessions failed"
+python3 - "$sessions" <<'PY' || fail "sessions: $sessions"
+import json, os, sys
+rows = [json.loads(line) for line in sys.argv[1].splitlines()]
+assert rows[0] == ["Id", "Status", "UserName", "DomainName", "ClientName", "StationName", "Type"], rows[0]
+names = [os.uname().sysname, os.uname().nodename]
+want = [["1234", "alice", "10.0.0.2", "pts/1"], ["1300", "bob", "", "tty1"], ["1400", "carol", "", "console"],
+        ["1500", "", "", "pts/2"], ["1600", "abcdefghijklmnopqrstuvwxyz012345", "host.example", "pts/3"],
+        ["1700", "LOGIN", "", "ttyS0"]]
+got = rows[1:]
+assert [[r[0], r[2], r[3], r[6]] for r in got] == want, got
+assert all(r[1] == "1" and r[4:6] == names for r in got), got
+PY
+: > "$root/var/run/utmp"
+[ "$("$probe" sessions)" = '["Id","Status","UserName","DomainName","ClientName","StationName","Type"]' ] ||
+  fail "an empty login database gave more than the titles"
 echo ok

@@ -151,7 +151,8 @@ bool ClientManager::SendProcessMessagesInQueue() {
         while (auto row = _queue.Front()) {
             Common::ProcessMessageRequest& message = row->second;
             message.guid = Identification()->GetGuid();
-            const std::string text = message;
+            // As when it was queued: the lines of the flush show the message with "response" masked.
+            const std::string text = Common::LogSanitizer::MaskJsonMember(message, "response");
             Common::ProcessMessageResponse response;
             if (!SendProcessMessage(message, response) || response.result != 0) {
                 KLOG_WRN(boost::format("Unable to send %1% try in 3 minutes") % text);

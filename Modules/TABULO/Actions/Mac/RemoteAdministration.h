@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Common/ActionSystem/ActionResponseTable.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 
 #include <array>
@@ -12,6 +13,11 @@
 #include <string>
 
 namespace Korvel::Tabulo {
+
+/// The login sessions of this computer as the server's session list shows them: the title row
+/// ("Id", "Status", "UserName", "DomainName", "ClientName", "StationName", "Type"), then one row per
+/// login record on a pts, tty or console line, in the records' order.
+Korvel::Common::ActionResponseTable LoginSessionsTable();
 
 /// The server's remote-administration requests on this computer: processes, files, network
 /// connections, printers, shared folders, files purged by extension, software and agent uninstall,

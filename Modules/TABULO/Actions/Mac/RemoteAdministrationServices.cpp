@@ -148,10 +148,8 @@ ActionResponse RemoteAdministration::ContinueService(ActionParameters& parameter
     return UnsupportedServiceOperation(parameters, "Continue");
 }
 
-ActionResponse RemoteAdministration::ListSessions(ActionParameters&) {
-    KLOG_ENTER();
-    ActionResponse response;
-    auto& table = response.GetTable();
+Korvel::Common::ActionResponseTable LoginSessionsTable() {
+    Korvel::Common::ActionResponseTable table;
     AddTitles(table,
               std::vector<const char*>{"Id", "Status", "UserName", "DomainName", "ClientName", "StationName", "Type"});
     const auto kernel = Platform::HostFacts().Kernel();
@@ -163,6 +161,13 @@ ActionResponse RemoteAdministration::ListSessions(ActionParameters&) {
         table.AddRow({wxString(std::to_string(record.pid)), wxString("1"), Cell(record.user), Cell(record.host),
                       Cell(system), Cell(node), Cell(record.line)});
     }
+    return table;
+}
+
+ActionResponse RemoteAdministration::ListSessions(ActionParameters&) {
+    KLOG_ENTER();
+    ActionResponse response;
+    response.GetTable() = LoginSessionsTable();
     KLOG_EXIT();
     return response;
 }
