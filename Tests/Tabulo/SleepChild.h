@@ -13,11 +13,12 @@
 
 namespace Korvel::Testing {
 
-/// A "sleep" child of the test, killed and reaped at the end.
+/// A "sleep" child of the test, killed and reaped at the end. It sleeps far longer than any test
+/// runs: a host process list runs ps once per process, which took minutes on a loaded machine.
 class SleepChild {
 public:
     SleepChild() {
-        _pid = Spawn({"/usr/bin/sleep", "60"}, &_fd);
+        _pid = Spawn({"/usr/bin/sleep", "3600"}, &_fd);
         // Spawn returns once forked: wait (bounded) until the child runs the sleep program.
         for (int i = 0; i < 500; ++i) {
             std::error_code error;
