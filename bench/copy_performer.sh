@@ -37,8 +37,15 @@ cp_sync_time=$(best "$work/cp" sh -c "mkdir -p '$work/cp' && cp '$work/Execution
 performer_time=$(best "$target" "$probe" perform "$work/package.json")
 cmp "$work/Executions/1/package.bin" "$target/package.bin"
 "$probe" perform "$work/package.json" | grep -q '"status":"6"'
-python3 - "$size" "$cp_time" "$cp_sync_time" "$performer_time" <<'PY'
+# The probe is a program of its own: its start (loading the shared library, the logger, the folders)
+# is timed with a one-byte package, to tell it from the copy.
+printf x >"$work/Executions/1/tiny.bin"
+sed 's/package\.bin/tiny.bin/g' "$work/package.json" >"$work/tiny.json"
+start_time=$(best "$target" "$probe" perform "$work/tiny.json")
+python3 - "$size" "$cp_time" "$cp_sync_time" "$performer_time" "$start_time" <<'PY'
 import sys
-size, c, cs, p = sys.argv[1], *map(float, sys.argv[2:])
+size, c, cs, p, s = sys.argv[1], *map(float, sys.argv[2:])
 print(f"{size} MB  cp {c:.3f}s | cp + sync {cs:.3f}s | copy performer {p:.3f}s ({p/c:.2f}x of cp, goal 1.1x; {p/cs:.2f}x of cp + sync)")
+print(f"probe start with a one-byte package {s:.3f}s; the copy without it {p - s:.3f}s ({(p - s)/c:.2f}x of cp; {(p - s)/cs:.2f}x of cp + sync)")
 PY
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) processors"

@@ -2,7 +2,8 @@
 """The stand-in's scenario features that the end-to-end runs rely on, against the real stand-in on
 loopback: "${NAME}" replaced by --set values and "${PORT}" by its own port, a name without a value
 refused at start, routes matched by a text of the request body (winning over the plain route of the
-same path, each list used in turn), and upload payloads kept with --save-uploads.
+same path, each list used in turn), upload payloads kept with --save-uploads, and a file answered as
+the body (larger than one piece of its sending, whole or cut by "truncate").
 Usage: stand_in_test.py STAND_IN  (its files go to a folder below $KORVEL_ROOT, or below /tmp)"""
 import http.client
 import json
@@ -14,12 +15,17 @@ import tempfile
 stand_in = sys.argv[1]
 folder = tempfile.mkdtemp(prefix="stand-in-", dir=os.environ.get("KORVEL_ROOT") or None)
 scenario = os.path.join(folder, "scenario.json")
+package = os.urandom(3 * 1024 * 1024 + 17)
+with open(os.path.join(folder, "package.bin"), "wb") as target:
+    target.write(package)
 with open(scenario, "w", encoding="utf-8") as target:
     json.dump({"routes": {
         "GET /where": {"json": {"broker": "127.0.0.1:${BROKER}", "self": "http://127.0.0.1:${PORT}/n"}},
         "POST /ask": {"text": "plain"},
         "POST /ask | \"code\":\"1\"": [{"text": "first"}, {"text": "rest"}],
         "POST /up": {"uploadCount": True},
+        "GET /package": {"file": "package.bin"},
+        "GET /cut": {"file": "package.bin", "truncate": 1000},
     }}, target)
 
 failures = []
@@ -74,6 +80,24 @@ try:
     logged = [json.loads(line) for line in open(os.path.join(folder, "requests.jsonl"))]
     if logged[-1].get("payloadFile") != saved:
         failures.append("the upload's log line names %r" % logged[-1].get("payloadFile"))
+    def fetch(method, path):
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request(method, path)
+        answer = connection.getresponse()
+        length = answer.getheader("Content-Length")
+        try:
+            body = answer.read()
+        except http.client.IncompleteRead as cut:
+            body = cut.partial
+        connection.close()
+        return length, body
+
+    length, body = fetch("GET", "/n/package")
+    if length != str(len(package)) or body != package:
+        failures.append("file: Content-Length %r, %d bytes, equal %s" % (length, len(body), body == package))
+    length, body = fetch("GET", "/n/cut")
+    if length != str(len(package)) or body != package[:1000]:
+        failures.append("truncated file: Content-Length %r, %d bytes" % (length, len(body)))
 finally:
     server.terminate()
     server.wait(timeout=10)

@@ -141,6 +141,37 @@ class Routes:
             return answers[index], "%s #%d" % (label, index), self.release
 
 
+class FileBody:
+    """A file answered as the body: its size up front, its bytes sent in pieces."""
+    PIECE = 1 << 20
+
+    def __init__(self, path):
+        self.path = path
+        self.size = os.path.getsize(path)
+        self.limit = self.size
+
+    def __len__(self):
+        return self.limit
+
+    def __bool__(self):
+        return self.size > 0
+
+    def __getitem__(self, cut):
+        """Only payload[:n], for "truncate": the first n bytes."""
+        self.limit = min(self.size, max(0, cut.stop))
+        return self
+
+    def send(self, out):
+        left = self.limit
+        with open(self.path, "rb") as source:
+            while left > 0:
+                piece = source.read(min(self.PIECE, left))
+                if not piece:
+                    break
+                out.write(piece)
+                left -= len(piece)
+
+
 def accepts(spec):
     """Whether the server takes the posted message or file in with this answer: "accepted" when the
     answer says so; else a whole answer with status 200 that is not a text, and when it is a JSON
@@ -255,8 +286,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             payload = spec["text"].encode()
             content_type = "text/plain"
         elif "file" in spec:
-            with open(os.path.join(self.server.scenario_folder, spec["file"]), "rb") as source:
-                payload = source.read()
+            # Sent from the file in pieces below (a package may be hundreds of megabytes).
+            source_path = os.path.join(self.server.scenario_folder, spec["file"])
+            payload = FileBody(source_path)
             content_type = "application/octet-stream"
         elif "jsonPadded" in spec:
             size = int(spec["jsonPadded"])
@@ -288,7 +320,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 # The announced length stays; the connection ends after the first bytes.
                 payload = payload[:int(spec["truncate"])]
                 self.close_connection = True
-            self.wfile.write(payload)
+            if isinstance(payload, FileBody):
+                payload.send(self.wfile)
+            else:
+                self.wfile.write(payload)
         self.wfile.flush()
         if self.server.log_answers:
             self.log_event({"event": "answered", "time": time.time(), "answer": answer,
