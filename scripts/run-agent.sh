@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The agent's main job, run as a user runs it: installs the Debian packages, builds the service
-# program and the asset-inventory plug-in (the test build, with the hooks that keep the agent below
-# a scratch root), lays out an installed agent folder under a fresh scratch root, starts mosquitto and
-# the management-server stand-in on free loopback ports with the whole-run scenario
+# program, the user program, the plug-ins of the run, the installer and the probe that makes the
+# fixture machine's memory image (the test build, with the hooks that keep the agent below a scratch
+# root), lays out the fixture machine (Tests/EndToEnd/machine/) under a fresh scratch root and the
+# agent folder in it through the installer's command-line install, starts mosquitto and the
+# management-server stand-in on free loopback ports with the whole-run scenario
 # (Tests/Peers/scenarios/whole_run.json, the one the end-to-end suite checks), and runs the service
-# program in the foreground (in a PID namespace of its own), printing each milestone as it happens.
+# program in the foreground (in a PID namespace of its own), printing each milestone as it happens
+# (the asset-inventory document as "inventory document uploaded (<name>, <size>)").
 # Runs until Ctrl-C, or for --for SECONDS; then stops everything it started, by pid, and says where
 # the scratch root and the logs are. Nothing leaves 127.0.0.1; the machine's agent folders are never
 # touched. Usage: bash scripts/run-agent.sh [--for SECONDS]
@@ -17,7 +20,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --for) seconds=${2:?--for needs a number of seconds}; shift 2 ;;
     --for=*) seconds=${1#--for=}; shift ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (usage: bash scripts/run-agent.sh [--for SECONDS])" >&2; exit 2 ;;
   esac
 done
@@ -32,7 +35,8 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvel-ccache}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_DEBUG_INFO=OFF -DKORVEL_BUILD_TESTS=ON \
       -DKORVEL_WERROR=ON > /dev/null
 cmake --build "$build" --parallel "${KORVEL_BUILD_JOBS:-$(nproc)}" \
-      --target Korvel.Agent.NuclixService Korvel.Agent.Tabulo.Library
+      --target Korvel.Agent.NuclixService Korvel.Agent.NuclixService.User Korvel.Agent.Tabulo.Library \
+               Korvel.Agent.Voltaro.Library Korvel.Agent.Delvar.Library Korvel.Agent.UnixInstaller korvel_common_probe
 
 # From here on the script supervises processes: a failing step is reported, never a reason to leave
 # them running.
@@ -57,12 +61,16 @@ finish() {
     echo "   stand-in's log:   $STAND_IN_LOG"
     echo "   mosquitto's log:  $MQTT_LOG"
     echo "   service database: $WR_DB"
+    [ -s "${MACHINE_RECORDS:-}/misses" ] && echo "   the fixture machine's stubs met unknown calls: $MACHINE_RECORDS/misses"
   fi
 }
 trap 'exit 0' INT TERM
-whole_run_init "$repo/$build/bin" || { echo "== the peers did not start"; exit 1; }
+# The agent folder comes from the installer, on the fixture machine, with the delivery plug-in.
+export WR_INSTALL=1 WR_MACHINE=1
+WR_PLUGIN="$WR_PLUGIN Korvel.Agent.Delvar.Library.so"
+whole_run_init "$repo/$build/bin" || { echo "== the installed agent or the peers could not be laid out"; exit 1; }
 trap finish EXIT
-echo "== scratch root $H_ROOT (installed agent in $H_BIN, service folders in $H_SERVICE)"
+echo "== scratch root $H_ROOT (installed agent in $H_BIN by the installer, its log $INSTALL_LOG; service folders in $H_SERVICE)"
 echo "== mosquitto on 127.0.0.1:$MQTT_PORT, the stand-in on 127.0.0.1:$STAND_IN_PORT (nodes $WR_NODE1, $WR_NODE2)"
 whole_run_start "$(( seconds > 0 ? seconds : 3600 ))"
 echo "== the service runs (pid in its namespace: $(cat "$H_ROOT/wr-started")); Ctrl-C ends the run"

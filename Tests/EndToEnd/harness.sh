@@ -6,12 +6,16 @@
 #   harness_config [FILE]                            the fixture "agent.config" (or FILE) beside it
 #   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace (with a tmpfs
 #                                                    of its own on /dev/shm); its status
-#   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV; an encrypted agent.config's text
+#   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV (from $KORVEL_CIPHER_MATERIAL,
+#                                                    else the installed etc/Korvel/agent-cipher.key); an
+#                                                    encrypted agent.config's text
 #   agent_log_all                                    the service log with its rotated parts
 # Inside SCRIPT (the namespace's first process is the harness's shell, never the program, so the
 # program gets the signals a test sends it):
 #   agent_start ARGS...        starts the program in the working folder $H_WORK (behind the command
-#                              prefix $H_RUNNER when set, valgrind for example); its pid is $AGENT_PID
+#                              prefix $H_RUNNER when set, valgrind for example; with the fixture
+#                              machine's stubs first on its PATH when $MACHINE_BIN is set); its pid
+#                              is $AGENT_PID
 #   agent_wait [SECONDS]       waits for its end (SIGKILL after the bound, 30 s by default); the exit
 #                              status goes to $H_ROOT/status and is the function's status
 #   agent_run ARGS...          agent_start, then agent_wait
@@ -85,7 +89,8 @@ XML
 # The agent cipher's key and IV (64 and 32 hexadecimal digits, as one text) derived with openssl from
 # the installed test material.
 harness_cipher_kdf() {
-  local material=$KORVEL_CIPHER_MATERIAL
+  # An installed agent reads its material at the product path below the root.
+  local material=${KORVEL_CIPHER_MATERIAL:-$H_ROOT/etc/Korvel/agent-cipher.key}
   openssl kdf -keylen 48 -kdfopt digest:SHA1 -kdfopt hexpass:"$(head -c 100 "$material" | od -An -v -tx1 | tr -d ' \n')" \
     -kdfopt hexsalt:"$(tail -c 10 "$material" | od -An -v -tx1 | tr -d ' \n')" -kdfopt iter:1000 PBKDF2 | tr -d ':'
 }
@@ -122,7 +127,9 @@ agent_start() {
   mkdir -p "$H_WORK"
   # H_RUNNER is a command prefix of several words (valgrind and its options): split on purpose.
   # shellcheck disable=SC2086
-  (cd "$H_WORK" && exec ${H_RUNNER:-} "$H_BIN/$H_PROGRAM" "$@") > "$H_ROOT/stdout" 2> "$H_ROOT/stderr" &
+  # On the fixture machine (machine.sh) its stubs come first on the program's PATH.
+  (cd "$H_WORK" && PATH=${MACHINE_BIN:+$MACHINE_BIN:}$PATH exec ${H_RUNNER:-} "$H_BIN/$H_PROGRAM" "$@") \
+    > "$H_ROOT/stdout" 2> "$H_ROOT/stderr" &
   AGENT_PID=$!
 }
 

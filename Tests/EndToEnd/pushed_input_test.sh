@@ -76,10 +76,16 @@ for file in "$H_SERVICE"/logs/Korvel.Agent.log*; do
 done
 whole_run_stop
 
-# No GUID in clear under the root but in guid.bin and the database (the peers' records aside).
+# No GUID in clear under the root but in guid.bin, the database and the asset-inventory document
+# the data folder keeps for the next comparison ("device" names the agent), each root's alone (the
+# peers' records aside).
 leaks=$(grep -rliaF "$WR_GUID" "$H_ROOT" --exclude-dir=peers 2> /dev/null |
-        grep -v -e "/guid\.bin$" -e "/Agent\.9\.25\.1\.0\.sqlite3\(-wal\|-shm\)\?$")
+        grep -v -e "/guid\.bin$" -e "/Agent\.9\.25\.1\.0\.sqlite3\(-wal\|-shm\)\?$" -e "^$WR_DATA/[^/]*\.jsontabulo$")
 [ -z "$leaks" ] || wr_fail "the GUID in clear in: $leaks"
+for kept in "$WR_DATA"/*.jsontabulo; do
+  [ -e "$kept" ] || continue
+  [ "$(stat -c '%a %u' "$kept")" = "600 0" ] || wr_fail "the kept inventory document $kept: $(stat -c '%a %u' "$kept")"
+done
 agent_log_all | grep -aqF "${WR_GUID:0:8}-****" || wr_fail "no log line shows the masked GUID"
 for folder in logs temp data out; do
   [ "$(mode_of "$H_SERVICE/$folder")" = 700 ] || wr_fail "$folder mode $(mode_of "$H_SERVICE/$folder")"

@@ -4,7 +4,15 @@
 # stopped in a PID namespace of its own. Source it from bash after harness.sh and peers.sh:
 #   whole_run_init BIN_FOLDER [SCENARIO]   lays out the agent (program, shared library, the plug-ins of
 #                                          $WR_PLUGIN, "agent.config" naming both nodes and profile 7, the test
-#                                          cipher material 0600), the fixture ".txt" files, starts the peers
+#                                          cipher material 0600), the fixture ".txt" files, starts the peers;
+#                                          with WR_INSTALL=1 the installer lays out the agent folder instead
+#                                          (install.sh: the bundle's "agent.config" names both nodes, the
+#                                          install gives the first node and profile 7; with $WR_INSTALL_URL
+#                                          the install gives that URL instead, which the bundle's
+#                                          "agent.config" then names before both nodes); its status is then
+#                                          the installer's. With WR_MACHINE=1 the run happens on the fixture
+#                                          machine (machine.sh; the probe $WR_PROBE, the bin folder's by
+#                                          default; $WR_MACHINE_SERIAL the image's serials when set)
 #   whole_run_start [SECONDS]              starts the service (service-nosvc) in its namespace, in the
 #                                          background, for at most SECONDS (600 by default)
 #   whole_run_stop                         SIGTERM to the service, then waits for the namespace to end
@@ -22,6 +30,8 @@
 # $WR_OUT, $WR_FILES (the ".txt" files), $WR_GUID, $WR_TOKEN (what the stand-in issues), $WR_TOPIC
 # (the enrollment answer's topic).
 whole_run_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$whole_run_here/install.sh"
+. "$whole_run_here/machine.sh"
 WR_SCENARIO_DEFAULT=$whole_run_here/../Peers/scenarios/whole_run.json
 WR_GUID=5b0d7c1e-2f4a-4e6b-8c3d-9a1f0e2d4c6b
 WR_TOKEN=wr-token-6f1d9e3a
@@ -44,6 +54,9 @@ whole_run_init() {
   WR_DATA="$H_SERVICE/data"
   WR_OUT="$H_SERVICE/out"
   WR_FILES=$H_ROOT/Users/tester/Documents
+  if [ "${WR_MACHINE:-0}" = 1 ]; then
+    machine_init "${WR_PROBE:-$bin/korvel_common_probe}" "${WR_MACHINE_SERIAL:-}" || return 1
+  fi
   mkdir -p "$WR_FILES/notes" "$H_ROOT/peers"
   printf 'shopping list\n' > "$WR_FILES/list.txt"
   printf 'meeting notes\n' > "$WR_FILES/notes/meeting.txt"
@@ -68,6 +81,20 @@ whole_run_init() {
 XML
   cp "$H_BIN/agent.config" "$H_ROOT/agent.config.plain"
   export WR_DB WR_DATA WR_OUT WR_FILES WR_NODE1 WR_NODE2 WR_REST_PORT
+  if [ "${WR_INSTALL:-0}" = 1 ]; then
+    local bundle_config=$H_ROOT/agent.config.bundle
+    # The install names its URL first: a URL of the step's own goes before both nodes (the bundle's
+    # first node is the one the install replaces).
+    if [ -n "${WR_INSTALL_URL:-}" ]; then
+      sed "s|<serverAddress>|<serverAddress><url>http://127.0.0.1:$STAND_IN_PORT/bundle</url>|" \
+        "$H_ROOT/agent.config.plain" > "$bundle_config"
+    else
+      cp "$H_ROOT/agent.config.plain" "$bundle_config"
+    fi
+    INSTALL_PLUGINS="${INSTALL_PLUGINS-$WR_PLUGIN}" install_agent "$bin" "$bundle_config" \
+      "${WR_INSTALL_URL:-$WR_NODE1}" 7 || return
+    cp "$H_BIN/agent.config" "$H_ROOT/agent.config.plain"
+  fi
 }
 
 whole_run_start() {

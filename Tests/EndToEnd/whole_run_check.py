@@ -153,7 +153,11 @@ def milestones(root):
         reached.append(("uploaded", "file-list document uploaded: %s, %d bytes" % (files[0][1], files[0][2])))
     if any(p[4] == "2" for p in harvest):
         reached.append(("result", "result posted: task %d status 2" % HARVEST_TASK))
-    if files and any(p[4] == "2" for p in harvest) and queue_and_outbox_empty(root):
+    # The profile's asset inventory runs first at the start: its document goes out like the file list.
+    documents = [u for u in uploads(root) if ".jsontabulo-" in u[1]]
+    if documents:
+        reached.append(("inventory", "inventory document uploaded (%s, %d)" % (documents[0][1], documents[0][2])))
+    if files and documents and any(p[4] == "2" for p in harvest) and queue_and_outbox_empty(root):
         reached.append(("empty", "outbox and OUTPUT_MQ empty"))
     return reached
 
