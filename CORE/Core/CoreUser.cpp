@@ -142,6 +142,9 @@ void CoreUser::SendInitActionToModules() {
         if (!done) {
             KLOG_ERR(boost::format("No module available %1%!") % name);
             KLOG_ERR("About to kill user process");
+            // The handler ends the process from the main loop, a moment later: no later step
+            // of the sequence may start meanwhile (a tray icon, "started").
+            _stopFlag->store(true);
             std::raise(SIGTERM);
             return;
         }

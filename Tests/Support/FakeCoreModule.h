@@ -44,6 +44,9 @@ public:
     std::vector<unsigned> silentCodes;
     /// Codes of 1000 and above that the module answers itself as well.
     std::vector<unsigned> alsoOwn;
+    /// Runs inside every answered function after the run is recorded, with its code and
+    /// parameters (set before the core starts).
+    std::function<void(unsigned, const Korvel::Common::ActionParameters&)> onRun;
 
     void InitalizeActions(std::weak_ptr<Korvel::Common::IModule>,
                           std::shared_ptr<Korvel::CORE::ICoreCommunicationSystem>) override {
@@ -104,6 +107,7 @@ inline Korvel::Common::ModuleAction FakeCoreModule::GetAction(unsigned int code,
                 if (result) response.GetTable().AddCellToLastRow(*result);
             }
         }
+        if (onRun) onRun(code, parameters);
         if (code == 32010 && validator)
             for (const auto& weak : validator->GetValidModules())
                 if (const auto module = weak.lock())

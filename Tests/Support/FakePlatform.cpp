@@ -143,11 +143,19 @@ bool FakeClock::WaitForWaitsBegun(std::uint64_t count, std::chrono::milliseconds
 }
 
 void FakeSleeper::SleepFor(std::chrono::milliseconds duration) {
+    std::function<void(std::chrono::milliseconds)> hook;
     {
         std::lock_guard lock(_mutex);
         _sleeps.push_back(duration);
+        hook = _hook;
     }
+    if (hook) hook(duration);
     if (_clock) _clock->Advance(duration);
+}
+
+void FakeSleeper::OnSleep(std::function<void(std::chrono::milliseconds)> hook) {
+    std::lock_guard lock(_mutex);
+    _hook = std::move(hook);
 }
 
 std::vector<std::chrono::milliseconds> FakeSleeper::Sleeps() const {

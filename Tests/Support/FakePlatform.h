@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -48,9 +49,13 @@ public:
     explicit FakeSleeper(std::shared_ptr<FakeClock> clock = nullptr) : _clock(std::move(clock)) {}
     void SleepFor(std::chrono::milliseconds duration) override;
     std::vector<std::chrono::milliseconds> Sleeps() const;
+    /// Runs `hook` in every later sleep, on the sleeping thread, after the sleep is recorded (a
+    /// test sees there what was done before the sleep, or acts in the middle of a wait).
+    void OnSleep(std::function<void(std::chrono::milliseconds)> hook);
 
 private:
     std::shared_ptr<FakeClock> _clock;
+    std::function<void(std::chrono::milliseconds)> _hook;
     mutable std::mutex _mutex;
     std::vector<std::chrono::milliseconds> _sleeps;
 };

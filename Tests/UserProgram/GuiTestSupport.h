@@ -17,17 +17,27 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+/// Colours in test failures as their components.
+inline void PrintTo(const wxColour& colour, std::ostream* out) {
+    *out << "(" << int(colour.Red()) << "," << int(colour.Green()) << "," << int(colour.Blue()) << ")";
+}
 
 namespace Korvel::Testing::Gui {
 
-/// The toolkit started once for the binary, on its own display.
+/// The toolkit started once for the binary, on its own display, at a content scale factor of
+/// `scale` (GDK_SCALE, read when the toolkit opens the display).
 class ToolkitEnvironment : public ::testing::Environment {
 public:
+    explicit ToolkitEnvironment(std::string scale = "1") : _scale(std::move(scale)) {}
     void SetUp() override {
         display = std::make_unique<Korvel::Testing::XvfbDisplay>();
         setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GDK_SCALE", _scale.c_str(), 1);
         wxApp::SetInstance(new wxApp());
         int argc = 1;
         char name[] = "user_dialogs_tests";
@@ -40,6 +50,9 @@ public:
         display.reset();
     }
     static inline std::unique_ptr<Korvel::Testing::XvfbDisplay> display;
+
+private:
+    std::string _scale;
 };
 
 /// Every window of the tree below `root` (itself included) of class T.

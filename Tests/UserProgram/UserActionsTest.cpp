@@ -1,6 +1,7 @@
 // The user actions in the process, on an Xvfb of the test's own: each request's handler posts its
 // dialog to the toolkit's loop, a click answers it, and the answer goes out over the (fake) IPC.
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
+#include "Base/Common/Platform/Host/HostCommandRunner.h"
 #include "Base/Common/Security/Base64.h"
 #include "CORE/Actions/User/UserActions.h"
 #include "CORE/Business/ConfigurationManagerUser.h"
@@ -16,8 +17,11 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -81,6 +85,69 @@ TEST_F(UserActionsTest, TheConsentAnswerGoesToTheRemoteSupportModule) {
         const auto [message, session] = communication->IpcSent().back();
         EXPECT_EQ(message, (Common::IPCMessage{30, 32018, "authorizationResponse", value})) << id;
         EXPECT_EQ(session, IPC_SERVICE_SESSION_ID);
+    }
+}
+
+/// An environment variable set for a scope, its earlier value (or its absence) restored after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : _name(name) {
+        if (const char* old = std::getenv(name)) _old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (_old)
+            setenv(_name, _old->c_str(), 1);
+        else
+            unsetenv(_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+// The session's locale picks the texts of the dialogs. The toolkit knows the language of a locale
+// only when the system has it, so the two the test needs are compiled into its own root.
+TEST_F(UserActionsTest, TheDialogsSpeakTheLanguageOfTheSessionsLocale) {
+    const auto locales = root.Root() / "locale";
+    std::filesystem::create_directories(locales);
+    Common::Platform::Host::HostCommandRunner runner;
+    for (const std::string name : {"pt_BR", "en_AU"}) {
+        const auto made = runner.Run({"localedef",
+                                      {"-i", name, "-f", "UTF-8", (locales / (name + ".UTF-8")).string()},
+                                      std::nullopt,
+                                      std::nullopt},
+                                     std::chrono::seconds(120));
+        ASSERT_EQ(made.status, 0) << name << ": " << made.output;
+    }
+    const ScopedVariable path("LOCPATH", locales.string());
+    struct Case {
+        const char* locale;
+        const char* cancel;
+        const char* accept;
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", "Cancelar", "Aceitar"},
+        {"en_AU.UTF-8", "CANCELAR", "ACEPTAR"},
+        {"C.UTF-8", "Cancel", "Accept"},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable locale("LC_ALL", c.locale);
+        const auto before = communication->IpcSent().size();
+        std::string cancel, accept;
+        EXPECT_FALSE(Run(32017, "", "").GetMessage());
+        ASSERT_TRUE(RunLoopUntil([&] { return communication->IpcSent().size() > before; },
+                                 [&](wxDialog& dialog) {
+                                     cancel = ButtonOf(&dialog, wxID_CANCEL)->GetLabel().utf8_string();
+                                     accept = ButtonOf(&dialog, wxID_OK)->GetLabel().utf8_string();
+                                     Click(ButtonOf(&dialog, wxID_CANCEL));
+                                 }))
+            << c.locale;
+        EXPECT_EQ(cancel, c.cancel) << c.locale;
+        EXPECT_EQ(accept, c.accept) << c.locale;
     }
 }
 
