@@ -105,6 +105,37 @@ TEST_F(UserTrayIconActionsTest, TwoShowsStartOneTrayProcessWithAPrivateDescripti
     EXPECT_EQ(root.commandRunner->CommandLines().size(), 2u);
 }
 
+TEST_F(UserTrayIconActionsTest, AHideSignalsTheProcessStartedForTheTypeNotTheOneThePidFileNames) {
+    root.processTable->processes.push_back({702, "Korvel.Agent.NuclixService", TrayProgram()});
+    root.commandRunner->SetStartedPid(702);
+    Run(TrayArchive(true, "Agent"));
+    Testing::WriteFile(Description("Agent").string() + ".pid", "700\n");  // another tray process
+    Run(TrayArchive(false, "Agent"));
+    const auto signals = root.processTable->Signals();
+    ASSERT_EQ(signals.size(), 2u);
+    EXPECT_EQ(signals[0].pid, 702u);
+    EXPECT_EQ(signals[0].signal, SIGTERM);
+    EXPECT_EQ(signals[1].pid, 702u);
+    EXPECT_EQ(signals[1].signal, SIGKILL);
+
+    // The started pid passes the same checks: one that is no longer a tray process of ours (here
+    // another program, ours, a group) is never signalled, whatever the file says.
+    for (const std::uint64_t pid : {701u, 4242u, 1u}) {
+        root.commandRunner->SetStartedPid(pid);
+        Run(TrayArchive(true, "Agent"));
+        Run(TrayArchive(false, "Agent"));
+        EXPECT_EQ(root.processTable->Signals().size(), 2u) << pid;
+    }
+    EXPECT_EQ(Logged("is not a tray icon process"), 3u);
+
+    // Processes still shown when the actions go are stopped the same way.
+    root.commandRunner->SetStartedPid(702);
+    Run(TrayArchive(true, "Agent"));
+    actions.reset();
+    EXPECT_EQ(root.processTable->Signals().size(), 4u);
+    EXPECT_EQ(root.processTable->Signals().back().pid, 702u);
+}
+
 TEST_F(UserTrayIconActionsTest, AFailedStartLeavesTheTypeAbsentSoTheNextShowRetries) {
     root.commandRunner->Answer(
         TrayProgram().string() + " agent-icon --file=" + Description("Agent").string() + " --port=9026", "", 1);
