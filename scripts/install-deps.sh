@@ -16,6 +16,8 @@ packages=(
   # tools the tests run
   sqlite3 openssl unzip zip jq mosquitto mosquitto-clients xvfb procps util-linux python3 imagemagick libxml2-utils
   curl iproute2 tinyproxy-bin
+  # clicks on the user program's dialogs from outside (the consent tests)
+  xdotool
   dmidecode
   valgrind
   time
