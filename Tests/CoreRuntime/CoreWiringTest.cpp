@@ -199,7 +199,8 @@ TEST_F(CoreWiringTest, TheCoreStartsOverTheFacadeAndTheCoreModuleAndReleasesThem
     // session the endpoint read it from.
     ASSERT_TRUE(factory->components->onMessage);
     factory->components->onMessage(IPCMessage(1, 1066, "truncateNetDrivesTable", "yes"), 4200);
-    EXPECT_TRUE(Eventually([&] { return Count("Fixture 1 ran 1066 IPCSenderSessionId=4200 truncateNetDrivesTable=yes") == 1; }));
+    EXPECT_TRUE(Eventually(
+        [&] { return Count("Fixture 1 ran 1066 IPCSenderSessionId=4200 truncateNetDrivesTable=yes") == 1; }));
     // The deprovision notice travels from the client manager to the core.
     const auto deprovisioned = factory->components->manager->Deprovisioned();
     ASSERT_TRUE(deprovisioned);
