@@ -35,7 +35,7 @@ public:
         return Answer();
     }
     Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(); }
-    bool Start(const Platform::CommandLine&) override { return false; }
+    std::optional<std::uint64_t> Start(const Platform::CommandLine&) override { return std::nullopt; }
 
 private:
     static Platform::CommandResult Answer() {

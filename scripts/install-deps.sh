@@ -18,6 +18,8 @@ packages=(
   curl iproute2 tinyproxy-bin
   # the user program's dialogs: the Lato fonts beside it; locale definitions for the language tests
   fonts-lato locales
+  # clicks on the user program's dialogs from outside (the consent tests)
+  xdotool
   dmidecode
   valgrind
   time

@@ -49,10 +49,10 @@ CoreActionsBase::CoreActionsBase(std::weak_ptr<Common::ModuleDependencies> depen
     if (_coreCommunicationSystem) {
         _ipcReceiver = std::make_shared<IpcReceiver>();
         _ipcReceiver->group = this;
-        _coreCommunicationSystem->RegisterCallback(std::function<void(const Common::IPCMessage&)>(
-            [receiver = _ipcReceiver](const Common::IPCMessage& message) {
+        _coreCommunicationSystem->RegisterCallback(std::function<void(const Common::IPCMessage&, std::uint64_t)>(
+            [receiver = _ipcReceiver](const Common::IPCMessage& message, std::uint64_t senderSessionId) {
                 std::lock_guard lock(receiver->mutex);
-                if (receiver->group) receiver->group->OnNewIPCMessage(message);
+                if (receiver->group) receiver->group->OnNewIPCMessage(message, senderSessionId);
             }));
     }
 }
@@ -86,7 +86,7 @@ bool CoreActionsBase::IsAcceptedFromUserProcess(const Common::IPCMessage& messag
     return false;
 }
 
-void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message) {
+void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message, std::uint64_t senderSessionId) {
     KLOG_DET(">>");
     if (message.actionCode == 0) {
         KLOG_ERR("Invalid parameter in IPC Message");
@@ -101,7 +101,7 @@ void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message) {
                  message.productCode % message.actionCode);
         return;
     }
-    const auto parameters = GetParametes(message);
+    const auto parameters = GetParametes(message, senderSessionId);
     const auto module = GetModule(message);
     if (module.expired()) {
         KLOG_ERR(
@@ -113,9 +113,12 @@ void CoreActionsBase::OnNewIPCMessage(const Common::IPCMessage& message) {
     KLOG_DET("<<");
 }
 
-Common::ActionParameters CoreActionsBase::GetParametes(const Common::IPCMessage& message) {
+Common::ActionParameters CoreActionsBase::GetParametes(const Common::IPCMessage& message,
+                                                       std::uint64_t senderSessionId) {
     Common::ActionParameters parameters;
     parameters.Set(message.paramName, WxStringFromStdString(message.paramValue));
+    // Set last: a message whose own parameter has this name cannot pose as another session.
+    parameters.Set<std::uint64_t>(IPC_SENDER_SESSION_PARAMETER, senderSessionId);
     return parameters;
 }
 

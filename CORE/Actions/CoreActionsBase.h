@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/IPCMessage.h"
 #include "Base/Common/ModuleSystem/ActionPerformerBase.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -28,10 +29,15 @@ public:
     /// Keeps the module gate.
     virtual void SetModuleValidator(std::shared_ptr<IModuleValidator> validator);
 
+    /// The parameter that tells an action run for an IPC message which session sent it (unsigned
+    /// 64-bit; IPC_SERVICE_SESSION_ID in the user process: the service).
+    static constexpr const char* IPC_SENDER_SESSION_PARAMETER = "IPCSenderSessionId";
+
     /// Runs a message of a user process as an action of the core (product 0) or of the valid module
     /// of its product, when the pair is one a user process may ask for (in the user process: every
-    /// message, all of them come from the service); never waits for the action.
-    void OnNewIPCMessage(const Common::IPCMessage& message);
+    /// message, all of them come from the service), with the sender's session among its parameters;
+    /// never waits for the action.
+    void OnNewIPCMessage(const Common::IPCMessage& message, std::uint64_t senderSessionId);
 
     /// Whether a user process may send the message: only the requests the user processes are built
     /// to send pass (product, action and parameter name).
@@ -44,8 +50,9 @@ protected:
     std::shared_ptr<IModuleValidator> ModuleValidator() const;
 
 private:
-    /// The single parameter a message carries: its name, valued with its text as wide text.
-    static Common::ActionParameters GetParametes(const Common::IPCMessage& message);
+    /// The parameter a message carries (its name, valued with its text as wide text) and the sender's
+    /// session under IPC_SENDER_SESSION_PARAMETER.
+    static Common::ActionParameters GetParametes(const Common::IPCMessage& message, std::uint64_t senderSessionId);
     std::weak_ptr<Common::IModule> GetModule(const Common::IPCMessage& message) const;
     void RunAction(const std::weak_ptr<Common::IModule>& module, unsigned int actionCode,
                    const Common::ActionParameters& parameters);

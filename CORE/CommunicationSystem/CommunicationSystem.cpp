@@ -70,7 +70,11 @@ CommunicationSystem::CommunicationSystem(std::weak_ptr<Common::IDataBase> databa
     IPCSessionCallback onNewSession;
     if (service) onNewSession = [this](std::uint64_t sessionId) { DispatchNewSession(sessionId); };
     _IPCClient = _components->CreateIPCEndpoint(
-        _codeMode, [this](const Common::IPCMessage& message) { DispatchIPCMessage(message); }, std::move(onNewSession));
+        _codeMode,
+        [this](const Common::IPCMessage& message, std::uint64_t senderSessionId) {
+            DispatchIPCMessage(message, senderSessionId);
+        },
+        std::move(onNewSession));
     if (service) {
         _clientManager = _components->CreateClientManager(
             _database, [this](const RegisterResponse& answer) { OnRegisterAnswer(answer); }, _identification);

@@ -120,7 +120,8 @@ public:
 
     // Callback registrations: each replaces the stored function.
     void RegisterCallback(std::function<void(bool accepted)> callback) override;
-    void RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) override;
+    void RegisterCallback(
+        std::function<void(const Common::IPCMessage& message, std::uint64_t senderSessionId)> callback) override;
     void RegisterCallback(std::function<void(const Common::ActionParameters& parameters,
                                              const Common::TaskRequest::TaskScheduleType& schedule,
                                              ProductCodes product, unsigned int actionCode)>
@@ -171,7 +172,7 @@ private:
     /// Throws the user-mode error outside service mode.
     void RequireServiceMode() const;
     std::shared_ptr<FileProvider> Provider(const char* operation) const;
-    void DispatchIPCMessage(const Common::IPCMessage& message);
+    void DispatchIPCMessage(const Common::IPCMessage& message, std::uint64_t senderSessionId);
     void DispatchTask(const Common::ActionParameters& parameters, const Common::TaskRequest::TaskScheduleType& schedule,
                       ProductCodes product, unsigned int actionCode);
     void DispatchInstaller(const Common::ActionParameters& parameters, Common::AgentInstallerCodes code);
@@ -200,7 +201,7 @@ private:
     std::function<void(bool)> _onAgentRegisterCallback;
     Common::CodeModes _codeMode;
     Common::CommunicationsInfo _settings;
-    std::function<void(const Common::IPCMessage&)> _onIPCMessage;
+    std::function<void(const Common::IPCMessage&, std::uint64_t)> _onIPCMessage;
     InstallerCallback _onNewInstaller;
     TaskCallback _onNewNotify;
     std::function<void()> _onNewSendAsyncProcessMessage;

@@ -19,10 +19,10 @@ std::map<std::uint64_t, Common::IPCSessionData> CommunicationSystem::GetUsersLis
     return _IPCClient->GetUsersList();
 }
 
-void CommunicationSystem::DispatchIPCMessage(const Common::IPCMessage& message) {
+void CommunicationSystem::DispatchIPCMessage(const Common::IPCMessage& message, std::uint64_t senderSessionId) {
     KLOG_DET(">>");
     if (const auto callback = Stored(_onIPCMessage))
-        callback(message);
+        callback(message, senderSessionId);
     else
         KLOG_ERR("Unable to rise IPCMessage from communication system, no body handle the event");
     KLOG_DET("<<");
@@ -51,7 +51,8 @@ void CommunicationSystem::RegisterCallback(std::function<void(bool accepted)> ca
     Store(_onAgentRegisterCallback, std::move(callback), "AgentRegisterCallback registered");
 }
 
-void CommunicationSystem::RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) {
+void CommunicationSystem::RegisterCallback(
+    std::function<void(const Common::IPCMessage& message, std::uint64_t senderSessionId)> callback) {
     Store(_onIPCMessage, std::move(callback), "IPCCallback registered");
 }
 

@@ -36,8 +36,10 @@ public:
     virtual void Set(const Common::CommunicationsInfo& settings) = 0;
     /// Called with each registration attempt's result, on the thread that made the attempt.
     virtual void RegisterCallback(std::function<void(bool accepted)> callback) = 0;
-    /// Called on an IPC endpoint thread with each message a user process (or the service) sent.
-    virtual void RegisterCallback(std::function<void(const Common::IPCMessage& message)> callback) = 0;
+    /// Called on an IPC endpoint thread with each message a user process (or the service) sent, and
+    /// the session it came from (IPC_SERVICE_SESSION_ID in a user process: the service).
+    virtual void RegisterCallback(
+        std::function<void(const Common::IPCMessage& message, std::uint64_t senderSessionId)> callback) = 0;
     /// Called on a push channel's thread with each pushed task, made into action parameters.
     virtual void RegisterCallback(std::function<void(const Common::ActionParameters& parameters,
                                                      const Common::TaskRequest::TaskScheduleType& schedule,

@@ -379,17 +379,21 @@ TEST_F(CommunicationFacade, CallbacksAreRegisteredAtLevelFourAndEventsWithoutOne
     ASSERT_TRUE(components->onMessage);
     ASSERT_TRUE(components->onNewSession);
 
-    components->onMessage(IPCMessage(0, 514, "", ""));
+    components->onMessage(IPCMessage(0, 514, "", ""), 7);
     components->onNewSession(42);
     EXPECT_EQ(Levels("Unable to rise IPCMessage from communication system, no body handle the event"),
               std::vector<std::string>{"ERR"});
     EXPECT_EQ(Levels("Unable to rise NewSession 42 from communication system"), std::vector<std::string>{"ERR"});
 
     std::vector<IPCMessage> messages;
+    std::vector<std::uint64_t> senders;
     std::vector<std::uint64_t> sessions;
     facade->RegisterCallback(std::function<void(bool)>([](bool) {}));
     facade->RegisterCallback(
-        std::function<void(const IPCMessage&)>([&](const IPCMessage& m) { messages.push_back(m); }));
+        std::function<void(const IPCMessage&, std::uint64_t)>([&](const IPCMessage& m, std::uint64_t sender) {
+            messages.push_back(m);
+            senders.push_back(sender);
+        }));
     facade->RegisterCallback(
         std::function<void(const Korvel::Common::ActionParameters&,
                            const Korvel::Common::TaskRequest::TaskScheduleType&, ProductCodes, unsigned int)>(
@@ -406,9 +410,10 @@ TEST_F(CommunicationFacade, CallbacksAreRegisteredAtLevelFourAndEventsWithoutOne
         EXPECT_EQ(Levels(line), std::vector<std::string>{"INF"});
     }
     const IPCMessage consent(30, 32018, "authorizationResponse", "1");
-    components->onMessage(consent);
+    components->onMessage(consent, 501);
     components->onNewSession(43);
     EXPECT_EQ(messages, std::vector<IPCMessage>{consent});
+    EXPECT_EQ(senders, std::vector<std::uint64_t>{501});
     EXPECT_EQ(sessions, std::vector<std::uint64_t>{43});
 }
 
@@ -418,12 +423,13 @@ TEST_F(CommunicationFacade, StoringACallbackWhileAnEndpointThreadDispatchesIsSaf
     std::atomic<bool> stop{false};
     std::thread endpoint([&] {
         while (!stop) {
-            components->onMessage(IPCMessage(0, 514, "", ""));
+            components->onMessage(IPCMessage(0, 514, "", ""), 1);
             components->onNewSession(1);
         }
     });
     for (int i = 0; i < 200; ++i) {
-        facade->RegisterCallback(std::function<void(const IPCMessage&)>([&](const IPCMessage&) { ++delivered; }));
+        facade->RegisterCallback(std::function<void(const IPCMessage&, std::uint64_t)>(
+            [&](const IPCMessage&, std::uint64_t) { ++delivered; }));
         facade->RegisterNewSessionCallback([&](std::uint64_t) { ++delivered; });
     }
     while (delivered.load() == 0) std::this_thread::yield();

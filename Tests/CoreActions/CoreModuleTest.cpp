@@ -9,6 +9,7 @@
 #include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/FakeCommunicationSystem.h"
 #include "Tests/Support/FakeConfigurationManager.h"
+#include "Tests/Support/ListModuleValidator.h"
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/MockActionSystem.h"
 #include "Tests/Support/MockModule.h"
@@ -34,6 +35,7 @@ using Korvel::CORE::Module;
 using Korvel::Testing::FakeCommunicationSystem;
 using Korvel::Testing::FakeConfigurationManager;
 using Korvel::Testing::FindLogLines;
+using Korvel::Testing::ListValidator;
 using Korvel::Testing::MockActionSystem;
 using Korvel::Testing::MockModule;
 using testing::_;
@@ -67,27 +69,6 @@ public:
 
 private:
     std::string _name;
-};
-
-/// A module gate over plug-ins the test lists, in its order.
-class ListValidator : public Korvel::CORE::IModuleValidator {
-public:
-    std::vector<std::pair<ProductCodes, std::weak_ptr<Korvel::Common::IModule>>> valid;
-
-    std::weak_ptr<Korvel::Common::IModule> GetValidModule(ProductCodes code) override {
-        for (const auto& [product, module] : valid)
-            if (product == code) return module;
-        return {};
-    }
-    std::weak_ptr<Korvel::Common::IModule> GetLoadedModule(ProductCodes code) override { return GetValidModule(code); }
-    bool IsModuleValid(ProductCodes code) override { return !GetValidModule(code).expired(); }
-    bool IsLoadedModule(ProductCodes code) override { return IsModuleValid(code); }
-    std::vector<std::weak_ptr<Korvel::Common::IModule>> GetValidModules() override {
-        std::vector<std::weak_ptr<Korvel::Common::IModule>> modules;
-        for (const auto& entry : valid) modules.push_back(entry.second);
-        return modules;
-    }
-    void Set(const std::vector<ProductCodes>&) override {}
 };
 
 /// A plug-in that answers its codes with "<name>" and every other code with no function.
@@ -287,6 +268,8 @@ TEST_F(CoreModuleTest, AUserProcessMessageRunsOnlyWhenItIsOneAUserProcessSendsAn
     auto validator = std::make_shared<ListValidator>();
     module->SetModuleValidator(validator);
     const std::string zurich = "Z\xc3\xbcrich";
+    // Above 32 bits, so that a narrowing on the way shows.
+    constexpr std::uint64_t SENDER = 0x1'0000'01F5ULL;
     struct Case {
         const char* name;
         std::vector<std::pair<ProductCodes, std::weak_ptr<Korvel::Common::IModule>>> valid;
@@ -362,7 +345,7 @@ TEST_F(CoreModuleTest, AUserProcessMessageRunsOnlyWhenItIsOneAUserProcessSendsAn
             EXPECT_CALL(*actionSystem, RunActionAsync(_)).Times(0);
         const auto before = Lines(c.line).size();
         const auto runLinesBefore = Count("About to run action from ipc message");
-        EXPECT_TRUE(communication->FireIpcMessage(c.message));
+        EXPECT_TRUE(communication->FireIpcMessage(c.message, SENDER));
         const auto lines = Lines(c.line);
         ASSERT_EQ(lines.size(), before + 1);
         EXPECT_EQ(lines.back().level, c.level);
@@ -373,12 +356,15 @@ TEST_F(CoreModuleTest, AUserProcessMessageRunsOnlyWhenItIsOneAUserProcessSendsAn
         if (!c.runs) continue;
         ASSERT_EQ(ran.size(), 1u);
         EXPECT_EQ(Answerer(ran[0]), c.runs);
-        // Exactly one parameter, under the message's name, its value as the same characters.
+        // The message's parameter, under its name, its value as the same characters, and the session
+        // the endpoint read it from as an unsigned 64-bit number.
         const auto& parameters = ran[0].GetParameters();
-        ASSERT_EQ(parameters.Size(), 1u);
+        ASSERT_EQ(parameters.Size(), 2u);
         ActionParameters copy = parameters;
         ASSERT_TRUE(copy.Exist(c.message.paramName));
         EXPECT_EQ(copy.Get<wxString>(c.message.paramName), WxStringFromStdString(c.message.paramValue));
+        ASSERT_TRUE(copy.Exist("IPCSenderSessionId"));
+        EXPECT_EQ(copy.Get<std::uint64_t>("IPCSenderSessionId"), SENDER);
     }
     EXPECT_EQ(WxStringFromStdString(zurich), wxString(L"Z\u00fcrich"));
 

@@ -195,10 +195,12 @@ TEST_F(CoreWiringTest, TheCoreStartsOverTheFacadeAndTheCoreModuleAndReleasesThem
     // The modules' output extensions reached the client manager through the facade.
     EXPECT_EQ(factory->components->manager->ExtensionLists(), (std::vector<std::vector<std::string>>{{".jsontabulo"}}));
 
-    // A user process's message reaches the valid inventory module through the core module.
+    // A user process's message reaches the valid inventory module through the core module, with the
+    // session the endpoint read it from.
     ASSERT_TRUE(factory->components->onMessage);
-    factory->components->onMessage(IPCMessage(1, 1066, "truncateNetDrivesTable", "yes"));
-    EXPECT_TRUE(Eventually([&] { return Count("Fixture 1 ran 1066 truncateNetDrivesTable=yes") == 1; }));
+    factory->components->onMessage(IPCMessage(1, 1066, "truncateNetDrivesTable", "yes"), 4200);
+    EXPECT_TRUE(Eventually(
+        [&] { return Count("Fixture 1 ran 1066 IPCSenderSessionId=4200 truncateNetDrivesTable=yes") == 1; }));
     // The deprovision notice travels from the client manager to the core.
     const auto deprovisioned = factory->components->manager->Deprovisioned();
     ASSERT_TRUE(deprovisioned);

@@ -106,19 +106,22 @@ TEST_F(IPCBaseTest, QueuesAreOpenToEveryoneOrToTheirOwnerAlone) {
 
 TEST_F(IPCBaseTest, PostingNeedsACallbackThatReturns) {
     auto record = *IPCTransportMessage::FromMessage(IPCMessage(1, 2, "a", "b"));
-    EXPECT_FALSE(bench.PostNewMessage(record));
+    EXPECT_FALSE(bench.PostNewMessage(record, 77));
     EXPECT_EQ(LogCount(root, "IPCBase Invalid callback"), 1u);
 
-    std::vector<IPCMessage> received;
-    bench.SetMessageCallback([&received](const IPCMessage& message) { received.push_back(message); });
-    EXPECT_TRUE(bench.PostNewMessage(record));
-    EXPECT_EQ(received, std::vector<IPCMessage>{IPCMessage(1, 2, "a", "b")});
+    std::vector<std::pair<IPCMessage, std::uint64_t>> received;
+    bench.SetMessageCallback(
+        [&received](const IPCMessage& message, std::uint64_t sender) { received.emplace_back(message, sender); });
+    EXPECT_TRUE(bench.PostNewMessage(record, 77));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, IPCMessage(1, 2, "a", "b"));
+    EXPECT_EQ(received[0].second, 77u);
 
-    bench.SetMessageCallback([](const IPCMessage&) { throw std::runtime_error("50% done"); });
-    EXPECT_FALSE(bench.PostNewMessage(record));
+    bench.SetMessageCallback([](const IPCMessage&, std::uint64_t) { throw std::runtime_error("50% done"); });
+    EXPECT_FALSE(bench.PostNewMessage(record, 77));
     EXPECT_EQ(LogCount(root, "Exception on post IPC message: 50%% done"), 1u);
-    bench.SetMessageCallback([](const IPCMessage&) { throw 7; });
-    EXPECT_FALSE(bench.PostNewMessage(record));
+    bench.SetMessageCallback([](const IPCMessage&, std::uint64_t) { throw 7; });
+    EXPECT_FALSE(bench.PostNewMessage(record, 77));
     EXPECT_EQ(LogCount(root, "Unkown exception on post IPC message"), 1u);
 }
 

@@ -13,7 +13,7 @@ class IPCEndpointFactoryTest : public IPCTestBase {};
 
 TEST_F(IPCEndpointFactoryTest, ServiceModeServesTheRegistrationQueueUntilItIsReleased) {
     leftovers.push_back("KORVEL_IPC_Q_REGISTER");
-    auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::SERVICE_MODE, [](const auto&) {});
+    auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::SERVICE_MODE, [](const auto&, auto) {});
     ASSERT_TRUE(WaitUntil([] { return !StatQueue("KORVEL_IPC_Q_REGISTER").empty(); }));
     EXPECT_TRUE(StatQueue("KORVEL_IPC_Q_REGISTER").starts_with("0 666 ")) << StatQueue("KORVEL_IPC_Q_REGISTER");
     EXPECT_TRUE(endpoint->GetUsersList().empty());
@@ -24,7 +24,7 @@ TEST_F(IPCEndpointFactoryTest, ServiceModeServesTheRegistrationQueueUntilItIsRel
 }
 
 TEST_F(IPCEndpointFactoryTest, UserModeIsTheUserSide) {
-    auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::USER_MODE, [](const auto&) {});
+    auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::USER_MODE, [](const auto&, auto) {});
     EXPECT_THROW(endpoint->GetUsersList(), std::logic_error);
     // No service: nothing to write into.
     EXPECT_FALSE(

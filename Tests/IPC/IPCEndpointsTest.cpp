@@ -7,6 +7,7 @@
 
 #include <boost/interprocess/ipc/message_queue.hpp>
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -25,12 +26,17 @@ constexpr std::uint64_t USER_PID = 4242;
 constexpr std::uint64_t OTHER_PID = 4243;
 constexpr std::uint64_t SESSION = 4200;
 
-/// Messages one endpoint handed to its callback.
+/// Messages one endpoint handed to its callback, and the sessions it said they came from.
 class Inbox {
 public:
-    void Add(const IPCMessage& message) {
+    void Add(const IPCMessage& message, std::uint64_t sender) {
         std::lock_guard lock(_mutex);
         _messages.push_back(message);
+        _senders.insert(sender);
+    }
+    std::set<std::uint64_t> Senders() const {
+        std::lock_guard lock(_mutex);
+        return _senders;
     }
     std::vector<IPCMessage> All() const {
         std::lock_guard lock(_mutex);
@@ -52,6 +58,7 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<IPCMessage> _messages;
+    std::set<std::uint64_t> _senders;
 };
 
 class IPCEndpointsTest : public IPCTestBase {
@@ -83,15 +90,17 @@ protected:
     }
 
     std::unique_ptr<IPCCore> StartService() {
-        return std::make_unique<IPCCore>([this](const IPCMessage& m) { serviceInbox.Add(m); },
-                                         [this](std::uint64_t session) {
-                                             std::lock_guard lock(sessionsMutex);
-                                             sessions.push_back(session);
-                                         },
-                                         names, times, userProgram);
+        return std::make_unique<IPCCore>(
+            [this](const IPCMessage& m, std::uint64_t sender) { serviceInbox.Add(m, sender); },
+            [this](std::uint64_t session) {
+                std::lock_guard lock(sessionsMutex);
+                sessions.push_back(session);
+            },
+            names, times, userProgram);
     }
     std::unique_ptr<IPCUser> StartUser() {
-        return std::make_unique<IPCUser>([this](const IPCMessage& m) { userInbox.Add(m); }, names, times);
+        return std::make_unique<IPCUser>(
+            [this](const IPCMessage& m, std::uint64_t sender) { userInbox.Add(m, sender); }, names, times);
     }
     std::vector<std::uint64_t> Sessions() {
         std::lock_guard lock(sessionsMutex);
@@ -203,6 +212,10 @@ TEST_F(IPCEndpointsTest, AUserRegistersAndBothDirectionsCarryMessagesInOrder) {
     EXPECT_EQ(userInbox.All().back(), marker);
     EXPECT_EQ(serviceInbox.Payload().size(), 3u);
     EXPECT_EQ(userInbox.All().size(), 6u);
+    // The service side names the session whose queue a message came from, whatever session id the
+    // user side wrote; the user side names the service.
+    EXPECT_EQ(serviceInbox.Senders(), std::set<std::uint64_t>{SESSION});
+    EXPECT_EQ(userInbox.Senders(), std::set<std::uint64_t>{Korvel::CORE::IPC_SERVICE_SESSION_ID});
 }
 
 TEST_F(IPCEndpointsTest, RegistrationsThatFailTheChecksChangeNothing) {

@@ -4,6 +4,7 @@
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
 #include "CORE/CommunicationSystem/IPC/IPCCore.h"
+#include "Tests/IPC/IPCPeerChild.h"
 #include "Tests/IPC/IPCTestSupport.h"
 
 #include <fcntl.h>
@@ -20,69 +21,6 @@ using Korvel::Common::IPCMessage;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t NOBODY = 65534;
-
-/// A child program with its input and output on pipes; ended by its own pid.
-class PeerChild {
-public:
-    PeerChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(input[0], 0);
-            ::dup2(output[1], 1);
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        _input = input[1];
-        _output = output[0];
-        ::fcntl(_output, F_SETFL, O_NONBLOCK);
-    }
-    ~PeerChild() {
-        if (_input >= 0) ::close(_input);
-        if (_pid > 0 && !_reaped) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        ::close(_output);
-    }
-    int Pid() const { return _pid; }
-    void Send(const nlohmann::json& line) {
-        const std::string text = line.dump() + "\n";
-        ASSERT_EQ(::write(_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    /// Every JSON line printed so far.
-    std::vector<nlohmann::json> Lines() {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(_output, buffer, sizeof buffer)) > 0) _pending.append(buffer, static_cast<std::size_t>(n));
-        for (auto end = _pending.find('\n'); end != std::string::npos; end = _pending.find('\n')) {
-            _lines.push_back(nlohmann::json::parse(_pending.substr(0, end), nullptr, false));
-            _pending.erase(0, end + 1);
-        }
-        return _lines;
-    }
-    void Kill() {
-        ::kill(_pid, SIGKILL);
-        ::waitpid(_pid, nullptr, 0);
-        _reaped = true;
-    }
-
-private:
-    int _pid = -1;
-    int _input = -1;
-    int _output = -1;
-    bool _reaped = false;
-    std::string _pending;
-    std::vector<nlohmann::json> _lines;
-};
 
 class IPCPeerTest : public IPCTestBase {
 protected:
@@ -102,46 +40,14 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the peer as another user";
         // A copy of the peer and the shared library that uid 65534 can reach and run.
-        fs::permissions(root.Root(), fs::perms(0711));
-        fs::create_directories(peerDir);
-        fs::permissions(peerDir, fs::perms(0755));
-        fs::copy_file(KORVEL_IPC_PEER, peerDir / "ipc_peer");
-        fs::copy_file(KORVEL_COMMON_LIBRARY, peerDir / fs::path(KORVEL_COMMON_LIBRARY).filename());
+        CopyPeerForAnotherAccount(root.Root(), peerDir, KORVEL_IPC_PEER, KORVEL_COMMON_LIBRARY);
         fs::create_directories(logDir);
         ASSERT_EQ(::chown(logDir.c_str(), NOBODY, NOBODY), 0);
     }
-    std::unique_ptr<PeerChild> StartUserPeer() {
-        std::vector<std::string> argv{"/usr/bin/setsid",
-                                      "/usr/bin/setpriv",
-                                      "--reuid=65534",
-                                      "--regid=65534",
-                                      "--clear-groups",
-                                      (peerDir / "ipc_peer").string(),
-                                      "user",
-                                      "--log",
-                                      (logDir / "peer.log").string(),
-                                      "--register",
-                                      names.registerQueue,
-                                      "--s2u",
-                                      names.serviceToUserPrefix,
-                                      "--u2s",
-                                      names.userToServicePrefix,
-                                      "--io",
-                                      "1000",
-                                      "--state",
-                                      "3000",
-                                      "--register-pause",
-                                      "300",
-                                      "--open-pause",
-                                      "200",
-                                      "--first-wait",
-                                      "500"};
-        return std::make_unique<PeerChild>(
-            argv, std::map<std::string, std::string>{{"KORVEL_ROOT", logDir.string()}, {"HOME", logDir.string()}});
-    }
+    std::unique_ptr<PeerChild> StartUserPeer() { return StartUserSidePeer(NOBODY, peerDir, logDir, names); }
     std::unique_ptr<Korvel::CORE::IPCCore> StartService() {
         return std::make_unique<Korvel::CORE::IPCCore>(
-            [this](const IPCMessage& m) {
+            [this](const IPCMessage& m, std::uint64_t) {
                 std::lock_guard lock(mutex);
                 if (!(m.productCode == 0 && m.actionCode == 514)) received.push_back(m);
             },

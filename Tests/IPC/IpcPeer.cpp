@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     Common::Logger::SetLogName(log);
     logger->SetLogLevel(std::string("7"));
 
-    const auto onMessage = [](const Common::IPCMessage& message) {
+    const auto onMessage = [](const Common::IPCMessage& message, std::uint64_t) {
         PrintLine({{"product", message.productCode},
                    {"action", message.actionCode},
                    {"name", message.paramName},

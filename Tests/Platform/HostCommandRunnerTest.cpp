@@ -242,12 +242,28 @@ TEST(HostCommandRunnerTest, TheDefaultTimeLimitIsASetting) {
     EXPECT_EQ(ICommandRunner::DefaultTimeout(), 300s);
 }
 
-TEST(HostCommandRunnerTest, StartTellsWhetherTheProgramStarted) {
+TEST(HostCommandRunnerTest, StartTellsWhetherTheProgramStartedAndThePidOfTheProcessRunningIt) {
+    Korvel::Testing::TestRoot root;
     Host::HostCommandRunner host;
     ICommandRunner& runner = host;
     EXPECT_TRUE(runner.Start(Program("true")));
     EXPECT_FALSE(runner.Start(Program("/no/such/program")));
     EXPECT_FALSE(runner.Start(Program("no-such-program-here")));
+
+    // The program writes its own pid and waits: the reported one is that process (the grandchild,
+    // not the child that forked it and is gone).
+    const auto file = root.Root() / "started.pid";
+    const auto pid = runner.Start(Program("sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", file.string()}));
+    ASSERT_TRUE(pid);
+    ASSERT_GT(*pid, 1u);
+    std::string written;
+    for (int tenths = 0; tenths < 100 && written.empty(); ++tenths) {
+        std::this_thread::sleep_for(100ms);
+        std::ifstream in(file);
+        std::getline(in, written);
+    }
+    EXPECT_EQ(written, std::to_string(*pid));
+    EXPECT_EQ(::kill(static_cast<pid_t>(*pid), SIGKILL), 0);
 }
 
 TEST(HostCommandRunnerTest, RunAsDropsToTheUserInTheChildOnly) {

@@ -1,3 +1,4 @@
+#include "Base/Common/Platform/Host/HostConsoleSession.h"
 #include "Base/Common/Platform/Host/HostFacts.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
 #include "Base/Common/Platform/Host/HostUserDirectory.h"
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,42 @@ TEST(HostUserDirectory, FindsRootByNameAndId) {
     EXPECT_EQ(users.ById(0)->name, "root");
     EXPECT_FALSE(users.ByName("no-such-user-here").has_value());
     EXPECT_EQ(users.EffectiveUserId(), geteuid());
+}
+
+// Test-hook builds: the console account is the one KORVEL_CONSOLE_USER names, by name or uid.
+TEST(HostConsoleSession, IsTheAccountTheTestNamesOrNobody) {
+    auto services = Current();
+    const auto previous = services;
+    services.userDirectory = std::make_shared<Host::HostUserDirectory>();
+    Replace(services);
+    const Host::HostConsoleSession console;
+    struct Case {
+        std::optional<std::string> value;
+        std::optional<std::uint32_t> uid;
+    };
+    const Case cases[] = {{std::nullopt, std::nullopt},
+                          {"", std::nullopt},
+                          {"65534", 65534u},
+                          {"nobody", 65534u},
+                          {"0", 0u},
+                          {"no-such-user-here", std::nullopt},
+                          {"4294967296", std::nullopt},
+                          {"99999999999", std::nullopt},
+                          {"-1", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        if (c.value)
+            ::setenv("KORVEL_CONSOLE_USER", c.value->c_str(), 1);
+        else
+            ::unsetenv("KORVEL_CONSOLE_USER");
+        const auto user = console.CurrentConsoleUser();
+        ASSERT_EQ(user.has_value(), c.uid.has_value());
+        if (!user) continue;
+        EXPECT_EQ(user->uid, *c.uid);
+        EXPECT_EQ(user->name, Host::HostUserDirectory().ById(*c.uid)->name);
+    }
+    ::unsetenv("KORVEL_CONSOLE_USER");
+    Replace(previous);
 }
 
 }  // namespace

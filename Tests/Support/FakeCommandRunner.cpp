@@ -111,12 +111,20 @@ Platform::CommandResult FakeCommandRunner::Run(const Platform::CommandLine& comm
     return result;
 }
 
-bool FakeCommandRunner::Start(const Platform::CommandLine& command) {
+std::optional<std::uint64_t> FakeCommandRunner::Start(const Platform::CommandLine& command) {
+    std::uint64_t pid = 0;
     {
         std::lock_guard lock(_mutex);
         _commandLines.push_back(command);
+        pid = _startedPid;
     }
-    return Lookup(Join(command)).status == 0;
+    if (Lookup(Join(command)).status != 0) return std::nullopt;
+    return pid;
+}
+
+void FakeCommandRunner::SetStartedPid(std::uint64_t pid) {
+    std::lock_guard lock(_mutex);
+    _startedPid = pid;
 }
 
 }  // namespace Korvel::Testing

@@ -2,8 +2,10 @@
 
 #include "Base/Common/Platform/ICommandRunner.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,11 @@ public:
     Platform::CommandResult RunShellAs(const std::string& commandLine, const Platform::UserEntry& user,
                                        std::chrono::milliseconds timeout) override;
     Platform::CommandResult Run(const Platform::CommandLine& command, std::chrono::milliseconds timeout) override;
-    bool Start(const Platform::CommandLine& command) override;
+    /// Started (with the pid SetStartedPid gave, else 0) when the program and its arguments are
+    /// answered with status 0.
+    std::optional<std::uint64_t> Start(const Platform::CommandLine& command) override;
+    /// The pid later successful starts report.
+    void SetStartedPid(std::uint64_t pid);
 
     /// The key a program and its arguments are answered under.
     static std::string Join(const Platform::CommandLine& command);
@@ -57,6 +63,7 @@ private:
     std::vector<std::string> _calls;
     std::vector<Platform::CommandLine> _commandLines;
     std::vector<ShellAsCall> _shellAsCalls;
+    std::uint64_t _startedPid = 0;
 };
 
 }  // namespace Korvel::Testing

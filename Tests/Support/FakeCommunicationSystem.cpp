@@ -337,7 +337,8 @@ void FakeCommunicationSystem::RegisterCallback(std::function<void(bool accepted)
     _registerCallback = std::move(callback);
 }
 
-void FakeCommunicationSystem::RegisterCallback(std::function<void(const Korvel::Common::IPCMessage&)> callback) {
+void FakeCommunicationSystem::RegisterCallback(
+    std::function<void(const Korvel::Common::IPCMessage&, std::uint64_t)> callback) {
     std::lock_guard lock(_mutex);
     _ipcCallback = std::move(callback);
 }
@@ -392,10 +393,10 @@ Callback CopyUnderLock(std::mutex& mutex, const Callback& callback) {
 
 }  // namespace
 
-bool FakeCommunicationSystem::FireIpcMessage(const Korvel::Common::IPCMessage& message) {
+bool FakeCommunicationSystem::FireIpcMessage(const Korvel::Common::IPCMessage& message, std::uint64_t senderSessionId) {
     auto callback = CopyUnderLock(_mutex, _ipcCallback);
     if (!callback) return false;
-    callback(message);
+    callback(message, senderSessionId);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Base/Common/Entities/ProcessMessageResponse.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
+#include "CORE/CommunicationSystem/IPC/IPCSettings.h"
 
 #include <atomic>
 #include <deque>
@@ -112,8 +113,10 @@ public:
                            const Korvel::Common::TaskRequest::TaskScheduleType&, ProductCodes, unsigned int)>;
     using InstallerCallback =
         std::function<void(const Korvel::Common::ActionParameters&, Korvel::Common::AgentInstallerCodes)>;
-    /// Calls the stored callback as the facade's dispatch would; false when none is stored.
-    bool FireIpcMessage(const Korvel::Common::IPCMessage& message);
+    /// Calls the stored callback as the facade's dispatch would, as sent by that session (by default
+    /// the service, as a user process's endpoint reports it); false when none is stored.
+    bool FireIpcMessage(const Korvel::Common::IPCMessage& message,
+                        std::uint64_t senderSessionId = Korvel::CORE::IPC_SERVICE_SESSION_ID);
     bool FirePushedTask(const Korvel::Common::ActionParameters& parameters,
                         const Korvel::Common::TaskRequest::TaskScheduleType& schedule, ProductCodes product,
                         unsigned int actionCode);
@@ -125,7 +128,7 @@ public:
 
     void Set(const Korvel::Common::CommunicationsInfo& settings) override;
     void RegisterCallback(std::function<void(bool accepted)> callback) override;
-    void RegisterCallback(std::function<void(const Korvel::Common::IPCMessage&)> callback) override;
+    void RegisterCallback(std::function<void(const Korvel::Common::IPCMessage&, std::uint64_t)> callback) override;
     void RegisterCallback(TaskCallback callback) override;
     void RegisterCallback(InstallerCallback callback) override;
     /// Stored and called after each SendAsyncProcessMessage, as the facade does.
@@ -237,7 +240,7 @@ private:
     std::function<void()> _registerHook;
     std::function<void(bool)> _registerCallback;
     std::function<void()> _deprovisionCallback;
-    std::function<void(const Korvel::Common::IPCMessage&)> _ipcCallback;
+    std::function<void(const Korvel::Common::IPCMessage&, std::uint64_t)> _ipcCallback;
     TaskCallback _taskCallback;
     InstallerCallback _installerCallback;
     std::function<void()> _queuedCallback;

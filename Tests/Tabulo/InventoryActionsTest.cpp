@@ -66,7 +66,7 @@ public:
         Hold();
         return _inner->Run(command, timeout);
     }
-    bool Start(const Platform::CommandLine& command) override {
+    std::optional<std::uint64_t> Start(const Platform::CommandLine& command) override {
         Hold();
         return _inner->Start(command);
     }

@@ -65,6 +65,13 @@ protected:
         map.at(32028)(parameters);
     }
     std::size_t Logged(const std::string& text) const { return Testing::FindLogLines(root.LogFile(), text).size(); }
+    using Sent = std::vector<std::pair<std::uint64_t, int>>;
+    /// The signals sent so far, in order: pid and signal.
+    Sent SignalsSent() const {
+        Sent sent;
+        for (const auto& signal : root.processTable->Signals()) sent.emplace_back(signal.pid, signal.signal);
+        return sent;
+    }
 
     Testing::TestRoot root;
     std::shared_ptr<ConfigurationManagerUser> manager;
@@ -93,16 +100,37 @@ TEST_F(UserTrayIconActionsTest, TwoShowsStartOneTrayProcessWithAPrivateDescripti
     EXPECT_TRUE(root.processTable->Signals().empty());
     Testing::WriteFile(Description("Agent").string() + ".pid", "700\n");
     Run(TrayArchive(false, "Agent"));
-    const auto signals = root.processTable->Signals();
-    ASSERT_EQ(signals.size(), 2u);
-    EXPECT_EQ(signals[0].pid, 700u);
-    EXPECT_EQ(signals[0].signal, SIGTERM);
-    EXPECT_EQ(signals[1].pid, 700u);
-    EXPECT_EQ(signals[1].signal, SIGKILL);
+    EXPECT_EQ(SignalsSent(), (Sent{{700, SIGTERM}, {700, SIGKILL}}));
     EXPECT_EQ(root.sleeper->Sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)}));
     // Hidden: the next show starts a process again.
     Run(TrayArchive(true, "Agent"));
     EXPECT_EQ(root.commandRunner->CommandLines().size(), 2u);
+}
+
+TEST_F(UserTrayIconActionsTest, AHideSignalsTheProcessStartedForTheTypeNotTheOneThePidFileNames) {
+    root.processTable->processes.push_back({702, "Korvel.Agent.NuclixService", TrayProgram()});
+    root.commandRunner->SetStartedPid(702);
+    Run(TrayArchive(true, "Agent"));
+    Testing::WriteFile(Description("Agent").string() + ".pid", "700\n");  // another tray process
+    Run(TrayArchive(false, "Agent"));
+    EXPECT_EQ(SignalsSent(), (Sent{{702, SIGTERM}, {702, SIGKILL}}));
+
+    // The started pid passes the same checks: one that is no longer a tray process of ours (here
+    // another program, ours, a group) is never signalled, whatever the file says.
+    for (const std::uint64_t pid : {701u, 4242u, 1u}) {
+        root.commandRunner->SetStartedPid(pid);
+        Run(TrayArchive(true, "Agent"));
+        Run(TrayArchive(false, "Agent"));
+        EXPECT_EQ(root.processTable->Signals().size(), 2u) << pid;
+    }
+    EXPECT_EQ(Logged("is not a tray icon process"), 3u);
+
+    // Processes still shown when the actions go are stopped the same way.
+    root.commandRunner->SetStartedPid(702);
+    Run(TrayArchive(true, "Agent"));
+    actions.reset();
+    EXPECT_EQ(root.processTable->Signals().size(), 4u);
+    EXPECT_EQ(root.processTable->Signals().back().pid, 702u);
 }
 
 TEST_F(UserTrayIconActionsTest, AFailedStartLeavesTheTypeAbsentSoTheNextShowRetries) {

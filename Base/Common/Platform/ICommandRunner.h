@@ -3,6 +3,7 @@
 #include "Base/Common/Platform/IUserDirectory.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,8 +65,9 @@ public:
                                      std::chrono::milliseconds timeout = DefaultTimeout()) = 0;
     /// Runs a program with its arguments, without a shell, and waits for it, at most `timeout`.
     virtual CommandResult Run(const CommandLine& command, std::chrono::milliseconds timeout = DefaultTimeout()) = 0;
-    /// Starts a program without a shell and without waiting; true when it started.
-    virtual bool Start(const CommandLine& command) = 0;
+    /// Starts a program without a shell and without waiting. Nothing when it did not start; else the
+    /// started process's id (0 when it could not be learnt).
+    virtual std::optional<std::uint64_t> Start(const CommandLine& command) = 0;
 };
 
 }  // namespace Korvel::Common::Platform

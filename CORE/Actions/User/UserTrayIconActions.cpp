@@ -63,9 +63,9 @@ UserTrayIconActions::UserTrayIconActions(std::weak_ptr<Common::ModuleDependencie
 UserTrayIconActions::~UserTrayIconActions() {
     KLOG_DBG(">>");
     std::lock_guard lock(_mutex);
-    for (const auto& [type, icon] : _icons) {
+    for (const auto& [type, pid] : _icons) {
         KLOG_DET(boost::format("Calling Stop on trayIcon: %s") % type);
-        KillRunningIco(type);
+        KillRunningIco(type, pid);
     }
     KLOG_DBG("<<");
 }
@@ -132,26 +132,31 @@ void UserTrayIconActions::AddItem(Common::TrayIconInfo info) {
     KLOG_DBG(boost::format("About to launch tray icon process: %s agent-icon --file=%s --port=%u") % command.program %
              file.string() % port);
     // A start that failed leaves the type absent, so that the next show tries again.
-    if (!Common::Platform::CommandRunner().Start(command)) {
+    const auto pid = Common::Platform::CommandRunner().Start(command);
+    if (!pid) {
         KLOG_ERR("Unable to start the tray icon process");
         return;
     }
-    _icons.emplace(info.type, nullptr);
+    KLOG_DBG(boost::format("Tray icon process of %s started: pid %u") % info.type % *pid);
+    _icons.emplace(info.type, *pid);
     KLOG_INF("<<");
 }
 
 void UserTrayIconActions::DeleteItemIfExists(const Common::TrayIconInfo& info) {
-    if (!ItemExists(info)) return;
-    KillRunningIco(info.type);
-    _icons.erase(info.type);
+    const auto found = _icons.find(info.type);
+    if (found == _icons.end()) return;
+    KillRunningIco(info.type, found->second);
+    _icons.erase(found);
 }
 
-void UserTrayIconActions::KillRunningIco(const std::string& type) {
-    std::ifstream stream(GetOutputFileName(type).string() + FILENAME_END);
-    std::string text;
-    if (!stream || !(stream >> text)) {
-        KLOG_ERR(boost::format("Couldn't find a valid PID for requested tray icon type :%s") % type);
-        return;
+void UserTrayIconActions::KillRunningIco(const std::string& type, std::uint64_t startedPid) {
+    std::string text = std::to_string(startedPid);
+    if (startedPid == 0) {
+        std::ifstream stream(GetOutputFileName(type).string() + FILENAME_END);
+        if (!stream || !(stream >> text)) {
+            KLOG_ERR(boost::format("Couldn't find a valid PID for requested tray icon type :%s") % type);
+            return;
+        }
     }
     std::uint64_t pid = 0;
     const bool number = !text.empty() && text.size() <= 10 &&

@@ -42,12 +42,13 @@ private:
     void AddItem(Common::TrayIconInfo info);
     bool ItemExists(const Common::TrayIconInfo& info) const;
     void DeleteItemIfExists(const Common::TrayIconInfo& info);
-    /// Stops the tray process of `type` named by its ".pid" file, when that number is a tray
-    /// process of ours (the service program beside this one), not this process nor a group.
-    void KillRunningIco(const std::string& type);
+    /// Stops the tray process of `type`: the one started for it (`startedPid`), else (0: its pid
+    /// was not learnt) the one its ".pid" file names; only when that number is a tray process of
+    /// ours (the service program beside this one), not this process nor a group.
+    void KillRunningIco(const std::string& type, std::uint64_t startedPid);
 
-    /// The types shown (their values stay empty: no icon object lives in this process).
-    std::map<std::string, std::unique_ptr<Tray>> _icons;
+    /// The types shown, each with the pid of the tray process started for it (0 when not learnt).
+    std::map<std::string, std::uint64_t> _icons;
     std::mutex _mutex;
 };
 

@@ -274,7 +274,7 @@ IPCReadResult<IPCRegisterMessage> IPCBase::ReadRegisterQueue(const std::string& 
     return ReadRecord<IPCRegisterMessage>(name, timeout);
 }
 
-bool IPCBase::PostNewMessage(const IPCTransportMessage& record) {
+bool IPCBase::PostNewMessage(const IPCTransportMessage& record, std::uint64_t senderSessionId) {
     KLOG_DET(">>");
     MessageCallback callback;
     {
@@ -287,7 +287,7 @@ bool IPCBase::PostNewMessage(const IPCTransportMessage& record) {
     }
     bool posted = false;
     try {
-        callback(record.ToMessage());
+        callback(record.ToMessage(), senderSessionId);
         posted = true;
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Exception on post IPC message: %1%") % DoublePercent(error.what()));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <map>
@@ -39,7 +40,9 @@ struct IPCReadResult {
 /// callback, and the start and stop of the endpoint's main reader thread.
 class IPCBase {
 public:
-    using MessageCallback = std::function<void(const Common::IPCMessage& message)>;
+    /// Called with each received message and the session it came from (on the user side always
+    /// IPC_SERVICE_SESSION_ID, the service).
+    using MessageCallback = std::function<void(const Common::IPCMessage& message, std::uint64_t senderSessionId)>;
 
     IPCBase(const IPCBase&) = delete;
     IPCBase& operator=(const IPCBase&) = delete;
@@ -70,8 +73,9 @@ protected:
     bool QueuePresent(const std::string& name) const;
     /// Names of every queue in the table.
     std::vector<std::string> QueueNames() const;
-    /// Calls the message callback with the record's message on this thread; true when it ran to its end.
-    bool PostNewMessage(const IPCTransportMessage& record);
+    /// Calls the message callback with the record's message and the session whose queue it was read
+    /// from, on this thread; true when it ran to its end.
+    bool PostNewMessage(const IPCTransportMessage& record, std::uint64_t senderSessionId);
     void SetMessageCallback(MessageCallback callback);
 
     const IPCQueueNames _names;

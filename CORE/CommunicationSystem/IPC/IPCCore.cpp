@@ -239,7 +239,7 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
             if (record.productCode == 0 && record.actionCode == IPC_ACTION_PING)
                 KLOG_DBG("New IPC Ping response message");
             else if (channel->continueRunning.load())
-                PostNewMessage(record);
+                PostNewMessage(record, sessionId);
         }
         Common::Platform::Sleeper().SleepFor(_times.channelPause);
     }

@@ -10,8 +10,9 @@
 
 namespace Korvel::CORE {
 
-/// Called on an endpoint thread with each message received from the other side.
-using IPCMessageCallback = std::function<void(const Common::IPCMessage& message)>;
+/// Called on an endpoint thread with each message received from the other side and the session it
+/// came from (IPC_SERVICE_SESSION_ID on the user side: the service).
+using IPCMessageCallback = std::function<void(const Common::IPCMessage& message, std::uint64_t senderSessionId)>;
 /// Called on the service side's thread once for each user session that registered and passed the
 /// checks (a re-registration of a known session raises it again).
 using IPCSessionCallback = std::function<void(std::uint64_t sessionId)>;

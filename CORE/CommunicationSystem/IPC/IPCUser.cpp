@@ -165,7 +165,7 @@ bool IPCUser::ProcessQueueMessage() {
         KLOG_INF("New IPC Ping message");
         WriteQueue(_userToService, LinkRecord(IPC_ACTION_PING));
     } else {
-        PostNewMessage(*read.record);
+        PostNewMessage(*read.record, IPC_SERVICE_SESSION_ID);
     }
     KLOG_DET("<<");
     return read.error;

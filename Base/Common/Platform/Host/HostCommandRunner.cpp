@@ -363,14 +363,16 @@ CommandResult HostCommandRunner::Run(const CommandLine& command, std::chrono::mi
     return RunChild(command, timeout);
 }
 
-bool HostCommandRunner::Start(const CommandLine& command) {
-    if (RefusedWhileTesting(command)) return false;
+std::optional<std::uint64_t> HostCommandRunner::Start(const CommandLine& command) {
+    if (RefusedWhileTesting(command)) return std::nullopt;
     // Double fork: the grandchild is adopted by init, so no zombie is left behind. The grandchild
     // holds the write end of `failed` until its exec closes it; a byte in it means it did not start.
+    // The child reports the grandchild's pid through `started` before it exits.
     Pipe failed;
-    if (!failed.Open()) return false;
+    Pipe started;
+    if (!failed.Open() || !started.Open()) return std::nullopt;
     Descriptor nullDevice(::open(NULL_DEVICE, O_RDWR | O_CLOEXEC));
-    if (nullDevice.fd < 0) return false;
+    if (nullDevice.fd < 0) return std::nullopt;
     ChildPlan plan = MakePlan(command);
     plan.input = nullDevice.fd;
     plan.output = nullDevice.fd;
@@ -379,21 +381,30 @@ bool HostCommandRunner::Start(const CommandLine& command) {
     plan.failedExec = failed.write;
 
     const pid_t pid = fork();
-    if (pid < 0) return false;
+    if (pid < 0) return std::nullopt;
     if (pid == 0) {
         // The grandchild is forked without the fork handlers: this child may not run them.
         const pid_t grandchild = _Fork();
         if (grandchild == 0) {
             Pipe::Close(failed.read);
+            Pipe::Close(started.read);
+            Pipe::Close(started.write);
             ExecChild(plan);
         }
         if (grandchild < 0) {
             const int error = errno;
             [[maybe_unused]] auto ignored = ::write(failed.write, &error, sizeof error);
+        } else {
+            [[maybe_unused]] auto ignored = ::write(started.write, &grandchild, sizeof grandchild);
         }
         _exit(0);
     }
     Pipe::Close(failed.write);
+    Pipe::Close(started.write);
+    pid_t grandchild = 0;
+    ssize_t pidBytes = 0;
+    while ((pidBytes = ::read(started.read, &grandchild, sizeof grandchild)) < 0 && errno == EINTR) {
+    }
     int error = 0;
     ssize_t n = 0;
     while ((n = ::read(failed.read, &error, sizeof error)) < 0 && errno == EINTR) {
@@ -401,7 +412,10 @@ bool HostCommandRunner::Start(const CommandLine& command) {
     int waitStatus = 0;
     while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
-    return n == 0;
+    if (n != 0) return std::nullopt;
+    return pidBytes == static_cast<ssize_t>(sizeof grandchild) && grandchild > 0
+               ? static_cast<std::uint64_t>(grandchild)
+               : 0;
 }
 
 }  // namespace Korvel::Common::Platform::Host

@@ -13,7 +13,7 @@ public:
     CommandResult RunShellAs(const std::string& commandLine, const UserEntry& user,
                              std::chrono::milliseconds timeout) override;
     CommandResult Run(const CommandLine& command, std::chrono::milliseconds timeout) override;
-    bool Start(const CommandLine& command) override;
+    std::optional<std::uint64_t> Start(const CommandLine& command) override;
 };
 
 }  // namespace Korvel::Common::Platform::Host

@@ -26,7 +26,7 @@ CommandResult HostWorkstationAgentTools::RunConfigurationTool(const std::vector<
 }
 
 bool HostWorkstationAgentTools::StartUninstall() {
-    return CommandRunner().Start({"sh", {SystemPath(UNINSTALL_SCRIPT).string()}});
+    return CommandRunner().Start({"sh", {SystemPath(UNINSTALL_SCRIPT).string()}}).has_value();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "CORE/Business/User/GUI/KorvelDialogBase.h"
 
 #include "CORE/Business/User/GUI/CustomFonts.h"
+#include "CORE/Business/User/GUI/DialogDump.h"
 #include "CORE/Business/User/GUI/GraphicsContext.h"
 #include "CORE/Business/User/GUI/TitleBarPanel.h"
 
@@ -28,6 +29,7 @@ KorvelDialogBase::KorvelDialogBase(wxWindow* parent, const wxSize& baseSize)
     CreateContainer(baseSize);
     Bind(wxEVT_PAINT, &KorvelDialogBase::OnPaint, this);
     Centre(wxBOTH);
+    WatchDialogForDump(this);
 }
 
 void KorvelDialogBase::CreateContainer(const wxSize&) {
