@@ -7,6 +7,8 @@
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
+#include "Modules/TABULO/CommonInventorySections/BiosSection.h"
+#include "Modules/TABULO/CommonInventorySections/BoardSlotsSection.h"
 
 #include "fuzz/FuzzLogging.h"
 
@@ -26,25 +28,32 @@ namespace {
 namespace Platform = Korvel::Common::Platform;
 
 /// Answers every command with a cache size, so the processor reader runs its whole road without
-/// starting a process.
+/// starting a process; the bridge report names a security chip, so the slot reader also looks up
+/// the table's TPM device.
 class FixedCommands : public Platform::ICommandRunner {
 public:
-    Platform::CommandResult RunShell(const std::string&, std::chrono::milliseconds) override { return Answer(); }
-    Platform::CommandResult RunShellAs(const std::string&, const Platform::UserEntry&,
-                                       std::chrono::milliseconds) override {
-        return Answer();
+    Platform::CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds) override {
+        return Answer(commandLine);
     }
-    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(); }
+    Platform::CommandResult RunShellAs(const std::string& commandLine, const Platform::UserEntry&,
+                                       std::chrono::milliseconds) override {
+        return Answer(commandLine);
+    }
+    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(""); }
     bool Start(const Platform::CommandLine&) override { return false; }
 
 private:
-    static Platform::CommandResult Answer() {
+    static Platform::CommandResult Answer(const std::string& commandLine) {
         Platform::CommandResult result;
-        result.output = "65536\n";
+        result.output = commandLine == Korvel::Tabulo::BoardSlotsSection::BRIDGE_COMMAND ? BRIDGE_REPORT : "65536\n";
         result.status = 0;
         result.waitStatus = 0;
         return result;
     }
+    static constexpr const char* BRIDGE_REPORT =
+        "<plist version=\"1.0\"><array><dict><key>_dataType</key><string>SPiBridgeDataType</string>"
+        "<key>_items</key><array><dict><key>ibridge_model_name</key><string>Apple T2 Security Chip</string>"
+        "</dict></array></dict></array></plist>";
 };
 
 /// Fixed memory statistics and controls, so that no input waits for the kernel's files.
@@ -73,6 +82,14 @@ void Collect(const std::shared_ptr<SmBios>& smbios) {
     Korvel::CORE::ProcessorsInventory processors(smbios);
     volatile std::size_t count = processors.GetInfo().size() + memory.Info().devices.size();
     (void)count;
+    // The asset inventory's firmware and slot readers: every slot structure, then the chip.
+    Korvel::Tabulo::SmBiosInfo bios;
+    Korvel::Tabulo::BiosSection(smbios).GetInfo(bios);
+    std::list<Korvel::Tabulo::SmbSystemSlotInfo> slots;
+    std::list<SmBios::CStruct*> structures;
+    smbios->GetStructData(9, structures);
+    Korvel::Tabulo::BoardSlotsSection(smbios).GetInfo(slots);
+    if (slots.size() != structures.size() + 1) __builtin_trap();
 }
 
 /// Reads every indexed structure: its formatted area and all of its strings.
