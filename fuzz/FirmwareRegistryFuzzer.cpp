@@ -8,6 +8,7 @@
 #include "Modules/TABULO/Inventory/VideoSection.h"
 
 #include "fuzz/FuzzLogging.h"
+#include "fuzz/ScriptedCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -74,32 +75,6 @@ private:
     }
 
     std::vector<std::pair<std::vector<RegistryObject>, std::size_t>> _iterators;
-};
-
-/// Prints the scripted output of each command line, nothing for any other.
-class ScriptedCommands : public Platform::ICommandRunner {
-public:
-    std::map<std::string, std::string> outputs;
-
-    Platform::CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds) override {
-        return Answer(commandLine);
-    }
-    Platform::CommandResult RunShellAs(const std::string& commandLine, const Platform::UserEntry&,
-                                       std::chrono::milliseconds) override {
-        return Answer(commandLine);
-    }
-    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(""); }
-    bool Start(const Platform::CommandLine&) override { return false; }
-
-private:
-    Platform::CommandResult Answer(const std::string& commandLine) const {
-        Platform::CommandResult result;
-        const auto found = outputs.find(commandLine);
-        if (found != outputs.end()) result.output = found->second;
-        result.status = 0;
-        result.waitStatus = 0;
-        return result;
-    }
 };
 
 class ScriptedLogins : public Platform::ILoginRecords {

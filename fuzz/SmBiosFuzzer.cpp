@@ -11,6 +11,7 @@
 #include "Modules/TABULO/CommonInventorySections/BoardSlotsSection.h"
 
 #include "fuzz/FuzzLogging.h"
+#include "fuzz/ScriptedCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,34 +28,12 @@ namespace {
 
 namespace Platform = Korvel::Common::Platform;
 
-/// Answers every command with a cache size, so the processor reader runs its whole road without
-/// starting a process; the bridge report names a security chip, so the slot reader also looks up
-/// the table's TPM device.
-class FixedCommands : public Platform::ICommandRunner {
-public:
-    Platform::CommandResult RunShell(const std::string& commandLine, std::chrono::milliseconds) override {
-        return Answer(commandLine);
-    }
-    Platform::CommandResult RunShellAs(const std::string& commandLine, const Platform::UserEntry&,
-                                       std::chrono::milliseconds) override {
-        return Answer(commandLine);
-    }
-    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(""); }
-    bool Start(const Platform::CommandLine&) override { return false; }
-
-private:
-    static Platform::CommandResult Answer(const std::string& commandLine) {
-        Platform::CommandResult result;
-        result.output = commandLine == Korvel::Tabulo::BoardSlotsSection::BRIDGE_COMMAND ? BRIDGE_REPORT : "65536\n";
-        result.status = 0;
-        result.waitStatus = 0;
-        return result;
-    }
-    static constexpr const char* BRIDGE_REPORT =
-        "<plist version=\"1.0\"><array><dict><key>_dataType</key><string>SPiBridgeDataType</string>"
-        "<key>_items</key><array><dict><key>ibridge_model_name</key><string>Apple T2 Security Chip</string>"
-        "</dict></array></dict></array></plist>";
-};
+/// The bridge report of a machine with a security chip, so the slot reader also looks up the
+/// table's TPM device.
+constexpr const char* BRIDGE_REPORT =
+    "<plist version=\"1.0\"><array><dict><key>_dataType</key><string>SPiBridgeDataType</string>"
+    "<key>_items</key><array><dict><key>ibridge_model_name</key><string>Apple T2 Security Chip</string>"
+    "</dict></array></dict></array></plist>";
 
 /// Fixed memory statistics and controls, so that no input waits for the kernel's files.
 class FixedControls : public Platform::ISystemControls {
@@ -135,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietLogging();
     static const bool platform = [] {
         Platform::Services services;
-        services.commandRunner = std::make_shared<FixedCommands>();
+        // Every other command prints a cache size, so the processor reader runs its whole road.
+        auto commands = std::make_shared<ScriptedCommands>();
+        commands->fallback = "65536\n";
+        commands->outputs[Korvel::Tabulo::BoardSlotsSection::BRIDGE_COMMAND] = BRIDGE_REPORT;
+        services.commandRunner = std::move(commands);
         services.systemControls = std::make_shared<FixedControls>();
         Platform::Replace(std::move(services));
         return true;
