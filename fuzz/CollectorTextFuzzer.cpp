@@ -1,8 +1,11 @@
 // The asset-inventory collectors' readers of outside text; the first byte picks one: print-queue
 // configuration and PPD file, share-point listing and reading, network-volume listing, the USB
 // walk, the keyboard listings with the layout line, an optical volume description, EDID lines,
-// and the display list.
+// the display list, the security-chip report, the hardware report, the device tree and the
+// platform time stamp.
 #include "Base/Common/Platform/Host/XmlPropertyListStore.h"
+#include "Modules/TABULO/CommonInventorySections/BoardSlotsSection.h"
+#include "Modules/TABULO/Inventory/AlternativeBiosSection.h"
 #include "Modules/TABULO/Inventory/CSharedResourcesSection.h"
 #include "Modules/TABULO/Inventory/CdromSection.h"
 #include "Modules/TABULO/Inventory/HardwareSection.h"
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietLogging();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 12) {
         case 0: {
             std::list<PrinterInfo> printers;
             PrintersSection::ParseQueues(
@@ -78,11 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MonitorsSection::ParseEdidLines(text, displays);
             break;
         }
-        default: {
+        case 7: {
             std::list<MonitorInfo> displays;
             Tolerant([&] { MonitorsSection::ParseDisplayList(text, displays); });
             break;
         }
+        case 8: {
+            std::list<SmbSystemSlotInfo> slots;
+            Tolerant([&] { BoardSlotsSection::ParseBridgeReport(text, slots); });
+            break;
+        }
+        case 9:
+            Tolerant([&] { AlternativeBiosSection::BootRomVersion(text); });
+            break;
+        case 10:
+            Tolerant([&] { AlternativeBiosSection::FirmwareVersion(text); });
+            break;
+        default:
+            AlternativeBiosSection::TimeStamp(text);
+            break;
     }
     return 0;
 }

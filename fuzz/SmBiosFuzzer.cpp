@@ -7,8 +7,11 @@
 #include "CORE/IdentificationSystem/Private/FirstInventory/MemoryInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/ProcessorsInventory.h"
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
+#include "Modules/TABULO/CommonInventorySections/BiosSection.h"
+#include "Modules/TABULO/CommonInventorySections/BoardSlotsSection.h"
 
 #include "fuzz/FuzzLogging.h"
+#include "fuzz/ScriptedCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,27 +28,12 @@ namespace {
 
 namespace Platform = Korvel::Common::Platform;
 
-/// Answers every command with a cache size, so the processor reader runs its whole road without
-/// starting a process.
-class FixedCommands : public Platform::ICommandRunner {
-public:
-    Platform::CommandResult RunShell(const std::string&, std::chrono::milliseconds) override { return Answer(); }
-    Platform::CommandResult RunShellAs(const std::string&, const Platform::UserEntry&,
-                                       std::chrono::milliseconds) override {
-        return Answer();
-    }
-    Platform::CommandResult Run(const Platform::CommandLine&, std::chrono::milliseconds) override { return Answer(); }
-    std::optional<std::uint64_t> Start(const Platform::CommandLine&) override { return std::nullopt; }
-
-private:
-    static Platform::CommandResult Answer() {
-        Platform::CommandResult result;
-        result.output = "65536\n";
-        result.status = 0;
-        result.waitStatus = 0;
-        return result;
-    }
-};
+/// The bridge report of a machine with a security chip, so the slot reader also looks up the
+/// table's TPM device.
+constexpr const char* BRIDGE_REPORT =
+    "<plist version=\"1.0\"><array><dict><key>_dataType</key><string>SPiBridgeDataType</string>"
+    "<key>_items</key><array><dict><key>ibridge_model_name</key><string>Apple T2 Security Chip</string>"
+    "</dict></array></dict></array></plist>";
 
 /// Fixed memory statistics and controls, so that no input waits for the kernel's files.
 class FixedControls : public Platform::ISystemControls {
@@ -73,6 +61,14 @@ void Collect(const std::shared_ptr<SmBios>& smbios) {
     Korvel::CORE::ProcessorsInventory processors(smbios);
     volatile std::size_t count = processors.GetInfo().size() + memory.Info().devices.size();
     (void)count;
+    // The asset inventory's firmware and slot readers: every slot structure, then the chip.
+    Korvel::Tabulo::SmBiosInfo bios;
+    Korvel::Tabulo::BiosSection(smbios).GetInfo(bios);
+    std::list<Korvel::Tabulo::SmbSystemSlotInfo> slots;
+    std::list<SmBios::CStruct*> structures;
+    smbios->GetStructData(9, structures);
+    Korvel::Tabulo::BoardSlotsSection(smbios).GetInfo(slots);
+    if (slots.size() != structures.size() + 1) __builtin_trap();
 }
 
 /// Reads every indexed structure: its formatted area and all of its strings.
@@ -118,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietLogging();
     static const bool platform = [] {
         Platform::Services services;
-        services.commandRunner = std::make_shared<FixedCommands>();
+        // Every other command prints a cache size, so the processor reader runs its whole road.
+        auto commands = std::make_shared<ScriptedCommands>();
+        commands->fallback = "65536\n";
+        commands->outputs[Korvel::Tabulo::BoardSlotsSection::BRIDGE_COMMAND] = BRIDGE_REPORT;
+        services.commandRunner = std::move(commands);
         services.systemControls = std::make_shared<FixedControls>();
         Platform::Replace(std::move(services));
         return true;

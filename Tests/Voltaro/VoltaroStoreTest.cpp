@@ -7,6 +7,7 @@
 #include "Tests/Voltaro/VoltaroTesting.h"
 
 #include <soci/soci-backend.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <sstream>
@@ -285,3 +286,25 @@ TEST_F(VoltaroShellTest, TheRetryLoopSleepsLongerEachTimeAndStopsAtFifty) {
 }
 
 }  // namespace
+
+TEST_F(VoltaroStoreTest, APowerHistoryOfSeveralPagesComesBackWholeInDateOrder) {
+    // 5,000 rows (more than two pages of the read), stored with the dates of every seventh row
+    // going backwards and two rows sharing a date, which keep their storage order.
+    Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO VOLTARO_POWER_STATUS (status, date) "
+        "SELECT 1 + i % 4, CASE WHEN i % 7 = 0 THEN 100000 - i WHEN i = 4999 THEN 5000 * 60 ELSE i * 60 END FROM n");
+    const auto track = VoltaroDataSource::GetPowerTrack();
+    ASSERT_EQ(track.size(), 5000u);
+    EXPECT_TRUE(
+        std::is_sorted(track.begin(), track.end(), [](const auto& a, const auto& b) { return a.date < b.date; }));
+    std::vector<std::int32_t> ids;
+    for (const auto& row : track) ids.push_back(row.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(ids.front(), 1);
+    EXPECT_EQ(ids.back(), 5000);
+    const auto tie = std::find_if(track.begin(), track.end(), [](const auto& row) { return row.date == 5000 * 60; });
+    ASSERT_NE(tie, track.end());
+    EXPECT_EQ(tie->id, 4999);
+    EXPECT_EQ(std::next(tie)->id, 5000);
+}

@@ -57,7 +57,8 @@ std::vector<DailyHistoryInfo> PowerSection::GetEnergyInfo(long lastRequest, Trac
         KLOG_ERR("There are not data for power track");
         return days;
     }
-    std::sort(track.begin(), track.end(), [](const StatusInfo& a, const StatusInfo& b) { return a.date < b.date; });
+    const auto earlier = [](const StatusInfo& a, const StatusInfo& b) { return a.date < b.date; };
+    if (!std::is_sorted(track.begin(), track.end(), earlier)) std::sort(track.begin(), track.end(), earlier);
     Iterator position = track.begin();
     while (!day.IsLaterThan(_now) && position != track.end()) {
         position = ConsolidateConsumptionByDay(days, position, track.begin(), track.end(), day);
