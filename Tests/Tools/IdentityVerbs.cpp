@@ -14,9 +14,11 @@
 #include "CORE/IdentificationSystem/Private/FirstInventory/SetupInventory.h"
 #include "Tests/Tools/ProbeVerbs.h"
 #include "Tests/Tools/SmBiosDump.h"
+#include "Tests/Tools/SmBiosImage.h"
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -145,6 +147,64 @@ int CloudId(const Arguments& arguments) {
     return 0;
 }
 
+// smbios-image DUMP OUT [--serial S]: a sparse physical-memory image holding the dump's table at
+// the legacy firmware address, as the firmware scan of a machine without EFI finds it; with S every
+// system, baseboard, chassis and processor serial becomes S (so each image has its own hash).
+int SmBiosImageVerb(const Arguments& arguments) {
+    static const char* usage = "smbios-image DUMP OUT [--serial S]";
+    if (arguments.size() != 2 && !(arguments.size() == 4 && arguments[2] == "--serial")) return UsageError(usage);
+    std::string error;
+    auto smbios = ReadDump(arguments[0], error);
+    if (!smbios) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    if (arguments.size() == 4) ReplaceSerials(*smbios, arguments[3]);
+    SealEntryPoint(*smbios, static_cast<std::uint32_t>(IMAGE_TABLE));
+    const std::filesystem::path out = arguments[1];
+    std::filesystem::remove(out);
+    { std::ofstream create(out, std::ios::binary); }
+    std::filesystem::resize_file(out, IMAGE_SIZE);
+    std::fstream image(out, std::ios::binary | std::ios::in | std::ios::out);
+    image.seekp(static_cast<std::streamoff>(IMAGE_ENTRY_POINT));
+    image.write(reinterpret_cast<const char*>(smbios->entryPoint.data()),
+                static_cast<std::streamsize>(smbios->entryPoint.size()));
+    image.seekp(static_cast<std::streamoff>(IMAGE_TABLE));
+    image.write(reinterpret_cast<const char*>(smbios->table.data()),
+                static_cast<std::streamsize>(smbios->table.size()));
+    if (!image.flush()) {
+        std::cerr << "cannot write " << out << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// smbios-table OUT: the table this machine's road reads (the firmware's through the physical-memory
+// device, else the registry's) written as a "dmidecode --dump-bin" file; 1 when there is none.
+int SmBiosTableVerb(const Arguments& arguments) {
+    if (arguments.size() != 1) return UsageError("smbios-table OUT");
+    const SmBios smbios;
+    const auto& buffer = smbios.Buffer();
+    if (!smbios.IsValid() || buffer.size() < SmBios::BUFFER_HEADER_SIZE) {
+        std::cerr << "no SMBIOS table\n";
+        return 1;
+    }
+    SmBiosTable table;
+    table.entryPoint = EntryPointFor(buffer[1], buffer[2]);
+    table.table.assign(buffer.begin() + SmBios::BUFFER_HEADER_SIZE, buffer.end());
+    if (!WalkTable(table)) {
+        std::cerr << "the table read back has a cut structure\n";
+        return 1;
+    }
+    SealEntryPoint(table, 0x20);
+    std::ofstream out(arguments[0], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(table.entryPoint.data()),
+              static_cast<std::streamsize>(table.entryPoint.size()));
+    out << std::string(0x20 - table.entryPoint.size(), '\0');
+    out.write(reinterpret_cast<const char*>(table.table.data()), static_cast<std::streamsize>(table.table.size()));
+    return out.flush() ? 0 : 1;
+}
+
 }  // namespace
 
 void RegisterIdentityVerbs(VerbTable& verbs) {
@@ -152,6 +212,8 @@ void RegisterIdentityVerbs(VerbTable& verbs) {
     verbs["first-inventory"] = FirstInventory;
     verbs["hardware"] = Hardware;
     verbs["cloudid"] = CloudId;
+    verbs["smbios-image"] = SmBiosImageVerb;
+    verbs["smbios-table"] = SmBiosTableVerb;
 }
 
 }  // namespace Korvel::Probe

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,6 +23,13 @@ std::optional<std::vector<std::uint8_t>> HostPhysicalMemory::Read(int descriptor
                                                                   std::size_t length) {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize <= 0 || length == 0) return std::nullopt;
+    // A memory image in a regular file (a test root's "dev/mem") ends somewhere: a mapped page past
+    // its end would fault on the copy instead of failing here.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    if (S_ISREG(status.st_mode) && (address > static_cast<std::uint64_t>(status.st_size) ||
+                                    length > static_cast<std::uint64_t>(status.st_size) - address))
+        return std::nullopt;
     const std::uint64_t base = address - address % static_cast<std::uint64_t>(pageSize);
     const std::size_t span = static_cast<std::size_t>(address - base) + length;
     void* mapped = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, descriptor, static_cast<off_t>(base));
