@@ -79,6 +79,7 @@ export KORVEL_HTTP_PACING_MS=15000
 namespaces=() roots=()
 fleet_stop_agents() {
   local root pid
+  touch "$work/abort"
   for root in "${roots[@]}"; do touch "$root/fleet-stop"; done
   for pid in "${namespaces[@]}"; do wait "$pid" 2> /dev/null || true; done
   namespaces=() roots=()
@@ -145,15 +146,16 @@ queued_total() {
 }
 guid_of() { cat "$(service_of "$1")/data/guid.bin" 2> /dev/null || true; }
 subscribed() { grep -aq "Received SUBSCRIBE from $1" "$MQTT_LOG" 2> /dev/null; }
-# The service pids, one line "root pid" each, as this shell sees them.
+# The service pids, one line "root pid" each, as this shell sees them (one find for all of /proc).
 service_pids() {
-  local entry exe root
-  for entry in /proc/[0-9]*; do
-    exe=$(readlink "$entry/exe" 2> /dev/null) || continue
-    for root in "${roots[@]}"; do
-      [ "$exe" = "$root/bin/Korvel.Agent.NuclixService" ] && echo "$root ${entry#/proc/}"
-    done
-  done
+  local root link pid
+  declare -A wanted=()
+  for root in "${roots[@]}"; do wanted[$root/bin/Korvel.Agent.NuclixService]=$root; done
+  while read -r pid link; do
+    [ -n "${wanted[$link]:-}" ] && echo "${wanted[$link]} $pid"
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/bin/Korvel.Agent.NuclixService' \
+             -printf '%h %l\n' 2> /dev/null | sed 's|^/proc/||')
+  return 0
 }
 # The broker's byte counters, as one watcher that stays subscribed for the whole run logs them ("time
 # topic value" lines; mosquitto publishes them every 10 s). The watcher's own share (the counter
@@ -187,7 +189,12 @@ fleet_run() {
   mqtt_watch
   local node_port
   node_port=$(peers_free_port)
-  for i in $(seq "$count"); do ports+=("$(peers_free_port)"); done
+  # The agents' REST ports: free loopback ports, taken in one go.
+  read -ra ports < <(/usr/bin/python3 -S -c 'import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
   /usr/bin/python3 "$here/fleet_scenario.py" "$node_port" "$MQTT_PORT" "${ports[@]}" > "$run/scenario.json"
   PEERS_LIFETIME=$((total + 600))
   stand_in_args=(--port "$node_port" --tls --cert "$work/pki/server.pem" --key "$work/pki/server.key"
@@ -195,35 +202,55 @@ fleet_run() {
   start_stand_in
   echo "   stand-in https://127.0.0.1:$node_port (pid $STAND_IN_PID), mosquitto 127.0.0.1:$MQTT_PORT"
 
-  # The agents, started spread over the stagger.
-  local started
-  started=$(now)
+  # The agents: each laid out in a subshell of its own (all at once), then started spread over the
+  # stagger once every one is laid out.
+  local laid=$run/laid-out deadline
+  mkdir -p "$laid"
+  rm -f "$work/abort"
   for i in $(seq "$count"); do
-    # shellcheck disable=SC2086 # the plug-ins' names, split on purpose
-    harness_init "$bin" Korvel.Agent.NuclixService $plugins
-    roots+=("$H_ROOT")
-    printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
-      "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:$node_port/node</url></serverAddress></communication><profile id=\"$((1000 + i))\"/></Configuration>" \
-      > "$H_BIN/agent.config"
-    mkdir -p "$H_ROOT/dev"
-    fleet_memory_image "$H_ROOT/dev/mem" "$(printf 'FLT%04d' "$i")"
-    H_HOSTNAME=$(printf 'fleet-%02d' "$i")
-    harness_run $((total + 300)) '
+    (
+      # shellcheck disable=SC2086 # the plug-ins' names, split on purpose
+      harness_init "$bin" Korvel.Agent.NuclixService $plugins
+      printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
+        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:$node_port/node</url></serverAddress></communication><profile id=\"$((1000 + i))\"/></Configuration>" \
+        > "$H_BIN/agent.config"
+      mkdir -p "$H_ROOT/dev"
+      fleet_memory_image "$H_ROOT/dev/mem" "$(printf 'FLT%04d' "$i")"
+      echo "$H_ROOT" > "$laid/$i"
+      # (Fifty shells wait here: a poll each second keeps their forks few.)
+      until [ -e "$run/go" ]; do
+        [ -e "$work/abort" ] && exit 1
+        sleep 1
+      done
+      sleep "$(awk -v s="$stagger_s" -v n="$count" -v i="$i" 'BEGIN { print s * (i - 1) / n }')"
+      export H_HOSTNAME
+      H_HOSTNAME=$(printf 'fleet-%02d' "$i")
+      harness_run $((total + 300)) '
 agent_start service-nosvc
 until [ -e "$H_ROOT/fleet-stop" ] || ! kill -0 "$AGENT_PID" 2> /dev/null || [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" = Z ]; do
-  sleep 0.5
+  sleep 2
 done
 [ -e "$H_ROOT/fleet-stop" ] || echo "the service ended by itself" > "$H_ROOT/fleet-ended"
 agent_stop 30
-' > "$H_ROOT/fleet-namespace.out" 2>&1 &
+' > "$H_ROOT/fleet-namespace.out" 2>&1
+    ) > "$laid/$i.out" 2>&1 &
     namespaces+=($!)
-    [ "$i" -lt "$count" ] && sleep "$(awk -v s="$stagger_s" -v n="$count" 'BEGIN { print s / n }')"
   done
-  unset H_HOSTNAME
+  deadline=$((SECONDS + 900))
+  until [ "$(find "$laid" -name '[0-9]*' ! -name '*.out' -size +0 | wc -l)" = "$count" ]; do
+    [ $SECONDS -ge $deadline ] && { fail "agents not laid out within 900 s"; touch "$work/abort"; return 0; }
+    sleep 1
+  done
+  for i in $(seq "$count"); do roots+=("$(cat "$laid/$i")"); done
+  local started
+  started=$(now)
+  touch "$run/go"
+  echo "   $count agents laid out; starting them over $stagger_s s"
 
   # Start-up: every agent registered (its GUID stored), subscribed to its topic, its queue and out
   # folder empty; then the settling time.
-  local deadline=$((SECONDS + 600)) root guid waiting
+  local root guid waiting
+  deadline=$((SECONDS + stagger_s + 600))
   while :; do
     waiting=0
     for root in "${roots[@]}"; do
