@@ -5,7 +5,8 @@
 #                                                    plug-ins (file names or paths) into $H_BIN
 #   harness_config [FILE]                            the fixture "agent.config" (or FILE) beside it
 #   harness_run SECONDS 'SCRIPT'                     runs SCRIPT in a fresh PID namespace (with a tmpfs
-#                                                    of its own on /dev/shm); its status
+#                                                    of its own on /dev/shm); its status. With H_HOSTNAME
+#                                                    set, also in a UTS namespace of that host name
 #   harness_cipher_kdf / harness_decrypt_padded FILE  the test cipher's key+IV (from $KORVEL_CIPHER_MATERIAL,
 #                                                    else the installed etc/Korvel/agent-cipher.key); an
 #                                                    encrypted agent.config's text
@@ -117,10 +118,15 @@ harness_run() {
   local file=$H_ROOT/harness-step-$RANDOM.sh
   # The namespace also gets a /dev/shm of its own, so the program's fixed IPC queue names meet no
   # other test's.
+  local uts=()
   { printf '. %q\n' "$harness_here/harness.sh"
     printf 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm || echo "no /dev/shm of its own" >&2\n'
+    if [ -n "${H_HOSTNAME:-}" ]; then
+      uts=(--uts)
+      printf 'hostname %q || exit 1\n' "$H_HOSTNAME"
+    fi
     printf '%s\n' "$script"; } > "$file"
-  timeout --kill-after=5 "$seconds" unshare --pid --fork --mount-proc bash "$file"
+  timeout --kill-after=5 "$seconds" unshare --pid --fork --mount-proc "${uts[@]}" bash "$file"
 }
 
 agent_start() {

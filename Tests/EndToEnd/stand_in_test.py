@@ -2,12 +2,16 @@
 """The stand-in's scenario features that the end-to-end runs rely on, against the real stand-in on
 loopback: "${NAME}" replaced by --set values and "${PORT}" by its own port, a name without a value
 refused at start, routes matched by a text of the request body (winning over the plain route of the
-same path, each list used in turn), upload payloads kept with --save-uploads, and a file answered as
-the body (larger than one piece of its sending, whole or cut by "truncate").
+same path, each list used in turn), upload payloads kept with --save-uploads, a file answered as the
+body (larger than one piece of its sending, whole or cut by "truncate"), the request and answer sizes
+on each log line, one GUID and token per hardware hash, and the state kept across a restart on the
+same port (--state).
 Usage: stand_in_test.py STAND_IN  (its files go to a folder below $KORVEL_ROOT, or below /tmp)"""
 import http.client
 import json
 import os
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -101,6 +105,122 @@ try:
 finally:
     server.terminate()
     server.wait(timeout=10)
+
+# Sizes: what the log line says against the bytes that crossed the socket, for a whole answer, a
+# HEAD (headers only), a truncated body and a connection closed without an answer.
+sized = os.path.join(folder, "sized.json")
+with open(sized, "w", encoding="utf-8") as target:
+    json.dump({"routes": {
+        "POST /json": {"json": {"a": "b" * 300}, "headers": [["X-One", "1"]], "closeAfter": True},
+        "HEAD /head": {"headers": [["Content-Disposition", "attachment; size=12"]], "closeAfter": True},
+        "GET /cut": {"text": "0123456789", "truncate": 4},
+        "GET /gone": {"close": True},
+        "POST /register": {"identity": True, "closeAfter": True,
+                           "json": {"guid": "$[GUID]", "token": "$[TOKEN]", "topic": "agents/$[GUID]/tasks"}},
+        "POST /enroll": {"identity": True, "closeAfter": True, "json": {"metaData": "{\"topic\":\"t/$[GUID]\"}"}},
+        "GET /list": [{"text": "one", "closeAfter": True}, {"text": "two", "closeAfter": True},
+                      {"text": "three", "closeAfter": True}],
+    }, "phases": {"later": {"routes": {"GET /late": {"text": "late", "closeAfter": True}}}}}, target)
+state_file = os.path.join(folder, "state.json")
+log_file = os.path.join(folder, "sized.jsonl")
+
+
+def start_sized(port):
+    process = subprocess.Popen(["/usr/bin/python3", stand_in, "--port", str(port), "--scenario", sized, "--lifetime",
+                                "60", "--log", log_file, "--state", state_file],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return process, int(process.stdout.readline())
+
+
+def raw(port, request):
+    """Sends the request bytes as they are; the answer's bytes until the stand-in closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall(request)
+        received = b""
+        while True:
+            piece = connection.recv(65536)
+            if not piece:
+                return received
+            received += piece
+
+
+def post(port, path, value):
+    body = json.dumps(value).encode()
+    return raw(port, b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % (path.encode(), len(body)) + body)
+
+
+def body_of(answer):
+    return json.loads(answer.split(b"\r\n\r\n", 1)[1])
+
+
+def lines():
+    return [json.loads(line) for line in open(log_file)]
+
+
+server, port = start_sized(0)
+try:
+    requests = [  # (request bytes, bytes the answer must have: None for "as received")
+        (b"POST /n/json HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", None),
+        (b"HEAD /n/head HTTP/1.1\r\nHost: x\r\n\r\n", None),
+        (b"GET /n/cut HTTP/1.1\r\nHost: x\r\n\r\n", None),
+        (b"GET /n/gone HTTP/1.1\r\nHost: x\r\nX-Long: " + b"y" * 100 + b"\r\n\r\n", 0),
+    ]
+    for request, size in requests:
+        answer = raw(port, request)
+        entry = lines()[-1]
+        if entry["requestLength"] != len(request) or entry["responseLength"] != (len(answer) if size is None else size):
+            failures.append("sizes of %r: logged %d/%d, crossed %d/%d" % (
+                request[:20], entry["requestLength"], entry["responseLength"], len(request), len(answer)))
+    # One GUID and token per hardware hash, the same ones for a hash seen before; an enrollment names
+    # the agent by its GUID.
+    first = body_of(post(port, "/n/register", {"hwHash": "aaaa", "firstInventory": {}}))
+    second = body_of(post(port, "/n/register", {"hwHash": "bbbb"}))
+    again = body_of(post(port, "/n/register", {"hwHash": "aaaa", "guid": first["guid"], "token": first["token"]}))
+    numbers = [entry.get("agent") for entry in lines()[-3:]]
+    if (first["guid"] == second["guid"] or first["token"] == second["token"] or again != first or numbers != [1, 2, 1]
+            or first["topic"] != "agents/%s/tasks" % first["guid"] or len(first["guid"]) != 36 or not first["token"]):
+        failures.append("identities: %r %r %r, numbers %r" % (first, second, again, numbers))
+    enrolled = json.loads(body_of(post(port, "/n/enroll", {"guid": second["guid"], "sufix": "x"}))["metaData"])
+    stranger = json.loads(body_of(post(port, "/n/enroll", {"guid": "not-registered"}))["metaData"])
+    if enrolled != {"topic": "t/" + second["guid"]} or stranger != {"topic": "t/not-registered"}:
+        failures.append("enrollment topics: %r %r" % (enrolled, stranger))
+    list_answer = raw(port, b"GET /n/list HTTP/1.1\r\nHost: x\r\n\r\n")
+    if not list_answer.endswith(b"one"):
+        failures.append("list: %r" % list_answer)
+    raw(port, b"GET /__stand-in/phase/later HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    last_connection = lines()[-1].get("connection") or lines()[-2]["connection"]
+    # Written on change: a SIGKILL loses none of it.
+    saved = json.load(open(state_file))
+    if [agent["guid"] for agent in saved["agents"]] != [first["guid"], second["guid"]]:
+        failures.append("state after the registrations: %r" % saved)
+    server.send_signal(signal.SIGTERM)
+    server.wait(timeout=10)
+    # The same port again, with the saved state: the same agents, the list and the phase go on, the
+    # connection numbers continue.
+    server, again_port = start_sized(port)
+    if again_port != port:
+        failures.append("restarted on port %d, not %d" % (again_port, port))
+    back = body_of(post(port, "/n/register", {"hwHash": "bbbb", "guid": second["guid"], "token": second["token"]}))
+    third = body_of(post(port, "/n/register", {"hwHash": "cccc"}))
+    after = lines()[-2:]
+    if back != second or third["guid"] in (first["guid"], second["guid"]) or [e["agent"] for e in after] != [2, 3]:
+        failures.append("identities after the restart: %r %r, numbers %r" % (back, third, [e.get("agent") for e in after]))
+    if after[0]["connection"] <= last_connection:
+        failures.append("connection numbers started again: %d after %d" % (after[0]["connection"], last_connection))
+    for path, text in (("/n/list", b"two"), ("/n/late", b"late")):
+        got = raw(port, b"GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path.encode())
+        if not got.endswith(text):
+            failures.append("after the restart %s answered %r" % (path, got[-40:]))
+finally:
+    server.terminate()
+    server.wait(timeout=10)
+# Also a state that is not JSON is refused at start.
+with open(state_file, "w") as target:
+    target.write("{half")
+broken = subprocess.run(["/usr/bin/python3", stand_in, "--scenario", sized, "--state", state_file, "--lifetime", "5"],
+                        capture_output=True, text=True, timeout=30)
+if broken.returncode == 0 or "--state" not in broken.stderr:
+    failures.append("a broken state file: status %d, %r" % (broken.returncode, broken.stderr[-200:]))
 
 for failure in failures:
     print("FAIL:", failure)

@@ -31,6 +31,12 @@ An answer is an object:
   accepted      whether the server takes a posted message or file in with this answer (default: a whole
                 answer with status 200, no text, and "result" 0 when it is a JSON object with a
                 "result"); logged in the request's line as "accepted"
+  identity      true: the answer is made for the agent that asks. A request body (JSON) with "hwHash" names
+                the agent by that hash: a hash not seen before gets a new GUID and token (a registration),
+                one seen before the ones it got then; a body with only "guid" names the agent that holds
+                it. Every "$[GUID]" and "$[TOKEN]" in the answer's text becomes the agent's GUID and token
+                (the request's own "guid" and "" for an agent the stand-in does not know), and the
+                request's line holds "agent", the agent's number (1, 2, ... in the order of registration)
 
 A key "METHOD PATH | TEXT [| TEXT...]" matches only a request whose body holds every TEXT and wins over
 the bare path. "phases" maps a name to {"routes": {...}}: a request to /__stand-in/phase/NAME (logged as
@@ -38,33 +44,44 @@ the bare path. "phases" maps a name to {"routes": {...}}: a request to /__stand-
 answer again, and lets every held answer go out.
 
 Every request becomes one JSON line in --log: method, target, ordered headers, body (text, with
-undecodable bytes escaped; left out with --no-body-text), bodyLength, connection (a number per TCP connection) and
-requestOnConnection, and the answer given ("METHOD path #index" or "default"). An upload's line also holds "parameters" (Base64-decoded header value) and
+undecodable bytes escaped; left out with --no-body-text), bodyLength, requestLength (request line, headers and
+body), connection (a number per TCP connection, TLS or not) and requestOnConnection, the answer given
+("METHOD path #index" or "default") and responseLength (the bytes of the answer: status line, headers and
+body as sent; 0 for a connection closed without an answer). An upload's line also holds "parameters" (Base64-decoded header value) and
 "payloadSha256" of the payload, cut between the first CRLFCRLF and the last boundary + "--" (with
 --save-uploads, the payload itself is kept in that folder and named in the line as "payloadFile").
 With --log-answers, a line {"event": "answered", "answer", "time", "connection"} follows each answer once
 it is sent (so a test can act right after an answer went out). Bodies are read up to --max-body bytes
 (64 MiB unless told). Every wait is bounded; the process ends after --lifetime seconds.
+
+With --state FILE the stand-in keeps what it must remember across a restart on the same --port: the agents
+(hash, GUID, token, number), the position in each answer list, the phases switched to, and the last
+connection and upload numbers. The file is read at start when it exists, written whenever the agents or a
+list position change, and at exit (SIGTERM, SIGINT, the end of --lifetime).
 """
 import argparse
 import base64
 import hashlib
 import http.server
-import itertools
 import json
 import os
 import re
+import secrets
+import signal
 import socket
 import ssl
 import sys
 import threading
 import time
+import uuid
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from loopback_server import LoopbackServer  # noqa: E402
 
 MAX_WAIT = 300.0
+# The longest --lifetime: a fleet run idles for an hour between its start-up and its outage.
+MAX_LIFETIME = 6 * 3600.0
 CONTROL_PATH = "/__stand-in/phase/"
 MAX_BODY = 64 * 1024 * 1024
 SOCKET_TIMEOUT = 60.0
@@ -103,6 +120,9 @@ class Routes:
         self.phases = scenario.get("phases", {})
         self.fallback = scenario.get("default", {"status": 404, "text": "no route"})
         self.release = threading.Event()
+        self.switched = []
+        # Called (under no lock of this object) when a list position moved; the saved state follows.
+        self.on_change = lambda: None
 
     def add(self, routes):
         for key, answers in routes.items():
@@ -119,9 +139,33 @@ class Routes:
             return False
         with self.lock:
             self.add(self.phases[phase].get("routes", {}))
+            self.switched.append(phase)
             released, self.release = self.release, threading.Event()
         released.set()
+        self.on_change()
         return True
+
+    @staticmethod
+    def label(key):
+        return " ".join([key[0], key[1]] + ["| " + t for t in key[2]])
+
+    def positions(self):
+        """The phases switched to and each list's position, as the saved state keeps them."""
+        with self.lock:
+            return {"phases": list(self.switched),
+                    "positions": {self.label(key): used for key, used in self.used.items() if used}}
+
+    def restore(self, saved):
+        """Switches to the saved phases again, then puts each list at its saved position."""
+        for phase in saved.get("phases", []):
+            if phase in self.phases:
+                with self.lock:
+                    self.add(self.phases[phase].get("routes", {}))
+                    self.switched.append(phase)
+        positions = saved.get("positions", {})
+        with self.lock:
+            for key in self.used:
+                self.used[key] = int(positions.get(self.label(key), 0))
 
     def next_answer(self, method, target, body=b""):
         path = target.split("?", 1)[0]
@@ -136,9 +180,88 @@ class Routes:
         with self.lock:
             answers = self.routes[best]
             index = min(self.used[best], len(answers) - 1)
-            self.used[best] += 1
-            label = " ".join([best[0], best[1]] + ["| " + t for t in best[2]])
-            return answers[index], "%s #%d" % (label, index), self.release
+            # The position is kept only as far as it changes the answer: the last one repeats.
+            moved = self.used[best] < len(answers)
+            self.used[best] = min(self.used[best] + 1, len(answers))
+            result = answers[index], "%s #%d" % (self.label(best), index), self.release
+        if moved:
+            self.on_change()
+        return result
+
+
+class Agents:
+    """The agents the stand-in registered: one GUID and token per hardware hash, numbered 1, 2, ... in
+    the order of their first registration."""
+
+    def __init__(self, saved=None):
+        self.lock = threading.Lock()
+        self.by_hash = {}
+        for entry in saved or []:
+            self.by_hash[entry["hwHash"]] = dict(entry)
+        self.on_change = lambda: None
+
+    def saved(self):
+        with self.lock:
+            return sorted((dict(entry) for entry in self.by_hash.values()), key=lambda e: e["number"])
+
+    def of_request(self, body):
+        """The agent a request names (see "identity" above): a dict with "number", "guid" and "token",
+        or None when the body names none the stand-in knows."""
+        try:
+            value = json.loads(body.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            return None
+        if not isinstance(value, dict):
+            return None
+        hw_hash, guid = value.get("hwHash"), value.get("guid")
+        created = False
+        with self.lock:
+            if isinstance(hw_hash, str) and hw_hash:
+                agent = self.by_hash.get(hw_hash)
+                if agent is None:
+                    agent = {"hwHash": hw_hash, "number": len(self.by_hash) + 1, "guid": str(uuid.uuid4()),
+                             "token": "token-" + secrets.token_hex(12)}
+                    self.by_hash[hw_hash] = agent
+                    created = True
+            elif isinstance(guid, str) and guid:
+                agent = next((a for a in self.by_hash.values() if a["guid"] == guid), None)
+                if agent is None:
+                    return {"number": None, "guid": guid, "token": ""}
+            else:
+                return None
+            agent = dict(agent)
+        if created:
+            self.on_change()
+        return agent
+
+
+class State:
+    """The --state file: the agents, the answer lists' positions and phases, the last connection and
+    upload numbers. Written through a temporary file and a rename, so a reader never sees half of it."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.server = None
+
+    def load(self):
+        if not self.path or not os.path.exists(self.path):
+            return {}
+        with open(self.path, "r", encoding="utf-8") as source:
+            return json.load(source)
+
+    def save(self):
+        if not self.path or self.server is None:
+            return
+        server = self.server
+        with self.lock:
+            with server.log_lock:
+                counters = {"connections": server.connection_count, "saved": server.saved}
+            document = {"agents": server.agents.saved(), "routes": server.routes.positions(), **counters}
+            temporary = self.path + ".tmp"
+            with open(temporary, "w", encoding="utf-8") as target:
+                json.dump(document, target, indent=1)
+            os.replace(temporary, self.path)
 
 
 class FileBody:
@@ -206,7 +329,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def setup(self):
         super().setup()
         self.connection.settimeout(SOCKET_TIMEOUT)
-        self.connection_number = next(self.server.connections)
+        with self.server.log_lock:
+            self.server.connection_count += 1
+            self.connection_number = self.server.connection_count
         self.requests_here = 0
 
     def read_body(self):
@@ -222,13 +347,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data += piece
         return bytes(data)
 
-    def record(self, body, answer, spec=None):
+    def record(self, body, answer, spec=None, response_length=0, agent=None):
         self.requests_here += 1
+        headers = [[k, v] for k, v in self.headers.items()]
+        # The request as it came: its line, each header line, the blank line, the body.
+        request_length = len(self.raw_requestline) + sum(len(k) + len(v) + 4 for k, v in headers) + 2 + len(body)
         entry = {"time": time.time(), "method": self.command, "target": self.path,
                  "version": self.request_version, "connection": self.connection_number,
-                 "requestOnConnection": self.requests_here,
-                 "headers": [[k, v] for k, v in self.headers.items()],
-                 "bodyLength": len(body), "answer": answer, "accepted": accepts(spec or {})}
+                 "requestOnConnection": self.requests_here, "headers": headers,
+                 "bodyLength": len(body), "requestLength": request_length, "answer": answer,
+                 "responseLength": response_length, "accepted": accepts(spec or {})}
+        if agent is not None:
+            entry["agent"] = agent["number"]
         if self.server.body_text:
             entry["body"] = body.decode("utf-8", errors="backslashreplace")
         parameters = self.headers.get("parameters")
@@ -257,13 +387,66 @@ class Handler(http.server.BaseHTTPRequestHandler):
             target.write(payload)
         return path
 
+    def payload_of(self, spec, body):
+        """The answer's body and content type."""
+        if "json" in spec:
+            return json.dumps(spec["json"], separators=(",", ":")).encode(), "application/json"
+        if "text" in spec:
+            return spec["text"].encode(), "text/plain"
+        if "file" in spec:
+            # Sent from the file in pieces (a package may be hundreds of megabytes).
+            return FileBody(os.path.join(self.server.scenario_folder, spec["file"])), "application/octet-stream"
+        if "jsonPadded" in spec:
+            size = int(spec["jsonPadded"])
+            shell = b'{"status":"true","pad":""}'
+            return shell[:-2] + b"a" * max(0, size - len(shell)) + b'"}', "application/json"
+        if spec.get("uploadCount"):
+            payload = multipart_fields(body) if self.headers.get("Content-Type", "").startswith(
+                "multipart/form-data") else None
+            return str(len(payload) if payload is not None else 0).encode(), "text/plain"
+        return b"", None
+
+    def head_of(self, spec, status, content_type, payload):
+        """The status line and headers, as bytes."""
+        lines = ["%s %d %s" % (self.protocol_version, status, self.responses.get(status, ("",))[0])]
+        headers = spec.get("headers", [])
+        if isinstance(headers, dict):
+            headers = list(headers.items())
+        lines += ["%s: %s" % (name, value) for name, value in headers]
+        if "headerPad" in spec:
+            lines.append("X-Pad: " + "p" * int(spec["headerPad"]))
+        if content_type and payload:
+            lines.append("Content-Type: " + content_type)
+        if status not in (204, 304) and not (100 <= status < 200):
+            lines.append("Content-Length: %d" % len(payload))
+        if self.close_connection:
+            lines.append("Connection: close")
+        return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
     def answer(self):
         body = self.read_body()
         if self.path.startswith(CONTROL_PATH):
             self.control(self.path[len(CONTROL_PATH):])
             return
         spec, answer, release = self.server.routes.next_answer(self.command, self.path, body)
-        entry = self.record(body, answer, spec)
+        agent = self.server.agents.of_request(body) if spec.get("identity") else None
+        # The whole answer is made before the request is logged, so that its line holds the answer's size.
+        status = int(spec.get("status", 200))
+        payload, content_type = self.payload_of(spec, body)
+        if spec.get("identity") and isinstance(payload, bytes):
+            for name, value in (("$[GUID]", agent["guid"] if agent else ""), ("$[TOKEN]", agent["token"] if agent else "")):
+                payload = payload.replace(name.encode(), value.encode())
+        # The connection stays open for another request, so a client that sends two on one
+        # connection shows in the log (requestOnConnection 2).
+        self.close_connection = bool(spec.get("close") or spec.get("closeAfter", False))
+        head = self.head_of(spec, status, content_type, payload)
+        if self.command == "HEAD" or status in (204, 304):
+            payload = b""
+        elif "truncate" in spec:
+            # The announced length stays; the connection ends after the first bytes.
+            payload = payload[:int(spec["truncate"])]
+        response_length = 0 if spec.get("close") else len(head) + len(payload)
+        self.record(body, answer, spec, response_length, agent)
         delay = min(float(spec.get("delay", 0)), MAX_WAIT)
         if delay > 0:
             time.sleep(delay)
@@ -272,58 +455,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             "connection": self.connection_number})
             release.wait(min(float(spec["hold"]), MAX_WAIT))
         if spec.get("close"):
-            self.close_connection = True
             return
-        # The connection stays open for another request, so a client that sends two on one
-        # connection shows in the log (requestOnConnection 2).
-        self.close_connection = bool(spec.get("closeAfter", False))
-        status = int(spec.get("status", 200))
-        content_type = None
-        if "json" in spec:
-            payload = json.dumps(spec["json"], separators=(",", ":")).encode()
-            content_type = "application/json"
-        elif "text" in spec:
-            payload = spec["text"].encode()
-            content_type = "text/plain"
-        elif "file" in spec:
-            # Sent from the file in pieces below (a package may be hundreds of megabytes).
-            source_path = os.path.join(self.server.scenario_folder, spec["file"])
-            payload = FileBody(source_path)
-            content_type = "application/octet-stream"
-        elif "jsonPadded" in spec:
-            size = int(spec["jsonPadded"])
-            shell = b'{"status":"true","pad":""}'
-            payload = shell[:-2] + b"a" * max(0, size - len(shell)) + b'"}'
-            content_type = "application/json"
-        elif spec.get("uploadCount"):
-            payload = str(entry.get("payloadLength", 0)).encode()
-            content_type = "text/plain"
+        if "truncate" in spec:
+            self.close_connection = True
+        self.wfile.write(head)
+        if isinstance(payload, FileBody):
+            payload.send(self.wfile)
         else:
-            payload = b""
-        self.send_response_only(status)
-        headers = spec.get("headers", [])
-        if isinstance(headers, dict):
-            headers = list(headers.items())
-        for name, value in headers:
-            self.send_header(name, value)
-        if "headerPad" in spec:
-            self.send_header("X-Pad", "p" * int(spec["headerPad"]))
-        if content_type and payload:
-            self.send_header("Content-Type", content_type)
-        if status not in (204, 304) and not (100 <= status < 200):
-            self.send_header("Content-Length", str(len(payload)))
-        if self.close_connection:
-            self.send_header("Connection", "close")
-        self.end_headers()
-        if self.command != "HEAD" and status not in (204, 304):
-            if "truncate" in spec:
-                # The announced length stays; the connection ends after the first bytes.
-                payload = payload[:int(spec["truncate"])]
-                self.close_connection = True
-            if isinstance(payload, FileBody):
-                payload.send(self.wfile)
-            else:
-                self.wfile.write(payload)
+            self.wfile.write(payload)
         self.wfile.flush()
         if self.server.log_answers:
             self.log_event({"event": "answered", "time": time.time(), "answer": answer,
@@ -397,6 +536,8 @@ def main():
                         help="replace ${NAME} in the scenario text by VALUE (a port, say)")
     parser.add_argument("--log-answers", action="store_true",
                         help="after each answer is sent, log {\"event\": \"answered\", \"answer\": ...}")
+    parser.add_argument("--state", metavar="FILE",
+                        help="keep the agents, list positions and phases in FILE across a restart (read at start)")
     args = parser.parse_args()
     if args.tls and not (args.cert and args.key):
         parser.error("--tls needs --cert and --key")
@@ -417,18 +558,38 @@ def main():
     server.max_body = args.max_body
     server.body_text = not args.no_body_text
     server.save_uploads = args.save_uploads
-    server.saved = 0
+    state = State(args.state)
+    try:
+        saved = state.load()
+    except (OSError, ValueError) as error:
+        parser.error("--state %s: %s" % (args.state, error))
+    server.saved = int(saved.get("saved", 0))
+    server.connection_count = int(saved.get("connections", 0))
+    server.agents = Agents(saved.get("agents"))
+    server.routes.restore(saved.get("routes", {}))
     if args.save_uploads:
         os.makedirs(args.save_uploads, exist_ok=True)
-    server.connections = itertools.count(1)
+    state.server = server
+    server.agents.on_change = server.routes.on_change = state.save
+    state.save()
+
+    def end_of_life():
+        state.save()
+        os._exit(0)
+
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, stop)
     print(server.server_address[1], flush=True)
-    timer = threading.Timer(min(args.lifetime, 3600), lambda: os._exit(0))
+    timer = threading.Timer(min(args.lifetime, MAX_LIFETIME), end_of_life)
     timer.daemon = True
     timer.start()
     try:
         server.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:
         pass
+    state.save()
     sys.exit(0)
 
 

@@ -1,0 +1,379 @@
+#!/usr/bin/env bash
+# What a fleet of agents costs one server, idle and after an outage. For each fleet size N: one
+# management-server stand-in (TLS, with a saved state) and one mosquitto on loopback, and N service
+# programs started spread over the stagger, each with its own agent folder and test root, its own
+# profile (its own "communication" "port"), its own physical-memory image with its own serials (so its
+# own hardware hash, and from the stand-in its own GUID and token), in a PID, mount and UTS namespace of
+# its own (host name "fleet-NN", /dev/shm of its own); the network is shared. The agents run as built:
+# the plan's periods, the server's periods of the scenario (bench/fleet_scenario.py), HTTP pacing 15 s.
+#
+# Measured:
+#   idle, once every agent registered, subscribed over MQTT and emptied its queue and out folder, per
+#   agent-hour and per endpoint: requests, bytes in and out (request and answer as the stand-in counts
+#   them, TLS records not counted), TLS connections opened; MQTT bytes ($SYS/broker/bytes/received and
+#   sent); resident memory and CPU of each agent;
+#   the outage: the stand-in ended and started again on its port with its saved state (refuse), or
+#   stopped with SIGSTOP and resumed with SIGCONT (hang);
+#   the recovery wave: requests per 1 s and 10 s, peak-to-mean beside the idle mean, requests per agent
+#   in the first minute, the time until every root's "OUTPUT_MQ" table and out folder are empty.
+# The run fails (status 1) when an agent does not register, two agents share a GUID, the stand-in comes
+# back without its agents, an agent ends, or a queue does not empty.
+#
+# Usage: bench/fleet.sh [--agents 1,10,50] [--idle-minutes 60] [--outage-minutes 5] [--recovery-minutes 15]
+#                       [--stagger-seconds 180] [--outage refuse|hang] [--quick] [--bin BIN_FOLDER]
+#   --quick: a trial run; shortens the script's own windows (stagger 10 s, idle 1 min, outage 0.5 min,
+#   recovery 1.5 min, settling 20 s) unless given; nothing changes in the agent.
+#   Minutes may have a fraction. KORVEL_KEEP_TEST_ROOT=1 keeps the work folder.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+
+agents_list=1,10,50 outage=refuse quick=0 bin=$repo/build/bin
+idle_minutes="" outage_minutes="" recovery_minutes="" stagger_seconds=""
+usage() { sed -n '/^# Usage:/,/^#   Minutes/p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    --agents) agents_list=$2; shift 2 ;;
+    --idle-minutes) idle_minutes=$2; shift 2 ;;
+    --outage-minutes) outage_minutes=$2; shift 2 ;;
+    --recovery-minutes) recovery_minutes=$2; shift 2 ;;
+    --stagger-seconds) stagger_seconds=$2; shift 2 ;;
+    --outage) outage=$2; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --bin) bin=$(cd "$2" && pwd); shift 2 ;;
+    *) usage ;;
+  esac
+done
+[[ $agents_list =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || { echo "--agents: a list of counts such as 1,10,50" >&2; exit 2; }
+case $outage in refuse | hang) ;; *) echo "--outage: refuse or hang" >&2; exit 2 ;; esac
+for value in "$idle_minutes" "$outage_minutes" "$recovery_minutes" "$stagger_seconds"; do
+  [[ -z $value || $value =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "not a number of minutes or seconds: $value" >&2; exit 2; }
+done
+settle=60
+if [ "$quick" = 1 ]; then
+  : "${idle_minutes:=1}" "${outage_minutes:=0.5}" "${recovery_minutes:=1.5}" "${stagger_seconds:=10}"
+  settle=20
+  echo "== --quick: a trial run with shortened windows (idle $idle_minutes min, outage $outage_minutes min," \
+       "recovery $recovery_minutes min, stagger $stagger_seconds s, settling $settle s); the agents run as built"
+fi
+: "${idle_minutes:=60}" "${outage_minutes:=5}" "${recovery_minutes:=15}" "${stagger_seconds:=180}"
+seconds_of() { awk -v m="$1" -v f="$2" 'BEGIN { printf "%d", m * f + 0.5 }'; }
+idle_s=$(seconds_of "$idle_minutes" 60)
+outage_s=$(seconds_of "$outage_minutes" 60)
+recovery_s=$(seconds_of "$recovery_minutes" 60)
+stagger_s=$(seconds_of "$stagger_seconds" 1)
+[ -x "$bin/Korvel.Agent.NuclixService" ] || { echo "needs $bin/Korvel.Agent.NuclixService (a build with test hooks)" >&2; exit 2; }
+
+# Under ctest the work folder lies in the launcher's root; by hand in a temporary folder.
+if [ -n "${KORVEL_ROOT:-}" ]; then
+  work=$(mktemp -d "$KORVEL_ROOT/fleet-XXXXXX")
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-fleet-XXXXXX")
+fi
+H_PARENT_ROOT=$work
+. "$repo/Tests/EndToEnd/harness.sh"
+. "$repo/Tests/EndToEnd/peers.sh"
+# The service's plug-ins are the whole run's.
+plugins="Korvel.Agent.Tabulo.Library.so Korvel.Agent.Voltaro.Library.so"
+export KORVEL_HTTP_PACING_MS=15000
+namespaces=() roots=()
+fleet_stop_agents() {
+  local root pid
+  touch "$work/abort"
+  for root in "${roots[@]}"; do touch "$root/fleet-stop"; done
+  for pid in "${namespaces[@]}"; do wait "$pid" 2> /dev/null || true; done
+  namespaces=() roots=()
+}
+MQTT_WATCH_PID=""
+fleet_cleanup() {
+  set +e
+  fleet_stop_agents
+  peers_stop_one "$MQTT_WATCH_PID"
+  peers_stop
+  [ "${KORVEL_KEEP_TEST_ROOT:-}" = 1 ] && { echo "== kept $work"; return 0; }
+  rm -rf "$work"
+}
+trap fleet_cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+"$repo/Tests/IO/pki/make_test_pki.sh" "$work/pki" > /dev/null
+export SSL_CERT_FILE=$work/pki/ca.pem
+now() { date +%s.%N; }
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A sparse physical-memory image of the SMBIOS fixture whose serial is SERIAL (7 characters), its entry
+# point in the legacy range the agent scans.
+fleet_memory_image() {
+  /usr/bin/python3 - "$repo/Tests/Fixtures/smbios/typical-2.7.dump.bin" "$1" "$2" <<'PY'
+import struct, sys
+dump, out, serial = open(sys.argv[1], "rb").read(), sys.argv[2], sys.argv[3].encode()
+entry, table = bytearray(dump[:0x1F]), dump[0x20:]
+assert len(serial) == 7 and table.count(b"SER\xc3123") == 1
+table = table.replace(b"SER\xc3123", serial)
+ENTRY, TABLE = 0xF0000, 0xF1000
+entry[0x18:0x1C] = struct.pack("<I", TABLE)
+entry[0x15] = (-sum(entry[0x10:0x1F]) + entry[0x15]) & 0xFF
+entry[0x04] = (-sum(entry[0:0x1F]) + entry[0x04]) & 0xFF
+with open(out, "wb") as image:
+    image.truncate(0x100000)
+    image.seek(ENTRY); image.write(entry)
+    image.seek(TABLE); image.write(table)
+PY
+}
+
+service_of() { echo "$1/etc/Korvel/Korvel AGENT 9"; }
+# Every root's queue table and out folder empty.
+queues_empty() {
+  local root service count
+  for root in "${roots[@]}"; do
+    service=$(service_of "$root")
+    [ -z "$(ls -A "$service/out" 2> /dev/null)" ] || return 1
+    count=$(sqlite3 -cmd ".timeout 2000" "$service/data/Agent.9.25.1.0.sqlite3" "select count(*) from OUTPUT_MQ" 2> /dev/null || echo 0)
+    [ "$count" = 0 ] || return 1
+  done
+}
+queued_total() {
+  local root service count files=0 rows=0
+  for root in "${roots[@]}"; do
+    service=$(service_of "$root")
+    files=$((files + $(ls -A "$service/out" 2> /dev/null | wc -l)))
+    count=$(sqlite3 -cmd ".timeout 2000" "$service/data/Agent.9.25.1.0.sqlite3" "select count(*) from OUTPUT_MQ" 2> /dev/null || echo 0)
+    rows=$((rows + count))
+  done
+  echo "$rows queued messages, $files out-folder files"
+}
+guid_of() { cat "$(service_of "$1")/data/guid.bin" 2> /dev/null || true; }
+subscribed() { grep -aq "Received SUBSCRIBE from $1" "$MQTT_LOG" 2> /dev/null; }
+# The service pids, one line "root pid" each, as this shell sees them (one find for all of /proc).
+service_pids() {
+  local root link pid
+  declare -A wanted=()
+  for root in "${roots[@]}"; do wanted[$root/bin/Korvel.Agent.NuclixService]=$root; done
+  while read -r pid link; do
+    [ -n "${wanted[$link]:-}" ] && echo "${wanted[$link]} $pid"
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/bin/Korvel.Agent.NuclixService' \
+             -printf '%h %l\n' 2> /dev/null | sed 's|^/proc/||')
+  return 0
+}
+# The broker's byte counters, as one watcher that stays subscribed for the whole run logs them ("time
+# topic value" lines; mosquitto publishes them every 10 s). The watcher's own share (the counter
+# messages the broker sends it) is taken out by fleet_report.py mqtt.
+mqtt_watch() {
+  mosquitto_sub -h 127.0.0.1 -p "$MQTT_PORT" -k 3600 -F '%U %t %p' -t '$SYS/broker/bytes/received' \
+    -t '$SYS/broker/bytes/sent' > "$run/mqtt-bytes.log" 2> /dev/null &
+  MQTT_WATCH_PID=$!
+}
+clock=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
+
+stand_in_args=()
+start_stand_in() {
+  local _
+  for _ in 1 2 3 4 5; do
+    peers_start_stand_in "$run/scenario.json" "${stand_in_args[@]}" && return 0
+    sleep 1
+  done
+  return 1
+}
+
+fleet_run() {
+  local count=$1 i ports=() run
+  run=$work/n$count
+  local total=$((stagger_s + 600 + idle_s + outage_s + recovery_s))
+  echo
+  echo "==== N = $count agents (stagger $stagger_s s, idle $idle_s s, outage $outage_s s ($outage), recovery $recovery_s s)"
+  peers_init "$run/peers"
+  peers_start_mosquitto
+  mqtt_watch
+  local node_port
+  node_port=$(peers_free_port)
+  # The agents' REST ports: free loopback ports, taken in one go.
+  read -ra ports < <(/usr/bin/python3 -S -c 'import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
+  /usr/bin/python3 "$here/fleet_scenario.py" "$node_port" "$MQTT_PORT" "${ports[@]}" > "$run/scenario.json"
+  PEERS_LIFETIME=$((total + 600))
+  stand_in_args=(--port "$node_port" --tls --cert "$work/pki/server.pem" --key "$work/pki/server.key"
+                 --state "$run/peers/stand-in.state.json" --no-body-text)
+  start_stand_in
+  echo "   stand-in https://127.0.0.1:$node_port (pid $STAND_IN_PID), mosquitto 127.0.0.1:$MQTT_PORT"
+
+  # The agents: each laid out in a subshell of its own (all at once), then started spread over the
+  # stagger once every one is laid out.
+  local laid=$run/laid-out deadline
+  mkdir -p "$laid"
+  rm -f "$work/abort"
+  for i in $(seq "$count"); do
+    (
+      # shellcheck disable=SC2086 # the plug-ins' names, split on purpose
+      harness_init "$bin" Korvel.Agent.NuclixService $plugins
+      printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
+        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:$node_port/node</url></serverAddress></communication><profile id=\"$((1000 + i))\"/></Configuration>" \
+        > "$H_BIN/agent.config"
+      mkdir -p "$H_ROOT/dev"
+      fleet_memory_image "$H_ROOT/dev/mem" "$(printf 'FLT%04d' "$i")"
+      echo "$H_ROOT" > "$laid/$i"
+      # (Fifty shells wait here: a poll each second keeps their forks few.)
+      until [ -e "$run/go" ]; do
+        [ -e "$work/abort" ] && exit 1
+        sleep 1
+      done
+      sleep "$(awk -v s="$stagger_s" -v n="$count" -v i="$i" 'BEGIN { print s * (i - 1) / n }')"
+      export H_HOSTNAME
+      H_HOSTNAME=$(printf 'fleet-%02d' "$i")
+      harness_run $((total + 300)) '
+agent_start service-nosvc
+until [ -e "$H_ROOT/fleet-stop" ] || ! kill -0 "$AGENT_PID" 2> /dev/null || [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" = Z ]; do
+  sleep 2
+done
+[ -e "$H_ROOT/fleet-stop" ] || echo "the service ended by itself" > "$H_ROOT/fleet-ended"
+agent_stop 30
+' > "$H_ROOT/fleet-namespace.out" 2>&1
+    ) > "$laid/$i.out" 2>&1 &
+    namespaces+=($!)
+  done
+  deadline=$((SECONDS + 900))
+  until [ "$(find "$laid" -name '[0-9]*' ! -name '*.out' -size +0 | wc -l)" = "$count" ]; do
+    [ $SECONDS -ge $deadline ] && { fail "agents not laid out within 900 s"; touch "$work/abort"; return 0; }
+    sleep 1
+  done
+  for i in $(seq "$count"); do roots+=("$(cat "$laid/$i")"); done
+  local started
+  started=$(now)
+  touch "$run/go"
+  echo "   $count agents laid out; starting them over $stagger_s s"
+
+  # Start-up: every agent registered (its GUID stored), subscribed to its topic, its queue and out
+  # folder empty; then the settling time.
+  local root guid waiting
+  deadline=$((SECONDS + stagger_s + 600))
+  while :; do
+    waiting=0
+    for root in "${roots[@]}"; do
+      guid=$(guid_of "$root")
+      if [ -z "$guid" ] || ! subscribed "$guid"; then waiting=$((waiting + 1)); fi
+    done
+    [ "$waiting" = 0 ] && queues_empty && break
+    if [ $SECONDS -ge $deadline ]; then
+      fail "$waiting of $count agents not registered and subscribed within 600 s of the last start ($(queued_total))"
+      break
+    fi
+    sleep 2
+  done
+  local ready
+  ready=$(now)
+  echo "   start-up done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start; settling $settle s"
+  local guids distinct
+  guids=$(for root in "${roots[@]}"; do guid_of "$root"; echo; done | sed '/^$/d')
+  distinct=$(sort -u <<< "$guids" | wc -l)
+  [ "$distinct" = "$count" ] || fail "$count agents hold $distinct distinct GUIDs"
+  sleep "$settle"
+
+  # Idle.
+  declare -A pid_of=() ticks_before=()
+  local pid
+  while read -r root pid; do pid_of[$root]=$pid; done < <(service_pids)
+  [ "${#pid_of[@]}" = "$count" ] || fail "${#pid_of[@]} of $count services running at the idle start"
+  for root in "${!pid_of[@]}"; do ticks_before[$root]=$(cpu_ticks "${pid_of[$root]}"); done
+  local idle_start idle_end mqtt_received mqtt_sent
+  idle_start=$(now)
+  echo "   idle from $(date -u +%T) for $idle_s s"
+  sleep "$idle_s"
+  idle_end=$(now)
+  # The counters published after the window's end.
+  sleep 11
+  local rss_sum=0 cpu_sum=0 rss_max=0 cpu_max=0 rss cpu
+  for root in "${!pid_of[@]}"; do
+    pid=${pid_of[$root]}
+    rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status" 2> /dev/null || echo 0)
+    cpu=$(awk -v a="${ticks_before[$root]}" -v b="$(cpu_ticks "$pid")" -v c="$clock" -v s="$idle_s" \
+      'BEGIN { printf "%.4f", (b - a) / c / s * 100 }')
+    rss_sum=$((rss_sum + rss)); [ "$rss" -gt "$rss_max" ] && rss_max=$rss
+    cpu_sum=$(awk -v a="$cpu_sum" -v b="$cpu" 'BEGIN { print a + b }')
+    cpu_max=$(awk -v a="$cpu_max" -v b="$cpu" 'BEGIN { print (b > a) ? b : a }')
+  done
+  echo "   idle, per agent-hour (the stand-in's counts; TLS connections are the stand-in's connection numbers):"
+  /usr/bin/python3 "$here/fleet_report.py" idle "$STAND_IN_LOG" "$idle_start" "$idle_end" "$count" > "$run/idle.txt"
+  sed '$d' "$run/idle.txt"
+  read -r mqtt_received mqtt_sent < <(/usr/bin/python3 "$here/fleet_report.py" mqtt "$run/mqtt-bytes.log" "$idle_start" \
+    "$idle_end" "$count")
+  echo "   MQTT bytes per agent-hour (\$SYS/broker/bytes, less the watcher's own): received $mqtt_received, sent $mqtt_sent"
+  local rss_mean cpu_mean
+  rss_mean=$(awk -v s="$rss_sum" -v n="$count" 'BEGIN { printf "%.0f", s / n }')
+  cpu_mean=$(awk -v s="$cpu_sum" -v n="$count" 'BEGIN { printf "%.4f", s / n }')
+  echo "   per agent: RSS mean $rss_mean kB (max $rss_max kB), CPU mean $cpu_mean % of a core (max $cpu_max %)"
+  tail -1 "$run/idle.txt" | /usr/bin/python3 -c 'import json, sys
+row = json.loads(sys.stdin.read())
+row.update(mqttReceived=float(sys.argv[1]), mqttSent=float(sys.argv[2]), rssKb=float(sys.argv[3]), cpuPercent=float(sys.argv[4]))
+print(json.dumps(row))' "$mqtt_received" "$mqtt_sent" "$rss_mean" "$cpu_mean" >> "$work/summary.jsonl"
+  local idle_rate
+  idle_rate=$(tail -1 "$run/idle.txt" | /usr/bin/python3 -c 'import json, sys; print(json.loads(sys.stdin.read())["requestsPerSecond"])')
+
+  # The outage.
+  local agents_before back
+  agents_before=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["agents"]))' "$run/peers/stand-in.state.json")
+  [ "$agents_before" = "$count" ] || fail "the stand-in's state holds $agents_before agents, not $count"
+  echo "   outage ($outage) from $(date -u +%T) for $outage_s s"
+  if [ "$outage" = refuse ]; then
+    peers_stop_one "$STAND_IN_PID"
+    STAND_IN_PID=""
+    sleep "$outage_s"
+    start_stand_in || { fail "the stand-in did not start again on port $node_port"; return 0; }
+  else
+    kill -STOP "$STAND_IN_PID"
+    sleep "$outage_s"
+    kill -CONT "$STAND_IN_PID"
+  fi
+  back=$(now)
+  echo "   at the end of the outage: $(queued_total)"
+
+  # The recovery wave.
+  local empty_after="" recovery_end
+  recovery_end=$(awk -v b="$back" -v r="$recovery_s" 'BEGIN { printf "%.3f", b + r }')
+  local checked
+  while [ "$(awk -v e="$recovery_end" -v n="$(now)" 'BEGIN { print (n < e) }')" = 1 ]; do
+    checked=$(now)
+    if [ -z "$empty_after" ] && queues_empty; then
+      empty_after=$(awk -v b="$back" -v n="$checked" 'BEGIN { printf "%.0f", n - b }')
+    fi
+    sleep 2
+  done
+  echo "   recovery ($recovery_s s from the end of the outage):"
+  /usr/bin/python3 "$here/fleet_report.py" wave "$STAND_IN_LOG" "$back" "$recovery_end" "$count" "$idle_rate"
+  if [ -n "$empty_after" ]; then
+    echo "   every OUTPUT_MQ and out folder empty $empty_after s after the end of the outage"
+  else
+    fail "queues not empty $recovery_s s after the outage: $(queued_total)"
+  fi
+
+  # The same agents after the outage: each GUID the one it had, the stand-in's state still N agents.
+  local after
+  after=$(for root in "${roots[@]}"; do guid_of "$root"; echo; done | sed '/^$/d')
+  [ "$after" = "$guids" ] || fail "GUIDs changed over the outage"
+  agents_before=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["agents"]))' "$run/peers/stand-in.state.json")
+  [ "$agents_before" = "$count" ] || fail "after the outage the stand-in's state holds $agents_before agents, not $count"
+  for root in "${roots[@]}"; do
+    [ -e "$root/fleet-ended" ] && fail "the agent of $root ended by itself"
+  done
+  fleet_stop_agents
+  peers_stop_one "$MQTT_WATCH_PID"
+  peers_stop
+  return 0
+}
+
+echo "== fleet of the service in $bin; HTTP pacing $KORVEL_HTTP_PACING_MS ms; load $(cut -d' ' -f1-3 /proc/loadavg)"
+IFS=, read -ra sizes <<< "$agents_list"
+for count in "${sizes[@]}"; do
+  fleet_run "$count"
+done
+echo
+echo "==== per-agent idle figures by fleet size (per agent-hour; RSS in kB, CPU in % of a core)"
+/usr/bin/python3 "$here/fleet_report.py" compare "$work/summary.jsonl"
+if [ "$failures" -gt 0 ]; then
+  echo "== $failures checks failed"
+  exit 1
+fi
