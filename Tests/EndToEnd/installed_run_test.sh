@@ -7,9 +7,6 @@
 #                        XML-escaped, the cipher material at its product path, "version.txt", the
 #                        installer's log
 #   whole run            the whole run's checks on the service run from the installed folder
-#   software delivery    on the same service run: execution 501 downloaded, verified, run, reported
-#                        and cleaned up, 502's package with other bytes deleted and never run
-#                        (software_delivery_step.sh)
 #   inventory document   the asset-inventory document the start's first inventory uploaded: decrypted
 #                        with openssl, unzipped, read with python3 and compared with the machine (its
 #                        SMBIOS sections with dmidecode's reading of the dump its memory image holds)
@@ -23,7 +20,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/peers.sh"
 . "$here/whole_run.sh"
 . "$here/whole_run_checks.sh"
-. "$here/software_delivery_step.sh"
 E2E_MQTT=${E2E_MQTT:-1}
 WR_PLUGIN="Korvel.Agent.Tabulo.Library.so Korvel.Agent.Voltaro.Library.so Korvel.Agent.Delvar.Library.so"
 # The URL the install is given: every character a shell would act on, and nothing listens there
@@ -43,13 +39,9 @@ misses_checked() {
   misses_seen=$lines
 }
 
-scratch=$(mktemp -d)
-delivery_scenario "$WR_SCENARIO_DEFAULT" "$scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
-finish() { rm -rf "$scratch"; wr_finish; }
-
 step installer
-whole_run_init "$bin" "$scratch/scenario.json" || { echo "FAIL: step installer: the installed agent could not be laid out (above)"; exit 1; }
-trap finish EXIT
+whole_run_init "$bin" || { echo "FAIL: step installer: the installed agent could not be laid out (above)"; exit 1; }
+trap wr_finish EXIT
 cmp -s "$H_ROOT/installer-argv" <(printf '%s\0' -- "AGENT_SERVER_ADDRESS=$install_url" AGENT_PROFILE_ID=7) ||
   wr_fail "the install script's arguments: $(tr '\0' '|' < "$H_ROOT/installer-argv")"
 [ "$H_BIN" = "$H_ROOT/opt/local/korvel" ] || wr_fail "the programs run from $H_BIN"
@@ -80,17 +72,9 @@ grep -q "^Command execution result: Installing the agent 9.25.2.2 into $INSTALL_
 misses_checked
 
 step "whole run"
-# The delivery clean-up's own lines are debug lines.
-mkdir -p "$H_SERVICE/logs"
-printf '5\n' > "$H_SERVICE/logs/LogLevel.log"
 wr_start_first_run
-misses_checked
-
-step "software delivery"
-delivery_step_check 180
-misses_checked
-
-step "whole run"
+# ---- step "software delivery" goes here: on this same service run, before it stops (the step's
+# executions come with the scenario's first exchanges; Tests/EndToEnd/software_delivery_test.sh).
 wr_end_first_run
 misses_checked
 
