@@ -11,6 +11,7 @@
 #include "CORE/Core/CoreFactory.h"
 #include "Tests/CommunicationSystem/ClientManagerFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -23,6 +24,7 @@ using Korvel::CORE::OutputQueueData;
 using Korvel::Testing::ClientManagerFixture;
 using Korvel::Testing::FindLogLines;
 using Korvel::Testing::ManagementServer;
+using Korvel::Testing::ReadLogLines;
 using Korvel::Testing::WriteFile;
 using Json = nlohmann::json;
 
@@ -345,6 +347,12 @@ TEST_F(MessageQueue, TheQueueLinesMaskTheResponseAndTheServerGetsItWhole) {
     EXPECT_EQ(LogCount("c2Vzc2lvbi1wYXNzd29yZA"), 0u);
     const auto posted = Posted(node);
     ASSERT_EQ(posted.size(), 2u);
+    // Nor in the exchanges' own request lines (their JSON runs over several lines of the file),
+    // where the message travels as Base64.
+    const auto lines = ReadLogLines(root.LogFile());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find(R"("message": "****")") != line.npos; }),
+              2);
     EXPECT_EQ(Json::parse(Base64Decode(posted[1].at("message").get<std::string>())).at("response"),
               "c2Vzc2lvbi1wYXNzd29yZA==");
 }

@@ -62,8 +62,12 @@ constexpr const char* AGENT_VERSION_OPERATION = "GetAgentVersion";
 // The process message whose answer brings the software-delivery executions.
 constexpr std::uint32_t SOFTWARE_DELIVERY_EXCHANGE = 8000;
 
-// Every logged request and answer text: the token travels in both.
-std::string ForLog(const std::string& text) { return Common::LogSanitizer::MaskJsonMember(text); }
+// Every logged request and answer text, as the log shows it: the token (it travels in both) masked,
+// and the "message" member too when `maskMessage`.
+std::string ForLog(const std::string& text, bool maskMessage = false) {
+    const std::string masked = Common::LogSanitizer::MaskJsonMember(text);
+    return maskMessage ? Common::LogSanitizer::MaskJsonMember(masked, "message") : masked;
+}
 
 // An answer that issues the agent's GUID (the registration's): the GUID is masked in the log from
 // before the answer's own lines on.
@@ -395,18 +399,11 @@ public:
             }
         }
         if (completed && !error) {
-            KLOG_DBG(boost::format("HTTP Result: %1%") % AnswerForLog(text));
+            KLOG_DBG(boost::format("HTTP Result: %1%") % ForLog(text, maskAnswerMessage));
             return true;
         }
         if (error) KLOG_ERR(boost::format("Error processing response: %1%") % error.message());
         return false;
-    }
-
-    // An answer text as the log shows it: the token masked, and the "message" member too while
-    // `maskAnswerMessage` is set.
-    std::string AnswerForLog(const std::string& text) const {
-        const std::string masked = ForLog(text);
-        return maskAnswerMessage ? Common::LogSanitizer::MaskJsonMember(masked, "message") : masked;
     }
 
     // One exchange of `verb`; `logIt` says whether an accepted request is logged.
@@ -444,13 +441,15 @@ public:
             }
             if (status == 200) {
                 if (logRequest)
-                    KLOG_INF(boost::format("%1% Request \n%2%") % operation % ForLog(IndentedJson(recordTree)));
+                    KLOG_INF(boost::format("%1% Request \n%2%") % operation %
+                             ForLog(IndentedJson(recordTree), maskRequestMessage));
                 if (method == http::verb::head) {
                     KLOG_DBG(boost::format("%1% Response Header") % operation);
                 } else {
                     ptree body;
                     Common::NestingLimit::ReadJson(response.body(), body);
-                    KLOG_INF(boost::format("%1% Response body: %2%") % operation % AnswerForLog(response.body()));
+                    KLOG_INF(boost::format("%1% Response body: %2%") % operation %
+                             ForLog(response.body(), maskAnswerMessage));
                     if (answer) *answer = body;
                 }
                 result = true;
@@ -567,6 +566,9 @@ public:
     bool logRequest = true;
     // Set for the one exchange whose answer's "message" must not reach the log.
     bool maskAnswerMessage = false;
+    // Set for process messages: their "message" is the Base64 of the message, whose "response" may
+    // carry a secret (a remote-control session's password); the outbox's own lines show it masked.
+    bool maskRequestMessage = false;
     std::function<void()> deprovision;
     PhaseLimits limits;
 };
@@ -676,9 +678,11 @@ bool CommunicationNodeRestClient::SendProcessMessage(const Common::ProcessMessag
     KLOG_ENTER();
     // The answer to the software-delivery exchange carries the executions with their credentials.
     _impl->maskAnswerMessage = request.actionCode == SOFTWARE_DELIVERY_EXCHANGE;
+    _impl->maskRequestMessage = true;
     const bool ok = _impl->Exchange(http::verb::post, true, request, &response, RestEndpoints::PROCESS_MESSAGE_PATH,
                                     "ProcessMessage");
     _impl->maskAnswerMessage = false;
+    _impl->maskRequestMessage = false;
     KLOG_EXIT();
     return ok;
 }
