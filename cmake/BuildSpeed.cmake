@@ -20,6 +20,15 @@ set(KORVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per translation unit in a un
 option(KORVEL_LIBRARY_UNITY_BUILD "Unity builds of the shared library and KorvelCore" ON)
 set(KORVEL_LIBRARY_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit in a unity build of a library")
 
+# The linker: lld links the test binaries of the test configuration about five times faster than GNU
+# ld (0.9 s against 4.6 s for one of the larger ones, on one core); with some 120 programs and
+# libraries that is about a sixth of a clean build on two cores.
+option(KORVEL_USE_LLD "Link with lld (ld.lld) when it is installed" ON)
+find_program(KORVEL_LLD ld.lld)
+if(KORVEL_USE_LLD AND KORVEL_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # ccache caches users of a precompiled header only with these sloppiness settings (the header's
 # own compile included); they are passed through the launcher so that every cache directory works.
 if(KORVEL_CCACHE AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL KORVEL_CCACHE)

@@ -7,6 +7,12 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 add_library(korvel_settings INTERFACE)
 target_compile_options(korvel_settings INTERFACE -Wall -Wextra $<$<BOOL:${KORVEL_WERROR}>:-Werror>)
+# g++ 12's optimiser reports out-of-bounds and overlapping copies inside std::string that the code
+# does not make (a literal pushed into a vector of strings, a prefix added to a temporary); they show
+# in -O2/-O3 builds only, and g++ 13 no longer reports them. They stay warnings there.
+set(korvel_gcc12_optimised "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>>")
+target_compile_options(korvel_settings INTERFACE
+  "$<${korvel_gcc12_optimised}:-Wno-error=array-bounds;-Wno-error=restrict;-Wno-error=stringop-overflow>")
 if(NOT KORVEL_DEBUG_INFO)
   target_compile_options(korvel_settings INTERFACE -g0)
 endif()

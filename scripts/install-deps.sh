@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format lld
   # libraries
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-serialization-dev
   libboost-regex-dev

@@ -7,7 +7,8 @@
 # outside input. Exit status 1 when a build or any test fails.
 # Usage: scripts/run-sanitizers.sh [asan|tsan]...   (both when none is given)
 # Environment: KORVEL_SANITIZER_JOBS (parallel jobs, default nproc), KORVEL_ASAN_BUILD_DIR
-# (default build-asan), KORVEL_TSAN_BUILD_DIR (default build-tsan).
+# (default build-asan), KORVEL_TSAN_BUILD_DIR (default build-tsan), KORVEL_SANITIZER_AREAS (Tests/
+# folder names, space separated: both kinds build and run only those areas' tests).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,8 +36,16 @@ targets_of_areas() {
   local area
   for area in "$@"; do
     sed -nE 's/^\s*(korvel_add_test|add_executable)\(([A-Za-z0-9_]+).*/\2/p' "Tests/$area/CMakeLists.txt"
-  done
+    grep -oE '\$<TARGET_FILE(_DIR)?:[A-Za-z0-9_.]+>' "Tests/$area/CMakeLists.txt" | sed -E 's/.*:(.*)>/\1/'
+  done | sort -u
 }
+# The ctest label expression of the given areas (each area's label is its folder name in lower case).
+labels_of_areas() {
+  local labels
+  labels=$(printf '%s|' "${@,,}")
+  echo "^(${labels%|})\$"
+}
+read -ra only_areas <<< "${KORVEL_SANITIZER_AREAS:-}"
 
 status=0
 failed=()
@@ -45,25 +54,35 @@ for kind in "${kinds[@]}"; do
   case $kind in
     asan)
       build=${KORVEL_ASAN_BUILD_DIR:-build-asan}
-      echo "== ASan+UBSan in $build: every test but the slow ones"
       configure "$build" address,undefined || { status=1; failed+=("asan: configure"); continue; }
-      if ! cmake --build "$build" --parallel "$jobs"; then status=1; failed+=("asan: build"); continue; fi
-      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -LE slow ||
+      selection=()
+      if [ ${#only_areas[@]} -gt 0 ]; then
+        echo "== ASan+UBSan in $build: the tests of ${only_areas[*]} but the slow ones"
+        mapfile -t targets < <(targets_of_areas "${only_areas[@]}")
+        selection=(-L "$(labels_of_areas "${only_areas[@]}")")
+      else
+        echo "== ASan+UBSan in $build: every test but the slow ones"
+        targets=(all)
+      fi
+      if ! cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
+        status=1; failed+=("asan: build"); continue
+      fi
+      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 "${selection[@]}" -LE slow ||
         { status=1; failed+=("asan: tests (see $build/Testing/Temporary/LastTestsFailed.log)"); }
       ;;
     tsan)
       build=${KORVEL_TSAN_BUILD_DIR:-build-tsan}
-      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo Voltaro Delvar CoreIdentification PushChannels Administration IPC CoreActions CommunicationFacade)
-      labels=$(printf '%s|' "${areas[@],,}")
-      echo "== ThreadSanitizer in $build: labels ${labels%|}"
+      areas=(ActionSystem CoreActionSystem IO CoreModuleSystem CoreRuntime CoreConfiguration CommunicationSystem Tabulo Voltaro Delvar CoreIdentification PushChannels Administration IPC CoreActions CommunicationFacade Consent UserProgram Helvio)
+      [ ${#only_areas[@]} -eq 0 ] || areas=("${only_areas[@]}")
+      labels=$(labels_of_areas "${areas[@]}")
+      echo "== ThreadSanitizer in $build: labels $labels"
       configure "$build" thread || { status=1; failed+=("tsan: configure"); continue; }
       mapfile -t targets < <(targets_of_areas "${areas[@]}")
       if ! cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
         status=1; failed+=("tsan: build"); continue
       fi
       # -L takes a regular expression; the slow real-time checks stay out, the PKI fixture comes along.
-      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 \
-            -L "^(${labels%|})\$" -LE slow ||
+      ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -L "$labels" -LE slow ||
         { status=1; failed+=("tsan: tests (see $build/Testing/Temporary/LastTestsFailed.log)"); }
       ;;
     *)
