@@ -24,13 +24,32 @@ function(korvel_test_labels out slow)
   endif()
 endfunction()
 
-# korvel_add_test(<binary> SOURCES ... [LIBS ...] [DEFINITIONS ...] [LABELS ...] [SLOW]
+# Processor slots: scripts/run-tests.sh gives ctest a resource file with one "cpus" slot per
+# processor, so that at most that many tests compute at once. The few tests added with WAITS spend
+# most of a minute or two waiting on the clock with the processor idle (a real deadline, a retry every
+# second, the end of a session's wait): they take no slot and run beside the others, and their
+# cost starts them first, also on a machine without measured times. Without a resource file (a plain
+# ctest run) ctest ignores the slots.
+set(KORVEL_TEST_SLOT "cpus:1")
+set(KORVEL_WAITING_TEST_COST 1000)
+
+# The scheduling properties of a test: WAITS or a processor slot.
+function(korvel_test_slot out waits)
+  if(waits)
+    set(${out} COST ${KORVEL_WAITING_TEST_COST} PARENT_SCOPE)
+  else()
+    set(${out} RESOURCE_GROUPS ${KORVEL_TEST_SLOT} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# korvel_add_test(<binary> SOURCES ... [LIBS ...] [DEFINITIONS ...] [LABELS ...] [SLOW] [WAITS]
 #                 [PROPERTIES <name> <value> ...]): one GoogleTest binary of an area. Its tests carry
 # the area label and "unit", or "slow" instead of "unit" with SLOW; LABELS adds labels of a kind
-# (not of an area); PROPERTIES are further single-valued test properties (FIXTURES_REQUIRED, ...).
+# (not of an area); WAITS: its tests mostly wait on the clock (see above); PROPERTIES are further
+# single-valued test properties (FIXTURES_REQUIRED, ...).
 # Binary names never contain "Korvel.Agent": the agent ends processes of that name.
 function(korvel_add_test name)
-  cmake_parse_arguments(ARG "SLOW" "" "SOURCES;LABELS;LIBS;DEFINITIONS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "SLOW;WAITS" "" "SOURCES;LABELS;LIBS;DEFINITIONS;PROPERTIES" ${ARGN})
   if(name MATCHES "Korvel\\.Agent")
     message(FATAL_ERROR "test binary ${name}: names with Korvel.Agent would be ended by the agent")
   endif()
@@ -47,7 +66,8 @@ function(korvel_add_test name)
   # take longer than the default 5 s for it, and a listing that times out ends the whole ctest run.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_LIST ${name}_TESTS)
   korvel_test_labels(labels "${ARG_SLOW}" ${ARG_LABELS})
-  set(extra "")
+  korvel_test_slot(slot "${ARG_WAITS}")
+  string(JOIN " " extra "" ${slot})
   foreach(value IN LISTS ARG_PROPERTIES)
     string(APPEND extra " \"${value}\"")
   endforeach()
@@ -59,14 +79,15 @@ function(korvel_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties}")
 endfunction()
 
-# korvel_add_command_test(<name> COMMAND <program> [args ...] [LABELS ...] [SLOW]
+# korvel_add_command_test(<name> COMMAND <program> [args ...] [LABELS ...] [SLOW] [WAITS]
 #                         [PROPERTIES <name> <value> ...]): a test that is not a GoogleTest binary
 # (a shell test, a fixture, the lint). COMMAND needs full paths ($<TARGET_FILE:...> for targets).
 function(korvel_add_command_test name)
-  cmake_parse_arguments(ARG "SLOW" "" "COMMAND;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "SLOW;WAITS" "" "COMMAND;LABELS;PROPERTIES" ${ARGN})
   add_test(NAME ${name} COMMAND "${KORVEL_TEST_LAUNCHER}" ${ARG_COMMAND})
   korvel_test_labels(labels "${ARG_SLOW}" ${ARG_LABELS})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${ARG_PROPERTIES})
+  korvel_test_slot(slot "${ARG_WAITS}")
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${slot} ${ARG_PROPERTIES})
   set_property(GLOBAL APPEND PROPERTY KORVEL_COMMAND_TESTS ${name})
 endfunction()
 

@@ -41,8 +41,14 @@ if [ "$fuzz_seconds" != 0 ]; then
 fi
 
 status=0
+# One processor slot per processor (cmake/Testing.cmake): at most $jobs tests compute at once, and the
+# few that mostly wait on the clock run beside them.
+resources=$(realpath "$build")/ctest-resources.json
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+  > "$resources"
 # ctest prints its own wall time ("Total Test time"); its summary stays the last lines of the output.
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --parallel $((jobs + 10)) --resource-spec-file "$resources" \
+      --timeout 300 "$@" || status=$?
 for folder in "${real_folders[@]}"; do
   [ -e "$folder" ] || continue
   if [ -z "${existed[$folder]:-}" ]; then

@@ -23,13 +23,14 @@ inline std::size_t CountLog(const TestRoot& root, const std::string& needle) {
     return FindLogLines(root.LogFile(), needle).size();
 }
 
-/// Polls `condition` every millisecond until it holds or `limit` passes.
+/// Polls `condition` every `period` (a millisecond unless told) until it holds or `limit` passes.
 inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
+                    std::chrono::milliseconds period = std::chrono::milliseconds(1)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(period);
     }
     return condition();
 }

@@ -27,8 +27,10 @@ TEST(LoopbackChannelRealTime, AnUndeliverableMessageIsTriedEverySecondForTwoMinu
     message.code = 3101;
     const auto start = std::chrono::steady_clock::now();
     client.SendMessageAsync(message);
-    ASSERT_TRUE(
-        WaitFor([&] { return CountLog(root, "it was impossible to send message: ") == 1; }, std::chrono::seconds(140)));
+    // Read every 200 ms: the detailed log grows all along, and reading it every millisecond for two
+    // minutes kept a processor busy.
+    ASSERT_TRUE(WaitFor([&] { return CountLog(root, "it was impossible to send message: ") == 1; },
+                        std::chrono::seconds(140), std::chrono::milliseconds(200)));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::seconds(120));
     const auto tries = CountLog(root, "Message will be enqueued");
