@@ -2,8 +2,6 @@
 
 #include "Tests/IO/TestPeer.h"
 
-#include <fstream>
-
 namespace Korvel::Testing {
 
 HubPeer::HubPeer(const nlohmann::json& connections, const std::filesystem::path& log, const std::string& certName)
@@ -20,15 +18,9 @@ std::string HubPeer::Url(const std::string& path) const { return "https://127.0.
 
 std::vector<nlohmann::json> HubPeer::Events(const std::string& kind, int conn) const {
     std::vector<nlohmann::json> events;
-    std::ifstream in(_log);
-    std::string line;
-    // The peer may be writing the last line while it is read: an unfinished line is left for later.
-    while (std::getline(in, line)) {
-        auto event = nlohmann::json::parse(line, nullptr, false);
-        if (event.is_discarded()) continue;
+    for (auto& event : ReadJsonLines(_log))
         if (event.value("event", "") == kind && (conn < 0 || event.value("conn", -1) == conn))
             events.push_back(std::move(event));
-    }
     return events;
 }
 

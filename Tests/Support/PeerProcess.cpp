@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -75,10 +76,13 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
 
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file) {
     std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The peer may be appending while the log is read, and a reader can see the first pages of a
+    // long line before the rest: only lines that end with their newline are whole. A whole line that
+    // is not JSON is the peer's fault and still throws.
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end > start) out.push_back(nlohmann::json::parse(text.substr(start, end - start)));
     return out;
 }
 

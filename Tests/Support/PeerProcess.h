@@ -32,7 +32,8 @@ int Spawn(const std::vector<std::string>& argv, int* outFd);
 /// Runs a program with argv, waits for it; returns exit status and stdout+stderr.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-/// Every JSON line of a peer's request log, oldest first; empty when the file is missing.
+/// Every whole JSON line of a peer's request log, oldest first (a line still being written is left
+/// out); empty when the file is missing.
 std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);
 
 /// The value of a header of a logged request ({"headers": [[name, value], ...]}, name in any case);
