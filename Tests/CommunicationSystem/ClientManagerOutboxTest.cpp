@@ -260,6 +260,45 @@ TEST_F(OutboxUpload, WithoutAListNothingGoesAndASecondRunReturnsAtOnce) {
     EXPECT_TRUE(Remaining().empty());
 }
 
+// While the first upload is on the wire, another producer's file lands in the outbox and asks for an
+// upload (a collected log archive, say): the asking call returns at once, and the run in progress
+// lists the folder again, so the file does not wait for the next periodic upload.
+TEST_F(OutboxUpload, AFilePlacedDuringARunGoesUpWithThatRun) {
+    Place({"f1.jsontabulo"});
+    auto& node = Node(UploadAnswers({{{"uploadCount", true}, {"delay", 1.0}}, TAKEN}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    client.SetFileExtensionListToUpload({".jsontabulo", ".zipcore"});
+    std::atomic<bool> first{false};
+    std::thread running([&] { first = client.SendFilesInOutFolder(); });
+    for (int i = 0; i < 500 && RequestsTo(node, "/uploadFilev2").empty(); ++i) std::this_thread::sleep_for(10ms);
+    WriteFile(Out() / "R1_20.zipcore", "collected logs");
+    EXPECT_TRUE(client.SendFilesInOutFolder());
+    EXPECT_EQ(LogCount("Currently the agent is sending files"), 1u);
+    running.join();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(Uploaded(node), (std::vector<std::string>{"f1.jsontabulo", "R1_20.zipcore"}));
+    EXPECT_TRUE(Remaining().empty());
+}
+
+// A listed file that its producer deletes before its turn (a new inventory document replaces the
+// older ones) is nothing to send: the run goes on with the next file and does not count a failure.
+TEST_F(OutboxUpload, AListedFileGoneBeforeItsTurnIsNoFailure) {
+    Place({"f1.jsontabulo", "f2.jsontabulo", "f3.jsontabulo"});
+    auto& node = Node(UploadAnswers({{{"uploadCount", true}, {"delay", 1.0}}, TAKEN}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    client.SetFileExtensionListToUpload({".jsontabulo"});
+    std::atomic<bool> result{false};
+    std::thread running([&] { result = client.SendFilesInOutFolder(); });
+    for (int i = 0; i < 500 && RequestsTo(node, "/uploadFilev2").empty(); ++i) std::this_thread::sleep_for(10ms);
+    std::filesystem::remove(Out() / "f2.jsontabulo");
+    running.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Uploaded(node), (std::vector<std::string>{"f1.jsontabulo", "f3.jsontabulo"}));
+    EXPECT_TRUE(Remaining().empty());
+    EXPECT_EQ(LogCount("file doesn't exist " + (Out() / "f2.jsontabulo").string()), 1u);
+    EXPECT_EQ(LogCount("Unable to send file"), 0u);
+}
+
 TEST_F(OutboxUpload, TheCoreFactorysUploadClientSendsTheOutboxWithoutAnIdentificationSystem) {
     // The one-shot inventory mode's client: no identification system runs there.
     Place({"f1.jsontabulo", "f2.txt"});

@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <future>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -105,27 +108,58 @@ protected:
     std::shared_ptr<UpdateScript> updates = std::make_shared<UpdateScript>();
 };
 
-TEST_F(ServiceActionsExchangeTest, ASecondUploadWhileOneRunsEndsAtOnce) {
-    BuildService();
+/// Runs `run` on a thread of its own and holds it inside its first call to the fake (the hook that
+/// `hold` installs), runs `meanwhile`, then lets the held call go and waits for `run` to end.
+void WhileTheFirstCallIsHeld(const std::function<void(std::function<void()>)>& hold, const std::function<void()>& run,
+                             const std::function<void()>& meanwhile) {
     std::promise<void> entered, release;
     auto released = release.get_future().share();
-    communication->OnUploadAttempt([&entered, released, first = std::make_shared<std::atomic<bool>>(true)] {
+    hold([&entered, released, first = std::make_shared<std::atomic<bool>>(true)] {
         if (first->exchange(false)) {
             entered.set_value();
             released.wait();
         }
     });
-    ActionParameters none;
-    auto running = std::async(std::launch::async, [&] {
-        ActionParameters p;
-        service->SendFiles(p);
-    });
+    auto running = std::async(std::launch::async, run);
     entered.get_future().wait();
-    service->SendFiles(none);
+    meanwhile();
     release.set_value();
     running.get();
-    EXPECT_EQ(communication->Uploads(), 1u);
-    EXPECT_EQ(Logged(" already running"), 1u);
+}
+
+TEST_F(ServiceActionsExchangeTest, ASecondUploadWhileOneRunsEndsAtOnceAndTheRunningOneGoesOnceMore) {
+    BuildService();
+    communication->ScriptUploads({true, true, true});
+    ActionParameters none;
+    // Two modules report a new file while the first run is on the wire: both calls end at once, and
+    // the run lists the out folder once more before it ends.
+    WhileTheFirstCallIsHeld([&](std::function<void()> hook) { communication->OnUploadAttempt(std::move(hook)); },
+                            [&] {
+                                ActionParameters p;
+                                service->SendFiles(p);
+                            },
+                            [&] {
+                                service->SendFiles(none);
+                                service->SendFiles(none);
+                            });
+    EXPECT_EQ(communication->Uploads(), 2u);
+    EXPECT_EQ(Logged(" already running"), 2u);
+    // Nothing asked during the second pass: the next call is a run of its own.
+    service->SendFiles(none);
+    EXPECT_EQ(communication->Uploads(), 3u);
+}
+
+TEST_F(ServiceActionsExchangeTest, AQueueFlushAskedWhileOneRunsMakesItFlushOnceMore) {
+    BuildService();
+    ActionParameters parameters;
+    WhileTheFirstCallIsHeld([&](std::function<void()> hook) { communication->OnQueueFlush(std::move(hook)); },
+                            [&] {
+                                ActionParameters p;
+                                service->OnSendMessagesInQueue(p);
+                            },
+                            [&] { service->OnSendMessagesInQueue(parameters); });
+    EXPECT_EQ(communication->QueueFlushes(), 2u);
+    EXPECT_EQ(Logged("already running"), 1u);
 }
 
 TEST_F(ServiceActionsExchangeTest, AQueueFlushThatFailsIsLogged) {

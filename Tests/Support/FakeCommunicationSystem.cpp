@@ -363,7 +363,18 @@ void FakeCommunicationSystem::RegisterNewSessionCallback(std::function<void(std:
     _newSessionCallback = std::move(callback);
 }
 
+void FakeCommunicationSystem::OnQueueFlush(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _queueFlushHook = std::move(hook);
+}
+
 bool FakeCommunicationSystem::SendProcessMessagesInQueue() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(_mutex);
+        hook = _queueFlushHook;
+    }
+    if (hook) hook();
     std::lock_guard lock(_mutex);
     ++_queueFlushes;
     if (_queueFlushResults.empty()) return true;

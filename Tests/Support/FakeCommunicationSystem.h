@@ -169,6 +169,8 @@ public:
     void ScriptUploads(std::vector<bool> results);
     /// Results of SendProcessMessagesInQueue, in order.
     void ScriptQueueFlushes(std::vector<bool> results);
+    /// Runs at the start of every SendProcessMessagesInQueue call, on the caller's thread.
+    void OnQueueFlush(std::function<void()> hook);
     /// Answers of GetAgentInstallerInfo (none: no answer).
     void ScriptInstallerInfo(std::vector<std::optional<Korvel::Common::AgentInstallerInfo>> answers);
     /// Answers of GetRemoteFileInformationStatus (the one-request form).
@@ -209,6 +211,7 @@ private:
     std::deque<bool> _uploadResults;
     std::size_t _uploads = 0;
     std::function<void()> _uploadHook;
+    std::function<void()> _queueFlushHook;
     std::deque<std::optional<Korvel::Common::AgentInstallerInfo>> _installerAnswers;
     std::vector<bool> _installerRequests;
     std::deque<Korvel::Common::RemoteFileStatus> _fileStatusAnswers;

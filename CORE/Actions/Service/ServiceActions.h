@@ -4,6 +4,7 @@
 #include "Base/Common/Entities/AgentInstallerCodes.h"
 #include "Base/Common/Entities/InstallStatus.h"
 #include "Base/Common/Entities/TaskRequest.h"
+#include "Base/Common/Util/CoalescedRun.h"
 #include "CORE/Actions/CoreActionsBase.h"
 #include "CORE/Actions/Service/IncrementalWaiter.h"
 
@@ -186,8 +187,10 @@ private:
 
     std::mutex _broadcastMutex;
     std::mutex _pendingTaskMutex;
-    std::mutex _uploadMutex;
-    std::mutex _queueMutex;
+    /// One outbox upload and one queue flush at a time; a request during a run (a module's 32015 for
+    /// a file it has just placed, a message just queued) makes the run go once more.
+    Common::CoalescedRun _uploadRun;
+    Common::CoalescedRun _queueRun;
     std::mutex _updateMutex;
     std::mutex _messagingCheckMutex;
     /// Guards the configuration copy of the base.

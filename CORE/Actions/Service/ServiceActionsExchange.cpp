@@ -33,47 +33,47 @@ ActionResponse ServiceActions::OnRegisterNow(ActionParameters&) {
 
 ActionResponse ServiceActions::SendFiles(ActionParameters& parameters) {
     KLOG_ENTER();
-    std::unique_lock lock(_uploadMutex, std::try_to_lock);
-    if (!lock) {
-        KLOG_WRN(" already running");
-        return ActionResponse();
-    }
-    if (_uploadWait.ShouldWait()) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(_uploadWait.RemainingWait());
-        KLOG_WRN(boost::format("Waiting before retrying inventory upload file. Remaining %1% minutes") %
-                 (static_cast<double>(remaining.count()) / 60.0));
-        if (_uploadWait.RemainingWait() < _uploadWait.InitialIncremental()) {
-            KLOG_INF("Resheduling inventory upload file");
-            RunOneShotAction(SEND_FILES, remaining + 5s, &parameters);
+    const bool ran = _uploadRun.Run([&] {
+        if (_uploadWait.ShouldWait()) {
+            const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(_uploadWait.RemainingWait());
+            KLOG_WRN(boost::format("Waiting before retrying inventory upload file. Remaining %1% minutes") %
+                     (static_cast<double>(remaining.count()) / 60.0));
+            if (_uploadWait.RemainingWait() < _uploadWait.InitialIncremental()) {
+                KLOG_INF("Resheduling inventory upload file");
+                RunOneShotAction(SEND_FILES, remaining + 5s, &parameters);
+            }
+            return false;
         }
-        return ActionResponse();
-    }
-    std::vector<std::string> extensions;
-    if (auto validator = ModuleValidator()) {
-        for (const auto& weakModule : validator->GetValidModules()) {
-            auto module = weakModule.lock();
-            if (!module) continue;
-            for (auto& extension : module->GetOutputExtensionFiles()) extensions.push_back(std::move(extension));
+        std::vector<std::string> extensions;
+        if (auto validator = ModuleValidator()) {
+            for (const auto& weakModule : validator->GetValidModules()) {
+                auto module = weakModule.lock();
+                if (!module) continue;
+                for (auto& extension : module->GetOutputExtensionFiles()) extensions.push_back(std::move(extension));
+            }
         }
-    }
-    extensions.emplace_back(CORE_OUTPUT_EXTENSION);
-    _coreCommunicationSystem->SetFileExtensionListToUpload(std::move(extensions));
-    if (_coreCommunicationSystem->SendFilesInOutFolder())
-        _uploadWait.Reset();
-    else
+        extensions.emplace_back(CORE_OUTPUT_EXTENSION);
+        _coreCommunicationSystem->SetFileExtensionListToUpload(std::move(extensions));
+        if (_coreCommunicationSystem->SendFilesInOutFolder()) {
+            _uploadWait.Reset();
+            return true;
+        }
         _uploadWait.IncreaseWait();
+        return false;
+    });
+    if (!ran) KLOG_WRN(" already running");
     KLOG_EXIT();
     return ActionResponse();
 }
 
 ActionResponse ServiceActions::OnSendMessagesInQueue(ActionParameters&) {
     KLOG_ENTER();
-    std::unique_lock lock(_queueMutex, std::try_to_lock);
-    if (!lock) {
-        KLOG_WRN("already running");
-        return ActionResponse();
-    }
-    if (!_coreCommunicationSystem->SendProcessMessagesInQueue()) KLOG_ERR("unable to send messages in queue");
+    const bool ran = _queueRun.Run([this] {
+        if (_coreCommunicationSystem->SendProcessMessagesInQueue()) return true;
+        KLOG_ERR("unable to send messages in queue");
+        return false;
+    });
+    if (!ran) KLOG_WRN("already running");
     KLOG_EXIT();
     return ActionResponse();
 }

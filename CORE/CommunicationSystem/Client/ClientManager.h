@@ -5,6 +5,7 @@
 #include "Base/Common/DataAccess/IDataBase.h"
 #include "Base/Common/Entities/Configuration/CommunicationsInfo.h"
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
+#include "Base/Common/Util/CoalescedRun.h"
 #include "Base/Common/Util/ThreadSafe.h"
 #include "CORE/CommunicationSystem/Client/Entities/RegisterResponse.h"
 #include "CORE/CommunicationSystem/Client/IClientManager.h"
@@ -103,6 +104,8 @@ private:
     bool NeedsFirstInventory() const;
 
     bool SendFile(const std::filesystem::path& path, bool& removeFromOutbox);
+    /// One pass over the out folder's files that pass the extension list; false when a file failed.
+    bool UploadOutFolderOnce();
 
     RegisterCallback _callback;
     Common::Threads::ThreadSafe<Common::CommunicationsInfo> _settings;
@@ -110,7 +113,9 @@ private:
     std::weak_ptr<Common::IIdentificationSystem> _identification;
     RegisterResponse _lastAnswer;
     std::mutex _queueLock;
-    std::mutex _uploadLock;
+    /// One upload run at a time; a request during a run makes it list the folder again before it
+    /// ends, so a file placed in the outbox meanwhile is not left for the next periodic upload.
+    Common::CoalescedRun _uploadRun;
     std::mutex _extensionsLock;
     std::string _hwHash;
     std::vector<std::string> _extensions;

@@ -40,16 +40,20 @@ void ClientManager::SetFileExtensionListToUpload(std::vector<std::string> extens
 
 bool ClientManager::SendFilesInOutFolder() {
     KLOG_ENTER();
-    std::unique_lock upload(_uploadLock, std::try_to_lock);
-    if (!upload.owns_lock()) {
-        KLOG_DBG("Currently the agent is sending files");
-        KLOG_EXIT();
-        return true;
-    }
-    if (!ValidateUrl()) {
-        KLOG_EXIT();
-        return true;
-    }
+    bool result = true;
+    const bool ran = _uploadRun.Run([&] {
+        if (!ValidateUrl()) return false;
+        if (UploadOutFolderOnce()) return true;
+        // A failed run ends here; what it left goes with the next upload.
+        result = false;
+        return false;
+    });
+    if (!ran) KLOG_DBG("Currently the agent is sending files");
+    KLOG_EXIT();
+    return result;
+}
+
+bool ClientManager::UploadOutFolderOnce() {
     std::vector<std::string> extensions;
     {
         std::lock_guard lock(_extensionsLock);
@@ -65,6 +69,7 @@ bool ClientManager::SendFilesInOutFolder() {
         bool removeFromOutbox = false;
         const std::filesystem::path path(file.string());
         const bool zipcore = ExtensionOf(file) == ZIPCORE_EXTENSION;
+        std::error_code error;
         if (SendFile(path, removeFromOutbox)) {
             KLOG_INF(boost::format("file %1% was sent") % path.string());
             std::error_code ignored;
@@ -78,13 +83,16 @@ bool ClientManager::SendFilesInOutFolder() {
                 KLOG_WRN(boost::format("Server rejected file (204/413), deleting from outbox: %1%") % path.string());
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
+        } else if (!std::filesystem::exists(path, error) && !error) {
+            // Gone since the listing (a new inventory document deletes the older ones): nothing was
+            // left unsent, and no failure that would hold back the files after it.
+            continue;
         } else {
             KLOG_ERR(boost::format("Unable to send file %1%") % path.string());
             result = false;
             if (!zipcore) break;
         }
     }
-    KLOG_EXIT();
     return result;
 }
 
