@@ -364,4 +364,170 @@ TEST_F(DataBaseV2Test, IntegrityCheckTellsSoundFilesFromDamagedOnes) {
     EXPECT_FALSE(DataBase::CheckIntegrity());
 }
 
+// The rows a reader receives, copied as it is told to.
+Korvel::Common::V2::SentenceRows ReadAll(DataBase& unit, const std::string& sentence,
+                                         const std::vector<SentenceValue>& values = {}) {
+    Korvel::Common::V2::SentenceRows rows;
+    unit.ReadSentence(sentence, values, [&](const Korvel::Common::V2::SentenceRow& row) {
+        rows.push_back(row);
+        return true;
+    });
+    return rows;
+}
+
+TEST_F(DataBaseV2Test, ReadSentenceHandsOverTheRowsAndValuesOfExecuteSentence) {
+    CreateTable("CREATE TABLE R (id INTEGER PRIMARY KEY, t TEXT, i INTEGER, b BIGINT, r REAL, n TEXT)");
+    CreateTable("CREATE TABLE EMPTY (x INTEGER)");
+    {
+        DataBase unit;
+        for (int i = 1; i <= 40; ++i)
+            unit.ExecuteSentence(
+                "INSERT INTO R (t, i, b, r, n) VALUES ({1}, {2}, {3}, {4}, CASE WHEN {5} THEN NULL ELSE 'n' END)",
+                {std::string("text of row ") + std::to_string(i), 40 - i, (std::int64_t{1} << 40) + i, i / 4.0,
+                 i % 3 == 0 ? 1 : 0});
+        unit.Commit();
+    }
+    struct Case {
+        std::string sentence;
+        std::vector<SentenceValue> values;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases{
+        {"SELECT id, t, i, b, r, n FROM R", {}, 40},
+        {"SELECT * FROM R WHERE i < {1} AND t LIKE {2}", {10, std::string("text of row 3%")}, 9},
+        {"SELECT t, r FROM R ORDER BY i ASC, id DESC", {}, 40},
+        {"SELECT id, n FROM R ORDER BY b DESC LIMIT {1}", {5}, 5},
+        {"SELECT n FROM R WHERE n IS NULL", {}, 13},
+        {"SELECT x FROM EMPTY", {}, 0},
+        {"SELECT count(*), max(b) FROM R", {}, 1},
+    };
+    for (const auto& test : cases) {
+        DataBase unit;
+        const auto expected = unit.ExecuteSentence(test.sentence, test.values);
+        EXPECT_EQ(expected.size(), test.rows) << test.sentence;
+        EXPECT_EQ(ReadAll(unit, test.sentence, test.values), expected) << test.sentence;
+    }
+    DataBase unit;
+    const auto rows = ReadAll(unit, "SELECT t, i, b, r, n FROM R WHERE id = {1}", {3});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (Korvel::Common::V2::SentenceRow{std::string("text of row 3"), std::int32_t{37},
+                                                        (std::int64_t{1} << 40) + 3, 0.75, SentenceNull{}}));
+    EXPECT_TRUE(root.sleeper->Sleeps().empty());
+}
+
+TEST_F(DataBaseV2Test, AReaderThatAnswersFalseStopsTheReadAndTheUnitOfWorkGoesOn) {
+    CreateTable("CREATE TABLE T (x INTEGER)");
+    {
+        DataBase unit;
+        for (int i = 1; i <= 10; ++i) unit.ExecuteSentence("INSERT INTO T VALUES ({1})", {i});
+        std::vector<std::int32_t> seen;
+        unit.ReadSentence("SELECT x FROM T ORDER BY x", {}, [&](const Korvel::Common::V2::SentenceRow& row) {
+            seen.push_back(std::get<std::int32_t>(row.at(0)));
+            return seen.size() < 3;
+        });
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3}));
+        unit.ExecuteSentence("DELETE FROM T WHERE x > {1}", {5});
+        unit.Commit();
+    }
+    EXPECT_EQ(Sqlite3(database.path, "SELECT group_concat(x) FROM T"), "1,2,3,4,5");
+}
+
+TEST_F(DataBaseV2Test, AFailingReadIsReportedAsExecuteSentenceReportsIt) {
+    CreateTable("CREATE TABLE T (x INTEGER)");
+    {
+        DataBase unit;
+        unit.ExecuteSentence("INSERT INTO T VALUES (1), (2), (3)");
+        unit.Commit();
+    }
+    struct Case {
+        std::string sentence;
+        std::string message;  // part of the database's message
+        std::size_t rowsBeforeFailure;
+    };
+    const std::vector<Case> cases{
+        {"SELECT x FROM MISSING_TABLE", "no such table: MISSING_TABLE", 0},
+        {"SELECT x FROM T WHERE x = {1}", "", 0},  // a placeholder without a value
+        // The third row overflows: the reader has seen two rows when the statement fails.
+        {"SELECT CASE WHEN x < 3 THEN x ELSE abs(-9223372036854775807 - 1) END FROM T", "integer overflow", 2},
+    };
+    for (const auto& test : cases) {
+        std::string executed;
+        std::string read;
+        std::size_t rows = 0;
+        DataBase unit;
+        try {
+            unit.ExecuteSentence(test.sentence);
+        } catch (const std::runtime_error& error) {
+            executed = error.what();
+        }
+        try {
+            unit.ReadSentence(test.sentence, {}, [&](const Korvel::Common::V2::SentenceRow&) { return ++rows > 0; });
+        } catch (const std::runtime_error& error) {
+            read = error.what();
+        }
+        EXPECT_FALSE(read.empty()) << test.sentence;
+        EXPECT_EQ(read, executed) << test.sentence;
+        EXPECT_NE(read.find(test.message), std::string::npos) << read;
+        EXPECT_EQ(rows, test.rowsBeforeFailure) << test.sentence;
+        // Each of the two calls logged the same three lines, each under its own name.
+        EXPECT_EQ(FindLogLines(root.LogFile(), "Unable execute query: " + read).size(), 2u) << test.sentence;
+        const auto final = FindLogLines(root.LogFile(), "Unable to Insert scheduled_inventory_id: " + read);
+        ASSERT_EQ(final.size(), 2u) << test.sentence;
+        EXPECT_EQ(final[0].level, "ERR");
+        EXPECT_EQ(final[1].level, "ERR");
+        EXPECT_TRUE(final[0].function.starts_with("ExecuteSentence@")) << final[0].function;
+        EXPECT_TRUE(final[1].function.starts_with("ReadSentence@")) << final[1].function;
+    }
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Try [0]").size(), 2 * cases.size());
+    EXPECT_TRUE(root.sleeper->Sleeps().empty());
+}
+
+TEST_F(DataBaseV2Test, ABusyReadIsTriedAsOftenAsABusyStatement) {
+    CreateTable("CREATE TABLE T (x)");
+    ExclusiveHolder holder(database.path);
+    std::size_t rows = 0;
+    {
+        DataBase unit;
+        EXPECT_THROW(unit.ReadSentence("SELECT x FROM T", {},
+                                       [&](const Korvel::Common::V2::SentenceRow&) { return ++rows > 0; }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(rows, 0u);
+    EXPECT_EQ(root.sleeper->Sleeps().size(), 21u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Try [20]").size(), 1u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to Insert scheduled_inventory_id: ").size(), 1u);
+}
+
+TEST_F(DataBaseV2Test, AnExceptionOfTheReaderLeavesUnchangedAndIsNotRetried) {
+    struct ReaderError {
+        int row;
+    };
+    CreateTable("CREATE TABLE T (x INTEGER)");
+    {
+        DataBase unit;
+        unit.ExecuteSentence("INSERT INTO T VALUES (1), (2), (3)");
+        int rows = 0;
+        try {
+            unit.ReadSentence("SELECT x FROM T", {}, [&](const Korvel::Common::V2::SentenceRow&) -> bool {
+                if (++rows == 2) throw ReaderError{rows};
+                return true;
+            });
+            ADD_FAILURE() << "the reader's exception did not arrive";
+        } catch (const ReaderError& error) {
+            EXPECT_EQ(error.row, 2);
+        }
+        EXPECT_EQ(rows, 2);
+        // Also a standard exception of the reader is its own, not a failed statement.
+        EXPECT_THROW(unit.ReadSentence("SELECT x FROM T", {},
+                                       [](const Korvel::Common::V2::SentenceRow& row) {
+                                           return std::get<std::string>(row.at(0)).empty();
+                                       }),
+                     std::bad_variant_access);
+        EXPECT_TRUE(root.sleeper->Sleeps().empty());
+        EXPECT_TRUE(FindLogLines(root.LogFile(), "Unable execute query: ").empty());
+        unit.Commit();
+    }
+    EXPECT_EQ(CountOf("T"), "3");
+}
+
 }  // namespace

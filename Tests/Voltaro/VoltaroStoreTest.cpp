@@ -287,9 +287,9 @@ TEST_F(VoltaroShellTest, TheRetryLoopSleepsLongerEachTimeAndStopsAtFifty) {
 
 }  // namespace
 
-TEST_F(VoltaroStoreTest, APowerHistoryOfSeveralPagesComesBackWholeInDateOrder) {
-    // 5,000 rows (more than two pages of the read), stored with the dates of every seventh row
-    // going backwards and two rows sharing a date, which keep their storage order.
+TEST_F(VoltaroStoreTest, ALongPowerHistoryComesBackWholeInDateOrder) {
+    // 5,000 rows, stored with the dates of every seventh row going backwards and two rows sharing
+    // a date, which keep their storage order.
     Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
         "INSERT INTO VOLTARO_POWER_STATUS (status, date) "
         "SELECT 1 + i % 4, CASE WHEN i % 7 = 0 THEN 100000 - i WHEN i = 4999 THEN 5000 * 60 ELSE i * 60 END FROM n");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <exception>
 #include <stdexcept>
 
 namespace Korvel::Common::V2 {
@@ -61,6 +62,11 @@ struct UnitOfWorkDepth {
     UnitOfWorkDepth& operator=(const UnitOfWorkDepth&) = delete;
 };
 
+// Carries an exception of a row reader past the statement's retries, which handle only their own.
+struct ReaderFailure {
+    std::exception_ptr error;
+};
+
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
@@ -105,39 +111,43 @@ ColumnKind KindOf(const char* declared) {
     return ColumnKind::Text;
 }
 
-// The row as values: the declared kind of each column decides; NULL is SentenceNull.
-SentenceRow ConvertResult(sqlite3_stmt* statement, const std::vector<ColumnKind>& kinds) {
-    SentenceRow row;
+// The row as values, into `row` (its storage reused): the declared kind of each column decides;
+// NULL is SentenceNull. Each cell is fetched with one call that takes the connection's mutex and
+// read from there without it: the connection is only ever used by the unit of work that holds it.
+void ConvertResult(sqlite3_stmt* statement, const std::vector<ColumnKind>& kinds, SentenceRow& row) {
+    row.clear();
     row.reserve(kinds.size());
     for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+        sqlite3_value* cell = sqlite3_column_value(statement, column);
+        if (sqlite3_value_type(cell) == SQLITE_NULL) {
             row.emplace_back(SentenceNull{});
             continue;
         }
         switch (kinds[column]) {
             case ColumnKind::Text: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                row.emplace_back(text == nullptr
+                                     ? std::string()
+                                     : std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(cell))));
                 break;
             }
             case ColumnKind::Double:
-                row.emplace_back(sqlite3_column_double(statement, column));
+                row.emplace_back(sqlite3_value_double(cell));
                 break;
             case ColumnKind::Integer:
-                row.emplace_back(static_cast<std::int32_t>(sqlite3_column_int(statement, column)));
+                row.emplace_back(static_cast<std::int32_t>(sqlite3_value_int(cell)));
                 break;
             case ColumnKind::LongLong:
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(cell)));
                 break;
             case ColumnKind::UnsignedLongLong:
-                row.emplace_back(static_cast<std::uint64_t>(sqlite3_column_int64(statement, column)));
+                row.emplace_back(static_cast<std::uint64_t>(sqlite3_value_int64(cell)));
                 break;
             case ColumnKind::Other:
                 row.emplace_back(std::int32_t{0});
                 break;
         }
     }
-    return row;
 }
 
 std::string AsText(const SentenceValue& value) {
@@ -183,6 +193,11 @@ void Bind(sqlite3* db, sqlite3_stmt* statement, int index, const SentenceValue& 
     if (rc != SQLITE_OK) ThrowSqlite(db, rc);
 }
 
+// A log line of the statement runner under the name of the public operation that ran it.
+void LogFor(Logger::Level level, const char* operation, const std::string& message) {
+    if (Logger::IsEnabled(level)) Logger::Write(level, message, __FILE__, __LINE__, operation);
+}
+
 bool OnlyBlanks(const char* tail) {
     for (; tail != nullptr && *tail != '\0'; ++tail)
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
@@ -212,7 +227,8 @@ void DataBase::Commit() { _impl->transaction.commit(); }
 
 void DataBase::Rollback() { _impl->transaction.rollback(); }
 
-SentenceRows DataBase::RunOnce(const std::string& sentence, const std::vector<SentenceValue>& values) {
+void DataBase::RunOnce(const std::string& sentence, const std::vector<SentenceValue>& values, const RowSink& sink,
+                       bool& delivered) {
     sqlite3* db = SociSqliteSession::Native(_impl->session);
     const auto rewritten = SentencePlaceholders::Rewrite(sentence, values.size());
 
@@ -229,15 +245,18 @@ SentenceRows DataBase::RunOnce(const std::string& sentence, const std::vector<Se
         Bind(db, statement.handle, static_cast<int>(i + 1), values[parameter.valueIndex], parameter.asText);
     }
 
-    SentenceRows rows;
     std::vector<ColumnKind> kinds;
     const int columns = sqlite3_column_count(statement.handle);
     kinds.reserve(static_cast<std::size_t>(columns));
     for (int column = 0; column < columns; ++column)
         kinds.push_back(KindOf(sqlite3_column_decltype(statement.handle, column)));
-    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) rows.push_back(ConvertResult(statement.handle, kinds));
+    SentenceRow row;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        ConvertResult(statement.handle, kinds, row);
+        delivered = true;
+        if (!sink(row)) return;
+    }
     if (rc != SQLITE_DONE) ThrowSqlite(db, rc);
-    return rows;
 }
 
 void DataBase::ExecuteForEach(const std::string& sentence, std::size_t valueCount, std::size_t count,
@@ -285,22 +304,57 @@ void DataBase::ExecuteForEach(const std::string& sentence, std::size_t valueCoun
     }
 }
 
-SentenceRows DataBase::ExecuteSentence(const std::string& sentence, const std::vector<SentenceValue>& values) {
+void DataBase::RunWithRetries(const char* operation, const std::string& sentence,
+                              const std::vector<SentenceValue>& values, const RowSink& sink,
+                              const std::function<void()>& restart) {
     for (int attempt = 0;; ++attempt) {
+        bool delivered = false;
         try {
-            SentenceRows rows = RunOnce(sentence, values);
-            if (attempt >= 2) KLOG_DBG("Try [" + std::to_string(attempt) + "]: Success");
-            return rows;
+            RunOnce(sentence, values, sink, delivered);
+            if (attempt >= 2) LogFor(Logger::DBG, operation, "Try [" + std::to_string(attempt) + "]: Success");
+            return;
         } catch (const std::exception& error) {
-            KLOG_DBG("Try [" + std::to_string(attempt) + "]");
-            KLOG_DET(std::string("Unable execute query: ") + error.what());
-            const bool retry = IsRetryable(error);
+            LogFor(Logger::DBG, operation, "Try [" + std::to_string(attempt) + "]");
+            LogFor(Logger::DET, operation, std::string("Unable execute query: ") + error.what());
+            // Rows a reader has seen cannot be taken back: such an attempt is the last.
+            const bool retry = IsRetryable(error) && (!delivered || restart);
             if (retry) Platform::Sleeper().SleepFor(std::chrono::milliseconds(attempt * RETRY_STEP_MS));
             if (!retry || attempt + 1 >= MAX_ATTEMPTS) {
-                KLOG_ERR(std::string("Unable to Insert scheduled_inventory_id: ") + error.what());
+                LogFor(Logger::ERR, operation, std::string("Unable to Insert scheduled_inventory_id: ") + error.what());
                 throw std::runtime_error(error.what());
             }
+            if (delivered) restart();
         }
+    }
+}
+
+SentenceRows DataBase::ExecuteSentence(const std::string& sentence, const std::vector<SentenceValue>& values) {
+    SentenceRows rows;
+    RunWithRetries(
+        __func__, sentence, values,
+        [&](SentenceRow& row) {
+            rows.push_back(std::move(row));
+            return true;
+        },
+        [&] { rows.clear(); });
+    return rows;
+}
+
+void DataBase::ReadSentence(const std::string& sentence, const std::vector<SentenceValue>& values,
+                            const RowReader& reader) {
+    try {
+        RunWithRetries(
+            __func__, sentence, values,
+            [&](SentenceRow& row) {
+                try {
+                    return reader(row);
+                } catch (...) {
+                    throw ReaderFailure{std::current_exception()};
+                }
+            },
+            nullptr);
+    } catch (const ReaderFailure& failure) {
+        std::rethrow_exception(failure.error);
     }
 }
 

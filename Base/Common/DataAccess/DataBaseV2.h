@@ -36,6 +36,14 @@ public:
     /// sleeping 333 ms times the attempt number; other errors fail at once. Throws std::runtime_error
     /// with the database's message when the statement failed.
     SentenceRows ExecuteSentence(const std::string& sentence, const std::vector<SentenceValue>& values = {});
+    /// Receives one result row as it is stepped; the row's storage is reused for the next one, so
+    /// keep a copy of what outlives the call. Returns false to stop the read.
+    using RowReader = std::function<bool(const SentenceRow& row)>;
+    /// Runs one statement as ExecuteSentence runs it (the same placeholders, value conversions,
+    /// retries, log lines and exceptions) and hands each row to `reader` as it is stepped, without
+    /// collecting the rows. A busy or locked attempt is retried only while no row has reached the
+    /// reader; a later failure throws at once. An exception of the reader leaves unchanged.
+    void ReadSentence(const std::string& sentence, const std::vector<SentenceValue>& values, const RowReader& reader);
     /// Runs one statement `count` times with `valueCount` values each, prepared once (for bulk
     /// inserts): `fill(i, values)` puts the values of run i into the reused vector. Busy or locked
     /// runs are retried as ExecuteSentence retries; throws std::runtime_error with the database's
@@ -113,7 +121,17 @@ private:
     static soci::connection_pool& GetPool();
     static std::mutex& GetMutex();
     static void EnableForeignKeys();
-    SentenceRows RunOnce(const std::string& sentence, const std::vector<SentenceValue>& values);
+    /// Receives each row of an attempt (it may move the cells away); false stops the statement.
+    using RowSink = std::function<bool(SentenceRow& row)>;
+    /// One attempt of a statement: prepares, binds and steps it, each row to `sink`; `delivered`
+    /// becomes true at the first row handed over.
+    void RunOnce(const std::string& sentence, const std::vector<SentenceValue>& values, const RowSink& sink,
+                 bool& delivered);
+    /// The attempts of a statement with their sleeps and log lines, which name `operation`. After a
+    /// row has been delivered an attempt is repeated only when `restart` is given (it forgets the
+    /// rows delivered so far).
+    void RunWithRetries(const char* operation, const std::string& sentence, const std::vector<SentenceValue>& values,
+                        const RowSink& sink, const std::function<void()>& restart);
 
     struct Impl;
     std::unique_ptr<Impl> _impl;

@@ -10,7 +10,6 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
-#include <limits>
 
 namespace Korvel::Voltaro::V2 {
 
@@ -140,12 +139,10 @@ std::optional<StatusInfo> VoltaroDataSource::GetFirstStatusPowerTrack() { return
 std::optional<StatusInfo> VoltaroDataSource::GetLastStatusPowerTrack() { return OneStatus("DESC"); }
 
 std::vector<StatusInfo> VoltaroDataSource::GetPowerTrack() {
-    // A month of a status a minute is 43,200 rows, and the unit of work hands over a statement's
-    // rows all at once: they are read a page at a time in storage order (one unit of work, so the
-    // pages see one state of the table), which keeps the memory they pass through small. The date
-    // has no index, so the date order is made here; stored in order, as the tracker stores them,
-    // the rows are only checked (equal dates stay in storage order).
-    constexpr std::int32_t PAGE = 2048;
+    // A month of a status a minute is 43,200 rows: each goes into the list as it is stepped, in
+    // storage order, without a table of all rows in between. The date has no index, so the date
+    // order is made here; stored in order, as the tracker stores them, the rows are only checked
+    // (equal dates stay in storage order).
     std::vector<StatusInfo> track;
     {
         DataBase unit;
@@ -153,15 +150,11 @@ std::vector<StatusInfo> VoltaroDataSource::GetPowerTrack() {
         if (!count.empty() && !count.front().empty())
             track.reserve(static_cast<std::size_t>(
                 std::max<std::int64_t>(0, Korvel::Common::V2::CellNumber(count.front().front()))));
-        std::int32_t after = std::numeric_limits<std::int32_t>::min();
-        for (;;) {
-            const auto rows = unit.ExecuteSentence(
-                "SELECT id, status, date FROM VOLTARO_POWER_STATUS WHERE id > {1} ORDER BY id LIMIT {2}",
-                {after, PAGE});
-            for (const auto& row : rows) track.push_back(Status(row));
-            if (rows.size() < static_cast<std::size_t>(PAGE)) break;
-            after = track.back().id;
-        }
+        unit.ReadSentence("SELECT id, status, date FROM VOLTARO_POWER_STATUS ORDER BY id", {},
+                          [&](const Korvel::Common::V2::SentenceRow& row) {
+                              track.push_back(Status(row));
+                              return true;
+                          });
     }
     const auto earlier = [](const StatusInfo& a, const StatusInfo& b) { return a.date < b.date; };
     if (!std::is_sorted(track.begin(), track.end(), earlier)) std::stable_sort(track.begin(), track.end(), earlier);
