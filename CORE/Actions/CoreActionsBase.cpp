@@ -118,7 +118,7 @@ Common::ActionParameters CoreActionsBase::GetParametes(const Common::IPCMessage&
     Common::ActionParameters parameters;
     parameters.Set(message.paramName, WxStringFromStdString(message.paramValue));
     // Set last: a message whose own parameter has this name cannot pose as another session.
-    parameters.Set<std::uint64_t>(IPC_SENDER_SESSION_PARAMETER, senderSessionId);
+    parameters.Set<std::uint64_t>(Common::COMMON_PARAMETER_IPC_SENDER_SESSION, senderSessionId);
     return parameters;
 }
 

@@ -29,10 +29,6 @@ public:
     /// Keeps the module gate.
     virtual void SetModuleValidator(std::shared_ptr<IModuleValidator> validator);
 
-    /// The parameter that tells an action run for an IPC message which session sent it (unsigned
-    /// 64-bit; IPC_SERVICE_SESSION_ID in the user process: the service).
-    static constexpr const char* IPC_SENDER_SESSION_PARAMETER = "IPCSenderSessionId";
-
     /// Runs a message of a user process as an action of the core (product 0) or of the valid module
     /// of its product, when the pair is one a user process may ask for (in the user process: every
     /// message, all of them come from the service), with the sender's session among its parameters;
@@ -51,7 +47,7 @@ protected:
 
 private:
     /// The parameter a message carries (its name, valued with its text as wide text) and the sender's
-    /// session under IPC_SENDER_SESSION_PARAMETER.
+    /// session under COMMON_PARAMETER_IPC_SENDER_SESSION.
     static Common::ActionParameters GetParametes(const Common::IPCMessage& message, std::uint64_t senderSessionId);
     std::weak_ptr<Common::IModule> GetModule(const Common::IPCMessage& message) const;
     void RunAction(const std::weak_ptr<Common::IModule>& module, unsigned int actionCode,

@@ -49,12 +49,6 @@ private:
     std::shared_ptr<Korvel::CORE::IPCCore> _endpoint;
 };
 
-/// The core group that registers the IPC handler with the facade; it has no codes of its own.
-class IpcReceivingGroup : public Korvel::CORE::CoreActionsBase {
-public:
-    using CoreActionsBase::CoreActionsBase;
-};
-
 /// One consent's outcome as the server reads the queued result.
 struct ConsentResult {
     std::string status;
@@ -89,12 +83,11 @@ protected:
     /// The service side over the fixture's queue names, taking registrations of that program only;
     /// the core module and the remote-support module behind it.
     void StartService(const std::filesystem::path& userProgram) {
-        Korvel::CORE::IPCQueueNames queues = names;
         endpoint = std::make_shared<Korvel::CORE::IPCCore>(
             [bridge = bridge.get()](const Korvel::Common::IPCMessage& message, std::uint64_t sender) {
                 (void)bridge->FireIpcMessage(message, sender);
             },
-            nullptr, queues, times, userProgram);
+            nullptr, names, times, userProgram);
         bridge->Attach(endpoint);
         // The core module gets dependencies of its own, so that the plug-in's tray requests still
         // reach the fixture's recording core module.
@@ -106,7 +99,9 @@ protected:
                const Korvel::CORE::Module::ActionMapper& mapper,
                std::weak_ptr<Korvel::CORE::IConfigurationManager> manager) {
                 std::vector<std::unique_ptr<Korvel::CORE::CoreActionsBase>> groups;
-                groups.push_back(std::make_unique<IpcReceivingGroup>(deps, facade, mapper, manager));
+                // The core's base group alone: it registers the IPC handler with the facade and has
+                // no codes of its own.
+                groups.push_back(std::make_unique<Korvel::CORE::CoreActionsBase>(deps, facade, mapper, manager));
                 return groups;
             });
         coreModule->InitalizeActions(coreModule, bridge);

@@ -190,7 +190,7 @@ TEST_F(HelvioServerActionsTest, NoLogLineHoldsTheTokenOrThePasswordPlainOrInBase
         (void)actions->OnNewRemoteControlRequest(request);
         ActionParameters answer;
         answer.Set<std::string>(HelvioActions::AUTHORIZATION_RESPONSE_PARAMETER, "1");
-        answer.Set<std::uint64_t>(HelvioActions::IPC_SENDER_PARAMETER, 7);
+        answer.Set<std::uint64_t>(Korvel::Common::COMMON_PARAMETER_IPC_SENDER_SESSION, 7);
         (void)actions->OnProcessAuthorization(answer);
         ActionParameters none;
         (void)actions->OnFinishRemoteControlRequest(none);

@@ -43,7 +43,7 @@ protected:
     ActionParameters Answer(const std::string& value, std::optional<std::uint64_t> sender = 7) {
         ActionParameters parameters;
         parameters.Set<std::string>(HelvioActions::AUTHORIZATION_RESPONSE_PARAMETER, value);
-        if (sender) parameters.Set<std::uint64_t>(HelvioActions::IPC_SENDER_PARAMETER, *sender);
+        if (sender) parameters.Set<std::uint64_t>(Korvel::Common::COMMON_PARAMETER_IPC_SENDER_SESSION, *sender);
         return parameters;
     }
     ActionParameters Timeout(std::uint32_t id = 77) {

@@ -15,6 +15,8 @@ static const std::string COMMON_PARAMETER_CONFIGURATION = "ParameterConfiguratio
 static const std::string COMMON_PARAMETER_TASK_NAME = "ParameterTaskName";
 static const std::string COMMON_PARAMETER_TASK_CREATION_DATE = "ParameterTaskCreationDate";
 static const std::string COMMON_PARAMETER_TASK_TIME_STAMP = "ParameterTaskTimeStamp";
+/// The IPC session a user-process request came from (unsigned 64-bit), set by the core.
+static const std::string COMMON_PARAMETER_IPC_SENDER_SESSION = "IPCSenderSessionId";
 
 /// The named values an action takes: an ordered map from name (bytes) to action value.
 class ActionParameters {

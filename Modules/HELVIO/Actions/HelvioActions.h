@@ -57,8 +57,6 @@ public:
     static constexpr const char* GATEWAY_POSITION = "GatewayPosition";
     static constexpr const char* IPC_USERNAME_PARAMETER = "UserName";
     static constexpr const char* AUTHORIZATION_RESPONSE_PARAMETER = "authorizationResponse";
-    /// The IPC session a user-process request came from (unsigned 64-bit).
-    static constexpr const char* IPC_SENDER_PARAMETER = "IPCSenderSessionId";
     static constexpr const char* BLOCK_USER_INPUT_PARAMETER = "BlockUserInput";
     /// The loopback port in the module's name/value table.
     static constexpr const char* HTTP_PORT_NAME = "HELVIO_HTTP_PORT";

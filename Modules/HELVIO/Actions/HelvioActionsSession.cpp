@@ -164,7 +164,7 @@ ActionResponse HelvioActions::OnProcessAuthorization(ActionParameters& parameter
         return ActionResponse();
     }
     // Only a user process that was asked may answer.
-    const auto sender = ParameterNumber(parameters, IPC_SENDER_PARAMETER);
+    const auto sender = ParameterNumber(parameters, Korvel::Common::COMMON_PARAMETER_IPC_SENDER_SESSION);
     if (!sender || !_askedSessions.contains(*sender)) {
         KLOG_ERR("Authorization response refused: it does not come from a session that was asked");
         return ActionResponse();
