@@ -3,6 +3,7 @@
 
 #include "CORE/IdentificationSystem/Private/FirstInventory/NetworkAdaptersInventory.h"
 #include "Tests/InventoryCollectors/CollectorTestSupport.h"
+#include "Tests/Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -35,26 +36,6 @@ protected:
     static std::vector<NetworkAdapterInfo> Collect() { return NetworkAdaptersInventory().GetInfo(); }
 
     TestRoot root;
-};
-
-// Sets TZ for one scope.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) _old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (_old)
-            setenv("TZ", _old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> _old;
 };
 
 TEST_F(NetworkAdaptersInventoryTest, OneRecordPerInterfaceWithItsAddressesAndDhcpFacts) {
@@ -126,7 +107,7 @@ TEST_F(NetworkAdaptersInventoryTest, ToolsRunWithoutAShellAndTheNameAsOneArgumen
 TEST_F(NetworkAdaptersInventoryTest, LeaseTimesAreUtcInEveryTimeZone) {
     for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
         SCOPED_TRACE(zone);
-        TimeZone tz(zone);
+        ScopedTimeZone tz(zone);
         const auto adapters = Collect();
         ASSERT_FALSE(adapters.empty());
         EXPECT_EQ(adapters[0].dhcpObtd, LEASE_START);

@@ -7,6 +7,7 @@
 #include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/ScopedEnvironment.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -38,28 +39,6 @@ protected:
     }
 
     TestRoot root;
-};
-
-/// Sets TZ (with daylight-saving time) for the life of the object and restores it.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone = "EST5EDT,M3.2.0,M11.1.0") {
-        if (const char* previous = std::getenv("TZ")) _previous = previous;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (_previous)
-            setenv("TZ", _previous->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> _previous;
 };
 
 /// The UTF-8 form of a wide text (for readable comparisons).

@@ -1,6 +1,7 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSourceV2.h"
+#include "Tests/Support/ScopedEnvironment.h"
 #include "Tests/Tabulo/TabuloActionsTesting.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
 
@@ -29,25 +30,7 @@ AgentConfigurationInfo WithSection(TabuloConfigurationInfo section, std::uint64_
     return configuration;
 }
 
-/// Sets TZ for the test's lifetime and restores it.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* previous = std::getenv("TZ")) _previous = previous;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (_previous)
-            ::setenv("TZ", _previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
+using Korvel::Testing::ScopedTimeZone;
 
 /// The fake command runner, with its first call held until the test releases it.
 class GatedCommandRunner : public Platform::ICommandRunner {

@@ -10,6 +10,7 @@
 #include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/FakeCommunicationSystem.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/ScopedEnvironment.h"
 #include "Tests/Support/TestRoot.h"
 #include "Tests/UserProgram/GuiTestSupport.h"
 
@@ -88,26 +89,7 @@ TEST_F(UserActionsTest, TheConsentAnswerGoesToTheRemoteSupportModule) {
     }
 }
 
-/// An environment variable set for a scope, its earlier value (or its absence) restored after it.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (_old)
-            setenv(_name, _old->c_str(), 1);
-        else
-            unsetenv(_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using Korvel::Testing::ScopedVariable;
 
 // The session's locale picks the texts of the dialogs. The toolkit knows the language of a locale
 // only when the system has it, so the two the test needs are compiled into its own root.
