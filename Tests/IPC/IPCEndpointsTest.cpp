@@ -106,6 +106,12 @@ protected:
         std::lock_guard lock(sessionsMutex);
         return sessions;
     }
+    /// The service lists a channel, and its queues may be open, a moment before the new-session
+    /// callback has run; this waits for that many callbacks (or the usual limit) and gives them.
+    std::vector<std::uint64_t> SessionsOnceThereAre(std::size_t count) {
+        WaitUntil([&] { return Sessions().size() >= count; });
+        return Sessions();
+    }
     /// A registration record written by hand into the registration queue.
     void RegisterByHand(std::uint64_t pid, std::uint64_t session) {
         ASSERT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }));
@@ -155,7 +161,7 @@ TEST_F(IPCEndpointsTest, AUserRegistersAndBothDirectionsCarryMessagesInOrder) {
     auto user = StartUser();
     ASSERT_TRUE(Connected());
     EXPECT_EQ(LogCount(root, "New message in " + names.registerQueue + " queue, usid=4200, pid=4242"), 1u);
-    EXPECT_EQ(Sessions(), std::vector<std::uint64_t>{SESSION});
+    EXPECT_EQ(SessionsOnceThereAre(1), std::vector<std::uint64_t>{SESSION});
     EXPECT_EQ(StatQueue(names.ServiceToUser(SESSION)).substr(0, 6), "0 600 ");
     EXPECT_EQ(StatQueue(names.UserToService(SESSION)).substr(0, 6), "0 600 ");
     // The list reports the checked process, not the record's claims (user id = session id there).
@@ -282,7 +288,7 @@ TEST_F(IPCEndpointsTest, ARemovedRegistrationQueueComesBackAndAReRegistrationRep
         const auto users = service->GetUsersList();
         return users.count(SESSION) == 1 && users.at(SESSION).processId == OTHER_PID;
     }));
-    EXPECT_EQ(Sessions(), (std::vector<std::uint64_t>{SESSION, SESSION}));
+    EXPECT_EQ(SessionsOnceThereAre(2), (std::vector<std::uint64_t>{SESSION, SESSION}));
     EXPECT_EQ(LogCount(root, "Opening channel in thread IPCCore:ServerThread:4200"), 2u);
     // The replaced channel ends without taking its successor's queues with it.
     std::this_thread::sleep_for(1500ms);
@@ -319,7 +325,7 @@ TEST_F(IPCEndpointsTest, AUserStartedFirstRegistersOnceTheServiceIsThereAndWaits
     ASSERT_TRUE(Connected(2));
     EXPECT_EQ(LogCount(root, "Start IPC queues with register successful"), 2u);
     EXPECT_EQ(sleeper->Count(times.firstRegistrationWait), 1u);
-    EXPECT_EQ(Sessions(), (std::vector<std::uint64_t>{SESSION, SESSION}));
+    EXPECT_EQ(SessionsOnceThereAre(2), (std::vector<std::uint64_t>{SESSION, SESSION}));
 }
 
 TEST_F(IPCEndpointsTest, TheUserSideDropsRecordsForAnotherProcess) {
