@@ -4,8 +4,9 @@
 
 namespace Korvel::CORE {
 
-/// The languages of the dialogs.
-enum Lang { SPANISH = 0, ENGLISH = 1, PORTUGUESE = 2 };
+/// The languages of the dialogs. The underlying type is fixed, so that a number from outside that
+/// names none of them is still a value of the type (and gets the Spanish texts).
+enum Lang : int { SPANISH = 0, ENGLISH = 1, PORTUGUESE = 2 };
 
 /// The texts of the dialogs in one language.
 struct LocalizedStrings {
