@@ -5,6 +5,8 @@
 #include "Base/Common/Util/CommandRunner.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
+#include <optional>
+
 namespace Korvel::Tabulo {
 
 namespace {
@@ -18,6 +20,22 @@ wxString Report(const char* report, const char* label) {
     return WxStringFromStdString(Korvel::Common::CommandRunner::ExecCommand(VideoSection::ReportLine(report, label)));
 }
 
+/// A report line's value, asked of the tool the first time a card needs it: every card of one run
+/// gets the same first matching line.
+class ReportValue {
+public:
+    ReportValue(const char* report, const char* label) : _report(report), _label(label) {}
+    const wxString& Get() {
+        if (!_value) _value = Report(_report, _label);
+        return *_value;
+    }
+
+private:
+    const char* _report;
+    const char* _label;
+    std::optional<wxString> _value;
+};
+
 }  // namespace
 
 std::string VideoSection::ReportLine(const char* report, const char* label) {
@@ -28,6 +46,10 @@ void VideoSection::GetInfo(std::list<VideoInfo>& cards) {
     Platform::IRegistry& registry = Platform::Registry();
     const Platform::RegistryObject iterator = registry.MatchingServices(ACCELERATOR_CLASS);
     if (iterator == 0) return;
+    ReportValue vendor(DISPLAYS_REPORT, "Vendor");
+    ReportValue chipset(DISPLAYS_REPORT, "Chipset Model");
+    ReportValue biosVersion(HARDWARE_REPORT, "Version");
+    ReportValue efiVersion(HARDWARE_REPORT, "EFI Driver Version");
     while (const Platform::RegistryObject service = registry.IteratorNext(iterator)) {
         const Platform::CfValuePtr own = registry.Properties(service);
         if (!own) {
@@ -51,14 +73,14 @@ void VideoSection::GetInfo(std::list<VideoInfo>& cards) {
             continue;
         }
         card.manufacturer = AppleFundation::GetCFDictionaryStringProperty(parentProperties, "vendor-id");
-        if (card.manufacturer.empty()) card.manufacturer = Report(DISPLAYS_REPORT, "Vendor");
+        if (card.manufacturer.empty()) card.manufacturer = vendor.Get();
         if (card.chipset.empty()) {
-            card.chipset = Report(DISPLAYS_REPORT, "Chipset Model");
+            card.chipset = chipset.Get();
             card.name = card.chipset;
         }
         card.date = 0;
-        card.versionBios = Report(HARDWARE_REPORT, "Version");
-        card.version = Report(HARDWARE_REPORT, "EFI Driver Version");
+        card.versionBios = biosVersion.Get();
+        card.version = efiVersion.Get();
         cards.push_back(std::move(card));
         registry.Release(service);
     }
