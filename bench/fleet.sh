@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What a fleet of agents costs one server, idle and after an outage. For each fleet size N: one
 # management-server stand-in (TLS, with a saved state) and one mosquitto on loopback, and N service
-# programs started spread over the stagger, each with its own agent folder and test root, its own
-# profile (its own "communication" "port"), its own physical-memory image with its own serials (so its
-# own hardware hash, and from the stand-in its own GUID and token), in a PID, mount and UTS namespace of
-# its own (host name "fleet-NN", /dev/shm of its own); the network is shared. The agents run as built:
-# the plan's periods, the server's periods of the scenario (bench/fleet_scenario.py), HTTP pacing 15 s.
+# programs started spread over the stagger, each with its own test root, its own agent folder (laid out
+# by the installer's command-line install), its own profile (its own "communication" "port"), its own
+# physical-memory image with its own serials (so its own hardware hash, and from the stand-in its own
+# GUID and token), in a PID, mount and UTS namespace of its own (host name "fleet-NN", /dev/shm of its
+# own); the network is shared. The agents run as built: the plan's periods, the server's periods of the
+# scenario (bench/fleet_scenario.py), HTTP pacing 15 s.
 #
 # Measured:
 #   idle, once every agent registered, subscribed over MQTT and emptied its queue and out folder, per
@@ -63,6 +64,8 @@ outage_s=$(seconds_of "$outage_minutes" 60)
 recovery_s=$(seconds_of "$recovery_minutes" 60)
 stagger_s=$(seconds_of "$stagger_seconds" 1)
 [ -x "$bin/Korvel.Agent.NuclixService" ] || { echo "needs $bin/Korvel.Agent.NuclixService (a build with test hooks)" >&2; exit 2; }
+[ -x "$bin/Korvel.Agent.UnixInstaller.app/Contents/MacOS/Korvel.Agent.UnixInstaller" ] ||
+  { echo "needs the installer $bin/Korvel.Agent.UnixInstaller.app (it lays out each agent folder)" >&2; exit 2; }
 
 # Under ctest the work folder lies in the launcher's root; by hand in a temporary folder.
 if [ -n "${KORVEL_ROOT:-}" ]; then
@@ -73,6 +76,7 @@ fi
 H_PARENT_ROOT=$work
 . "$repo/Tests/EndToEnd/harness.sh"
 . "$repo/Tests/EndToEnd/peers.sh"
+. "$repo/Tests/EndToEnd/install.sh"
 # The service's plug-ins are the whole run's.
 plugins="Korvel.Agent.Tabulo.Library.so Korvel.Agent.Voltaro.Library.so"
 export KORVEL_HTTP_PACING_MS=15000
@@ -103,24 +107,13 @@ now() { date +%s.%N; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A sparse physical-memory image of the SMBIOS fixture whose serial is SERIAL (7 characters), its entry
-# point in the legacy range the agent scans.
+# fleet_memory_image ROOT SERIAL: ROOT/dev/mem, a sparse physical-memory image of the SMBIOS fixture
+# whose serials are SERIAL, so that each agent has a hardware hash of its own (the probe logs below a
+# root of its own, never into the agent's log).
 fleet_memory_image() {
-  /usr/bin/python3 - "$repo/Tests/Fixtures/smbios/typical-2.7.dump.bin" "$1" "$2" <<'PY'
-import struct, sys
-dump, out, serial = open(sys.argv[1], "rb").read(), sys.argv[2], sys.argv[3].encode()
-entry, table = bytearray(dump[:0x1F]), dump[0x20:]
-assert len(serial) == 7 and table.count(b"SER\xc3123") == 1
-table = table.replace(b"SER\xc3123", serial)
-ENTRY, TABLE = 0xF0000, 0xF1000
-entry[0x18:0x1C] = struct.pack("<I", TABLE)
-entry[0x15] = (-sum(entry[0x10:0x1F]) + entry[0x15]) & 0xFF
-entry[0x04] = (-sum(entry[0:0x1F]) + entry[0x04]) & 0xFF
-with open(out, "wb") as image:
-    image.truncate(0x100000)
-    image.seek(ENTRY); image.write(entry)
-    image.seek(TABLE); image.write(table)
-PY
+  mkdir -p "$1/dev"
+  KORVEL_ROOT=$1/probe-root "$bin/korvel_common_probe" smbios-image \
+    "$repo/Tests/Fixtures/smbios/typical-2.7.dump.bin" "$1/dev/mem" --serial "$2" > /dev/null
 }
 
 service_of() { echo "$1/etc/Korvel/Korvel AGENT 9"; }
@@ -150,10 +143,10 @@ subscribed() { grep -aq "Received SUBSCRIBE from $1" "$MQTT_LOG" 2> /dev/null; }
 service_pids() {
   local root link pid
   declare -A wanted=()
-  for root in "${roots[@]}"; do wanted[$root/bin/Korvel.Agent.NuclixService]=$root; done
+  for root in "${roots[@]}"; do wanted[$root/opt/local/korvel/Korvel.Agent.NuclixService]=$root; done
   while read -r pid link; do
     [ -n "${wanted[$link]:-}" ] && echo "${wanted[$link]} $pid"
-  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/bin/Korvel.Agent.NuclixService' \
+  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/opt/local/korvel/Korvel.Agent.NuclixService' \
              -printf '%h %l\n' 2> /dev/null | sed 's|^/proc/||')
   return 0
 }
@@ -209,13 +202,18 @@ print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
   rm -f "$work/abort"
   for i in $(seq "$count"); do
     (
-      # shellcheck disable=SC2086 # the plug-ins' names, split on purpose
-      harness_init "$bin" Korvel.Agent.NuclixService $plugins
+      # The root, then the agent folder as the installer's command-line install lays it out, from a
+      # bundle whose "agent.config" names the agent's own REST port; the install gives the node and
+      # the profile. The harness's own copy of the programs is not needed then.
+      harness_init "$bin" Korvel.Agent.NuclixService
       printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
-        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:$node_port/node</url></serverAddress></communication><profile id=\"$((1000 + i))\"/></Configuration>" \
-        > "$H_BIN/agent.config"
-      mkdir -p "$H_ROOT/dev"
-      fleet_memory_image "$H_ROOT/dev/mem" "$(printf 'FLT%04d' "$i")"
+        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:9/bundle</url></serverAddress></communication><profile id=\"1\"/></Configuration>" \
+        > "$H_ROOT/agent.config.bundle"
+      INSTALL_PLUGINS=$plugins install_agent "$bin" "$H_ROOT/agent.config.bundle" \
+        "https://127.0.0.1:$node_port/node" "$((1000 + i))" > "$H_ROOT/install.out" 2>&1 ||
+        { cat "$H_ROOT/install.out"; touch "$work/abort"; exit 1; }
+      rm -rf "$H_ROOT/bin"
+      fleet_memory_image "$H_ROOT" "$(printf 'FLT%04d' "$i")"
       echo "$H_ROOT" > "$laid/$i"
       # (Fifty shells wait here: a poll each second keeps their forks few.)
       until [ -e "$run/go" ]; do
@@ -225,12 +223,26 @@ print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
       sleep "$(awk -v s="$stagger_s" -v n="$count" -v i="$i" 'BEGIN { print s * (i - 1) / n }')"
       export H_HOSTNAME
       H_HOSTNAME=$(printf 'fleet-%02d' "$i")
-      harness_run $((total + 300)) '
+      # The namespace's bound covers every phase at its own bound (the start-up deadline, the
+      # settling, idle, outage and recovery windows) and the reports between them on a loaded
+      # machine. When it is reached, timeout's SIGTERM ends the service too; the namespace's shell
+      # (its PID 1, which takes only the signals it handles) records that, so a bound reached is
+      # never reported as a service that ended by itself.
+      harness_run $((total + settle + 900)) '
+trap "echo \"the namespace reached its time bound\" > \"\$H_ROOT/fleet-bound\"" TERM
 agent_start service-nosvc
-until [ -e "$H_ROOT/fleet-stop" ] || ! kill -0 "$AGENT_PID" 2> /dev/null || [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" = Z ]; do
-  sleep 2
+# Watched with builtins only (the state field of /proc/PID/stat; Z: ended, not yet reaped) and one
+# sleep every 5 s: a hundred watchers that each forked ps and cut every 2 s kept the machine at a
+# load of about 100 by themselves.
+agent_gone() {
+  local state=""
+  { read -r _ _ state _ < "/proc/$AGENT_PID/stat"; } 2> /dev/null
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+until [ -e "$H_ROOT/fleet-stop" ] || [ -e "$H_ROOT/fleet-bound" ] || agent_gone; do
+  sleep 5
 done
-[ -e "$H_ROOT/fleet-stop" ] || echo "the service ended by itself" > "$H_ROOT/fleet-ended"
+[ -e "$H_ROOT/fleet-stop" ] || [ -e "$H_ROOT/fleet-bound" ] || echo "the service ended by itself" > "$H_ROOT/fleet-ended"
 agent_stop 30
 ' > "$H_ROOT/fleet-namespace.out" 2>&1
     ) > "$laid/$i.out" 2>&1 &
@@ -239,6 +251,7 @@ agent_stop 30
   deadline=$((SECONDS + 900))
   until [ "$(find "$laid" -name '[0-9]*' ! -name '*.out' -size +0 | wc -l)" = "$count" ]; do
     [ $SECONDS -ge $deadline ] && { fail "agents not laid out within 900 s"; touch "$work/abort"; return 0; }
+    [ -e "$work/abort" ] && { fail "an agent could not be laid out: $(cat "$laid"/*.out | head -c 2000)"; return 0; }
     sleep 1
   done
   for i in $(seq "$count"); do roots+=("$(cat "$laid/$i")"); done
@@ -358,6 +371,7 @@ print(json.dumps(row))' "$mqtt_received" "$mqtt_sent" "$rss_mean" "$cpu_mean" >>
   [ "$agents_before" = "$count" ] || fail "after the outage the stand-in's state holds $agents_before agents, not $count"
   for root in "${roots[@]}"; do
     [ -e "$root/fleet-ended" ] && fail "the agent of $root ended by itself"
+    [ -e "$root/fleet-bound" ] && fail "the namespace of $root reached its time bound before the run's end"
   done
   fleet_stop_agents
   peers_stop_one "$MQTT_WATCH_PID"
