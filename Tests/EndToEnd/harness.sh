@@ -23,6 +23,10 @@
 #   agent_signal SIGNAL        sends SIGNAL to the program
 #   agent_stop [SECONDS]       SIGTERM, then agent_wait (SIGKILL after the bound)
 #   wait_for_line TEXT [FILE] [SECONDS]   waits until FILE (the service log) holds a line with TEXT
+#   user_program_start         starts the user program of $H_BIN (user-mode) as the account 65534 in the
+#                              background, in $H_WORK (stubs first on its PATH as agent_start's); its
+#                              output goes to $H_ROOT/user.stdout and user.stderr, its pid is $!
+#   user_program_stop PID [SECONDS]  SIGTERM to that user program, SIGKILL after the bound (10 s)
 # Paths: $H_ROOT (KORVEL_ROOT of the program), $H_BIN, $H_WORK, $H_SERVICE (service folders),
 # $H_LOG (the service log), $HOME (below the root), $H_USER_LOG (the user folders' log).
 # Run under ctest the root lies inside the launcher's root; run by hand, a temporary folder that
@@ -165,6 +169,24 @@ agent_signal() { kill -s "$1" "$AGENT_PID" 2> /dev/null; }
 agent_stop() {
   agent_signal TERM
   agent_wait "${1:-30}"
+}
+
+user_program_start() {
+  (cd "$H_WORK" && PATH=${MACHINE_BIN:+$MACHINE_BIN:}$PATH exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$H_BIN/Korvel.Agent.NuclixService.User" user-mode) > "$H_ROOT/user.stdout" 2> "$H_ROOT/user.stderr" &
+}
+
+user_program_stop() {
+  local pid=$1 bound=${2:-10} tenths=0
+  kill -TERM "$pid" 2> /dev/null
+  while kill -0 "$pid" 2> /dev/null && [ "$(ps -o stat= -p "$pid" 2> /dev/null | cut -c1)" != Z ] &&
+    [ $tenths -lt $((bound * 10)) ]; do
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  kill -KILL "$pid" 2> /dev/null
+  wait "$pid" 2> /dev/null
+  return 0
 }
 
 wait_for_line() {

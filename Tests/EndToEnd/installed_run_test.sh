@@ -7,6 +7,9 @@
 #                        XML-escaped, the cipher material at its product path, "version.txt", the
 #                        installer's log
 #   whole run            the whole run's checks on the service run from the installed folder
+#   software delivery    on the same service run: execution 501 downloaded, verified, run, reported
+#                        and cleaned up, 502's package with other bytes deleted and never run
+#                        (software_delivery_step.sh)
 #   inventory document   the asset-inventory document the start's first inventory uploaded: decrypted
 #                        with openssl, unzipped, read with python3 and compared with the machine (its
 #                        SMBIOS sections with dmidecode's reading of the dump its memory image holds)
@@ -20,6 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/peers.sh"
 . "$here/whole_run.sh"
 . "$here/whole_run_checks.sh"
+. "$here/software_delivery_step.sh"
 E2E_MQTT=${E2E_MQTT:-1}
 WR_PLUGIN="Korvel.Agent.Tabulo.Library.so Korvel.Agent.Voltaro.Library.so Korvel.Agent.Delvar.Library.so"
 # The URL the install is given: every character a shell would act on, and nothing listens there
@@ -39,9 +43,14 @@ misses_checked() {
   misses_seen=$lines
 }
 
+scratch=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/delivery-XXXXXX")
+finish() { rm -rf "$scratch"; wr_finish; }
+trap 'rm -rf "$scratch"' EXIT
+delivery_scenario "$WR_SCENARIO_DEFAULT" "$scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
+
 step installer
-whole_run_init "$bin" || { echo "FAIL: step installer: the installed agent could not be laid out (above)"; exit 1; }
-trap wr_finish EXIT
+whole_run_init "$bin" "$scratch/scenario.json" || { echo "FAIL: step installer: the installed agent could not be laid out (above)"; exit 1; }
+trap finish EXIT
 cmp -s "$H_ROOT/installer-argv" <(printf '%s\0' -- "AGENT_SERVER_ADDRESS=$install_url" AGENT_PROFILE_ID=7) ||
   wr_fail "the install script's arguments: $(tr '\0' '|' < "$H_ROOT/installer-argv")"
 [ "$H_BIN" = "$H_ROOT/opt/local/korvel" ] || wr_fail "the programs run from $H_BIN"
@@ -72,9 +81,17 @@ grep -q "^Command execution result: Installing the agent 9.25.2.2 into $INSTALL_
 misses_checked
 
 step "whole run"
+# The delivery clean-up's own lines are debug lines.
+mkdir -p "$H_SERVICE/logs"
+printf '5\n' > "$H_SERVICE/logs/LogLevel.log"
 wr_start_first_run
-# ---- step "software delivery" goes here: on this same service run, before it stops (the step's
-# executions come with the scenario's first exchanges; Tests/EndToEnd/software_delivery_test.sh).
+misses_checked
+
+step "software delivery"
+delivery_step_check 180
+misses_checked
+
+step "whole run"
 wr_end_first_run
 misses_checked
 
@@ -92,7 +109,19 @@ if [[ $name =~ ^$host\.jsontabulo-[0-9]+\.jsontabulo$ ]] && [ -f "$payload" ]; t
       "$(cat "$WR_DATA/guid.bin")" 7 "${printers[@]}" || WR_FAILURES=$((WR_FAILURES + 1))
     reference=$WR_DATA/$host.jsontabulo
     [ "$(stat -c '%a %u' "$reference" 2> /dev/null)" = "600 0" ] || wr_fail "the kept document: $(stat -c '%a %u' "$reference" 2>&1)"
-    cmp -s "$reference" "$H_ROOT/inventory.json" || wr_fail "the data folder keeps another document than the uploaded one"
+    if ! cmp -s "$reference" "$H_ROOT/inventory.json"; then
+      # A later inventory run before the stop (the incremental one that the delivery asks for comes
+      # that early on a slow machine) keeps its own full document, which went up whole or as its
+      # changes: then the kept one is that run's, and a document of this machine as well.
+      later=$(/usr/bin/python3 "$here/whole_run_check.py" uploads "$H_ROOT" | awk '$2 ~ /\.jsontabulo-/' | sed 1d)
+      if [ -z "$later" ]; then
+        wr_fail "the data folder keeps another document than the uploaded one"
+      else
+        /usr/bin/python3 "$here/inventory_document_check.py" "$reference" "$MACHINE_DUMP" \
+          "$(cat "$WR_DATA/guid.bin")" 7 "${printers[@]}" ||
+          wr_fail "the data folder keeps a document of the later inventory run that is not this machine's"
+      fi
+    fi
   else
     wr_fail "openssl cannot decrypt the inventory document"
   fi

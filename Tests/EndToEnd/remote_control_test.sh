@@ -53,22 +53,7 @@ for name in sorted(os.listdir(folder), key=lambda n: int(n.split(".")[0])):
 PY
 }
 # The messages of product 30's action 2 the stand-in got (results and statuses), decoded, one a line.
-results() {
-  /usr/bin/python3 - "$STAND_IN_LOG" <<'PY'
-import base64, json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    try:
-        entry = json.loads(line)
-        body = json.loads(entry.get("body") or "")
-    except ValueError:
-        continue
-    if entry.get("method") != "POST" or not entry.get("target", "").endswith("/processMessage"):
-        continue
-    if str(body.get("applicationCode")) != "30" or str(body.get("actionCode")) != "2":
-        continue
-    print(base64.b64decode(body.get("message", "")).decode("utf-8", "replace"))
-PY
-}
+results() { e2e_log results 30; }
 publish() {
   mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -m \
     '{"type":32027,"value":30,"status":0,"data":{"actionCode":32027,"applicationCode":30,"taskName":"Pending tasks","parameters":{},"schedule":{"delay":0}}}'
@@ -141,28 +126,7 @@ sleep 2
 whole_run_stop
 
 # The secrets: in no log of the agent (plain, or inside any Base64 run), in no stored schedule parameter.
-/usr/bin/python3 - "$H_ROOT" "$TOKEN" "$TOKEN2" "$PASSWORD" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
-import base64, binascii, os, re, sys
-root, secrets = sys.argv[1], [s.encode() for s in sys.argv[2:]]
-found = []
-for folder, _, names in os.walk(root):
-    if os.path.relpath(folder, root).split(os.sep)[0] == "peers":
-        continue  # the stand-in's and the broker's own logs
-    for name in names:
-        if ".log" not in name:
-            continue
-        path = os.path.join(folder, name)
-        data = open(path, "rb").read()
-        texts = [data]
-        for run in re.findall(rb"[A-Za-z0-9+/]{12,}={0,2}", data):
-            try:
-                texts.append(base64.b64decode(run + b"=" * (-len(run) % 4)))
-            except (binascii.Error, ValueError):
-                pass
-        found += ["%s in %s" % (s.decode(), path) for s in secrets if any(s in text for text in texts)]
-if found:
-    print("FAIL: secrets in the logs: %s" % ", ".join(sorted(set(found)))); sys.exit(1)
-PY
+/usr/bin/python3 "$here/log_secrets.py" "$H_ROOT" "$TOKEN" "$TOKEN2" "$PASSWORD" || WR_FAILURES=$((WR_FAILURES + 1))
 /usr/bin/python3 - "$WR_DB" "$TOKEN" "$TOKEN2" <<'PY' || WR_FAILURES=$((WR_FAILURES + 1))
 import base64, sqlite3, sys
 forms = []

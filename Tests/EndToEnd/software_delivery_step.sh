@@ -29,8 +29,6 @@ delivery_scenario() { /usr/bin/python3 "$delivery_here/delivery_check.py" scenar
 
 delivery_check() { /usr/bin/python3 "$delivery_here/delivery_check.py" "$1" "$STAND_IN_LOG" "${@:2}"; }
 
-delivery_db() { sqlite3 -cmd ".timeout 5000" "$H_SERVICE/data/Agent.9.25.1.0.sqlite3" "$1"; }
-
 # The line number of the first service-log line holding TEXT after line AFTER (0: from the start),
 # nothing when there is none.
 delivery_log_line() {
@@ -39,8 +37,8 @@ delivery_log_line() {
 
 delivery_501_done() {
   [ "$(delivery_check statuses 501)" = "2 4 5 6" ] && [ ! -e "$H_SERVICE/temp/Executions/501" ] &&
-    [ "$(delivery_db "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501" 2> /dev/null)" = 0 ] &&
-    [ "$(delivery_db "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501" 2> /dev/null)" = 0 ] &&
+    [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501" 2> /dev/null)" = 0 ] &&
+    [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501" 2> /dev/null)" = 0 ] &&
     [ -n "$(delivery_log_line "Files deleted succesfully, deleting cleanup: 501 from DB")" ]
 }
 
@@ -91,8 +89,8 @@ sys.exit(0 if str(post["applicationCode"]) == "8" and post["message"] == {"cance
     wr_fail "the clean-up of 501 did not follow its run"
   [ ! -e "$temp/Executions/501" ] || wr_fail "Executions/501 is still there"
   [ ! -e "$temp/Downloads/Package/hello.sh" ] || wr_fail "Downloads/Package/hello.sh is still there"
-  [ "$(delivery_db "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_CLEANUP row of 501 is left"
-  [ "$(delivery_db "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_EXECUTION row of 501 is left"
+  [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_CLEANUP row of 501 is left"
+  [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_EXECUTION row of 501 is left"
   [ "$(stat -c '%a %u' "$temp/Executions" 2> /dev/null)" = "711 0" ] ||
     wr_fail "Executions is $(stat -c '%a %u' "$temp/Executions" 2>&1), not root 0711"
   [ "$(stat -c '%a %u' "$temp/Downloads/Package" 2> /dev/null)" = "700 0" ] ||

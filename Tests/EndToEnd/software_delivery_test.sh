@@ -13,9 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/whole_run.sh"
 . "$here/software_delivery_step.sh"
 
-scratch=$(mktemp -d)
+# Below the test's own root (the launcher sets KORVEL_ROOT), as everything the run writes.
+scratch=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/delivery-XXXXXX")
 finish() { rm -rf "$scratch"; wr_finish; }
-trap finish EXIT
+trap 'rm -rf "$scratch"' EXIT
 delivery_scenario "$WR_SCENARIO_DEFAULT" "$scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
 WR_PLUGIN="$WR_PLUGIN $DELIVERY_PLUGIN"
 whole_run_init "$bin" "$scratch/scenario.json" || { echo "FAIL: the peers did not start"; exit 1; }

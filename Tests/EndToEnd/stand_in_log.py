@@ -8,6 +8,8 @@ end-to-end steps:
                                                  is the Base64 "message" field, decoded
     stand_in_log.py LOG held                    the decoded message of the post whose answer was held
     stand_in_log.py LOG count ROUTE_TEXT        how many requests the route got
+    stand_in_log.py LOG results PRODUCT         the decoded message of each task result ("actionCode" 2)
+                                                 of that product posted to "/processMessage", one a line
     stand_in_log.py LOG uploads                 "<accepted count> <sha256>" per distinct upload payload
     stand_in_log.py LOG first-register          the body of the first "/register" request
     stand_in_log.py LOG register-bodies         the bodies of every "/register" request, one a line
@@ -89,6 +91,17 @@ def main():
                 print(message_of(entry))
                 return 0
         return 1
+    elif question == "results":
+        for entry in entries(path):
+            try:
+                body = json.loads(entry.get("body") or "")
+            except ValueError:
+                continue
+            if entry.get("method") != "POST" or not entry.get("target", "").endswith("/processMessage"):
+                continue
+            if str(body.get("applicationCode")) != sys.argv[3] or str(body.get("actionCode")) != "2":
+                continue
+            print(message_of(entry))
     elif question == "count":
         print(sum(1 for e in entries(path) if "event" not in e and sys.argv[3] in e.get("answer", "")))
     elif question == "uploads":

@@ -14,7 +14,12 @@
 #                                          machine (machine.sh; the probe $WR_PROBE, the bin folder's by
 #                                          default; $WR_MACHINE_SERIAL the image's serials when set)
 #   whole_run_start [SECONDS]              starts the service (service-nosvc) in its namespace, in the
-#                                          background, for at most SECONDS (600 by default)
+#                                          background, for at most SECONDS (600 by default). With
+#                                          WR_USER_PROGRAM=1 the user program (user-mode) runs beside it as
+#                                          the account 65534, started once the service's IPC queues and its
+#                                          profile copy for the user processes ("agent_config.bin") exist (output in
+#                                          $H_ROOT/user.stdout and .stderr, pid in $H_ROOT/wr-user-started),
+#                                          and ended before the service
 #   whole_run_stop                         SIGTERM to the service, then waits for the namespace to end
 #   whole_run_kill                         SIGKILL to the service, then waits for the namespace to end
 #   whole_run_cleanup                      the service killed, the peers stopped, the root removed (unless
@@ -105,13 +110,20 @@ whole_run_start() {
   harness_run "$((bound + 40))" '
 agent_start service-nosvc
 echo "$AGENT_PID" > "$H_ROOT/wr-started"
-tenths=0
+tenths=0 user=
 while kill -0 "$AGENT_PID" 2> /dev/null && [ "$(ps -o stat= -p "$AGENT_PID" | cut -c1)" != Z ]; do
   [ -e "$H_ROOT/wr-kill" ] && { agent_signal KILL; break; }
   [ -e "$H_ROOT/wr-stop" ] && break
   [ $tenths -ge '"$((bound * 10))"' ] && break
+  if [ "${WR_USER_PROGRAM:-0}" = 1 ] && [ -z "$user" ] && [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ] &&
+    [ -s "$H_BIN/agent_config.bin" ]; then
+    user_program_start
+    user=$!
+    echo "$user" > "$H_ROOT/wr-user-started"
+  fi
   sleep 0.1; tenths=$((tenths + 1))
 done
+[ -n "$user" ] && user_program_stop "$user"
 agent_stop 30
 ' > "$H_ROOT/wr-namespace.out" 2>&1 &
   WR_NAMESPACE_PID=$!

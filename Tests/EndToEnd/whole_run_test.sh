@@ -14,8 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/whole_run.sh"
 . "$here/whole_run_checks.sh"
 E2E_MQTT=${E2E_MQTT:-1}
-check() { local what=$1; shift; "$@" || wr_fail "$what"; }
-
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
 trap wr_finish EXIT
 wr_start_first_run
