@@ -46,6 +46,9 @@ std::string PlistArrays(std::size_t depth) {
 std::string Brackets23776() { return std::string(23776, '[') + "\n"; }
 std::string Tags43828() { return Repeat("<a>", 43828) + "\n"; }
 std::string Tags131284() { return Repeat("<a>", 131284) + "\n"; }
+// The property-list fuzzer's: a quote in an element name ("<d\">"), which hid the rest from a scan
+// that took every quote in a tag for an attribute value.
+std::string QuoteInName131284() { return "<plist><d\">" + Tags131284(); }
 
 TEST(NestingLimit, JsonScanCountsOnlyStructure) {
     const std::string deep = JsonArrays(NestingLimit::MAX_DEPTH + 1);
@@ -71,27 +74,74 @@ TEST(NestingLimit, JsonScanCountsOnlyStructure) {
     EXPECT_EQ(NestingLimit::FindTooDeepJson("[[][]]", 2), NONE);
 }
 
+// What both XML scans agree on: well-formed XML, and what both readers end the same way.
 TEST(NestingLimit, XmlScanCountsOnlyElements) {
-    const std::string opened = Repeat("<a>", NestingLimit::MAX_DEPTH);
-    const std::string pieces[] = {"<!-- <a><a><a> -->", "<![CDATA[<a><a><a>]]>",
-                                  "<?pi <a><a> ?>",     "<b/>",
-                                  "<b x=\"/\" y='>'/>", "<!DOCTYPE p [<!ELEMENT a (#PCDATA)> <!ENTITY e \"<a>\">]>",
-                                  "<b attr=\"<a>\"/>"};
-    for (const std::string& piece : pieces) {
-        SCOPED_TRACE(piece);
-        // Each of these adds no level, wherever it stands.
-        EXPECT_EQ(NestingLimit::FindTooDeepXml(piece + opened + piece), NONE);
-        EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + piece + "<c>"), opened.size() + piece.size());
+    using Scan = std::size_t (*)(std::string_view, std::size_t);
+    for (const Scan scan : {&NestingLimit::FindTooDeepXml, &NestingLimit::FindTooDeepPropertyTreeXml}) {
+        SCOPED_TRACE(scan == &NestingLimit::FindTooDeepXml ? "conforming" : "property tree");
+        const auto find = [scan](std::string_view text, std::size_t limit = NestingLimit::MAX_DEPTH) {
+            return scan(text, limit);
+        };
+        const std::string opened = Repeat("<a>", NestingLimit::MAX_DEPTH);
+        const std::string pieces[] = {"<!-- <a><a><a> -->", "<![CDATA[<a><a><a>]]>",
+                                      "<?pi <a><a> ?>",     "<b/>",
+                                      "<b x=\"/\" y='>'/>", "<!DOCTYPE p [<!ELEMENT a (#PCDATA)> <!ENTITY e \"<a>\">]>",
+                                      "<b attr=\"<a>\"/>"};
+        for (const std::string& piece : pieces) {
+            SCOPED_TRACE(piece);
+            // Each of these adds no level, wherever it stands.
+            EXPECT_EQ(find(piece + opened + piece), NONE);
+            EXPECT_EQ(find(opened + piece + "<c>"), opened.size() + piece.size());
+        }
+        EXPECT_EQ(find(opened + "</a><c>"), NONE);
+        // A declaration ends at its first ">" whatever quotes or brackets it holds, as the readers end
+        // one they do not know (the fuzzer's input hid its elements behind "<!x [" and a lone quote).
+        const std::string declaration = "<!x [\"]>";
+        EXPECT_EQ(find(declaration + opened + "<c>"), declaration.size() + opened.size());
+        EXPECT_EQ(find("<a><b></b><b><c>", 2), 13u);
+        EXPECT_EQ(find("<a><!-- unterminated <b><c>", 1), NONE);
+        EXPECT_EQ(find("text < 3 and <a", 1), NONE);
+        EXPECT_EQ(find(Tags43828()), NestingLimit::MAX_DEPTH * 3);
     }
-    EXPECT_EQ(NestingLimit::FindTooDeepXml(opened + "</a><c>"), NONE);
-    // A declaration ends at its first ">" whatever quotes or brackets it holds, as the readers end
-    // one they do not know (the fuzzer's input hid its elements behind "<!x [" and a lone quote).
-    const std::string declaration = "<!x [\"]>";
-    EXPECT_EQ(NestingLimit::FindTooDeepXml(declaration + opened + "<c>"), declaration.size() + opened.size());
-    EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><b></b><b><c>", 2), 13u);
-    EXPECT_EQ(NestingLimit::FindTooDeepXml("<a><!-- unterminated <b><c>", 1), NONE);
-    EXPECT_EQ(NestingLimit::FindTooDeepXml("text < 3 and <a", 1), NONE);
-    EXPECT_EQ(NestingLimit::FindTooDeepXml(Tags43828()), NestingLimit::MAX_DEPTH * 3);
+}
+
+// The two readers differ where the text is no well-formed XML: each scan follows its own reader, so
+// neither misses a level its reader builds.
+TEST(NestingLimit, EachXmlScanFollowsItsReader) {
+    const std::string opened = Repeat("<a>", NestingLimit::MAX_DEPTH);
+    struct Case {
+        std::string name;
+        std::string text;
+        std::size_t conforming;    // FindTooDeepXml
+        std::size_t propertyTree;  // FindTooDeepPropertyTreeXml
+    };
+    const std::string subsetEndTags = "<!DOCTYPE x [</a></a></a>]>";
+    const std::string literalComment = "<!DOCTYPE p [<!ENTITY e \"a>b<!--\">]>";
+    const std::string bracketComment = "<!DOCTYPE x [ > <!-- ]>";
+    const std::string quoteInName = "<a\"b>", quoteInAttributeName = "<a b\"='v'>", value = "<a b='>\"<a>'>";
+    // Where one element opened before `opened` makes its last tag the first one too deep.
+    const auto lastOf = [&](const std::string& prefix) { return prefix.size() + opened.size() - 3; };
+    const std::vector<Case> cases = {
+        // End tags inside an internal subset close nothing, for either reader.
+        {"SubsetEndTags", opened + subsetEndTags + "<c>", opened.size() + subsetEndTags.size(),
+         opened.size() + subsetEndTags.size()},
+        // A literal of the subset may hold ">" and "<!--".
+        {"SubsetLiteral", literalComment + opened + "<c>", literalComment.size() + opened.size(),
+         literalComment.size() + opened.size()},
+        // The property-tree reader ends the subset at the bracket that balances the count and reads
+        // on; a conforming reader is still inside a comment of the subset.
+        {"BracketCount", bracketComment + opened + "<c> -->", NONE, bracketComment.size() + opened.size()},
+        // The property-tree reader takes a quote as part of a name; a conforming reader fails there.
+        {"QuoteInElementName", quoteInName + opened + "\"", NONE, lastOf(quoteInName)},
+        {"QuoteInAttributeName", quoteInAttributeName + opened + "\"", NONE, lastOf(quoteInAttributeName)},
+        // A quote that is an attribute value hides its ">" and "<" from both.
+        {"AttributeValue", value + opened, lastOf(value), lastOf(value)},
+    };
+    for (const auto& [name, text, conforming, propertyTree] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(NestingLimit::FindTooDeepXml(text), conforming);
+        EXPECT_EQ(NestingLimit::FindTooDeepPropertyTreeXml(text), propertyTree);
+    }
 }
 
 // One parser entry point: whether it read the text (true) or refused it with its usual error (false).
@@ -122,6 +172,7 @@ TEST_P(NestingLimitEntryPoint, RefusesTheInputsThatRanOutOfStack) {
     } else {
         EXPECT_FALSE(GetParam().reads(Tags43828()));
         EXPECT_FALSE(GetParam().reads(Tags131284()));
+        EXPECT_FALSE(GetParam().reads(QuoteInName131284()));
     }
 }
 

@@ -18,9 +18,15 @@ public:
 
     /// Offset of the first "[" or "{" nested deeper than `limit` (strings skipped), or npos.
     static std::size_t FindTooDeepJson(std::string_view text, std::size_t limit = MAX_DEPTH);
-    /// Offset of the first element start tag nested deeper than `limit`, or npos. Comments, CDATA
-    /// sections, processing instructions, declarations and quoted attribute values are skipped.
+    /// Offset of the first element start tag nested deeper than `limit`, or npos, as a conforming
+    /// XML reader (wxWidgets' XML document) reads the text. Comments, CDATA sections, processing
+    /// instructions, declarations, the document type's internal subset and quoted attribute values
+    /// are skipped.
     static std::size_t FindTooDeepXml(std::string_view text, std::size_t limit = MAX_DEPTH);
+    /// The same as boost's property-tree XML reader reads the text, which takes quotes in element
+    /// and attribute names, a document type declaration inside an element, and skips an internal
+    /// subset by counting brackets: each reader's scan follows that reader's rules.
+    static std::size_t FindTooDeepPropertyTreeXml(std::string_view text, std::size_t limit = MAX_DEPTH);
 
     /// The error text of a refused document.
     static std::string Message();
