@@ -43,7 +43,7 @@ delivery_501_done() {
 }
 
 delivery_step_check() {
-  local bound=${1:-180} digest statuses line ran inventory message strings temp
+  local bound=${1:-180} digest statuses line ran started inventory message strings temp
   temp=$H_SERVICE/temp
   # The fixture and the record the scenario serves for it must agree, or the run checks nothing.
   digest=$(sha256sum "$DELIVERY_FILES/hello.sh" | cut -d' ' -f1)
@@ -73,19 +73,22 @@ sys.exit(0 if str(post["applicationCode"]) == "8" and post["message"] == {"cance
   [ -z "$strings" ] || wr_fail "values of 501's reports that are not strings: $strings"
   delivery_check message 501 6 | grep -qF "hello one two" || wr_fail "the \"6\" report of 501 does not carry the output of \"one two\": $(delivery_check message 501 6)"
 
-  # The run asks for an incremental inventory, and the asset-inventory module takes it.
+  # The run asks for an incremental inventory, and the asset-inventory module takes it. The module
+  # logs "triggering" after it has handed the request on, so the throttle's line may come first: it
+  # is looked for after the start of 501's run.
   ran=$(delivery_log_line "Package executed successfully, triggering incremental inventory")
+  started=$(delivery_log_line "About to execute project with execution id 501")
   if [ -z "$ran" ]; then
     wr_fail "no \"Package executed successfully, triggering incremental inventory\""
   else
-    inventory=$(delivery_log_line "TABULO incremental inventory execution will be in" "$ran")
-    [ -n "$inventory" ] || inventory=$(delivery_log_line "executing TABULO incremental inventory." "$ran")
+    inventory=$(delivery_log_line "TABULO incremental inventory execution will be in" "$started")
+    [ -n "$inventory" ] || inventory=$(delivery_log_line "executing TABULO incremental inventory." "$started")
     [ -n "$inventory" ] || wr_fail "the asset-inventory module did not answer the incremental inventory"
   fi
 
   # The clean-up of the completed execution: at once, not days later.
   line=$(delivery_log_line "Files deleted succesfully, deleting cleanup: 501 from DB")
-  [ -n "$line" ] && [ -n "$ran" ] && [ "$line" -gt "$(delivery_log_line "About to execute project with execution id 501")" ] ||
+  [ -n "$line" ] && [ -n "$ran" ] && [ "$line" -gt "$started" ] ||
     wr_fail "the clean-up of 501 did not follow its run"
   [ ! -e "$temp/Executions/501" ] || wr_fail "Executions/501 is still there"
   [ ! -e "$temp/Downloads/Package/hello.sh" ] || wr_fail "Downloads/Package/hello.sh is still there"
