@@ -105,6 +105,35 @@ TEST(MacXMLToJSONParser, RepeatedKeys) {
     EXPECT_EQ(out.count("a"), 2u);
 }
 
+// A key is a path with "." between its parts; an empty part (an empty key, or one that starts or
+// ends with "." or holds "..") is a child with the empty name, as any other part is a child of its
+// name. The tree's own put asserted on an empty last part.
+TEST(MacXMLToJSONParser, KeysWithEmptyParts) {
+    pt::ptree out;
+    MacXMLToJSONParser parser(
+        Plist("<dict><key></key><string>empty</string><key>end.</key><integer>7</integer>"
+              "<key>.start</key><true/><key>a..b</key><real>1.5</real><key>list.</key><array><string>x</string></array>"
+              "<key>list.</key><array/><key>sub.</key><dict><key>k</key><string>v</string></dict>"
+              "<key>end.</key><string>again</string></dict>"),
+        out);
+    parser.ParseDict("plist.dict");
+    const auto only = [](const pt::ptree& tree, const std::string& name) -> const pt::ptree& {
+        EXPECT_EQ(tree.count(name), 1u) << name;
+        return tree.find(name)->second;
+    };
+    // The empty key and ".start" share the first child named "".
+    const pt::ptree& empty = only(out, "");
+    EXPECT_EQ(empty.data(), "empty");
+    EXPECT_EQ(only(empty, "start").data(), "true");
+    // A repeated scalar key replaces its value; a repeated array key adds a second child.
+    EXPECT_EQ(only(only(out, "end"), "").data(), "again");
+    EXPECT_EQ(only(only(only(out, "a"), ""), "b").data(), "1.5");
+    const pt::ptree& list = only(out, "list");
+    ASSERT_EQ(list.count(""), 2u);
+    EXPECT_EQ(list.begin()->second.size(), 1u);
+    EXPECT_EQ(only(only(only(out, "sub"), ""), "k").data(), "v");
+}
+
 TEST(MacXMLToJSONParser, Errors) {
     EXPECT_EQ(ThrownMessage(Plist("<array><string>a</string></array>"), "plist.dict"),
               "XML does not contain main tags");

@@ -11,6 +11,28 @@ namespace Korvel::Common {
 
 namespace pt = boost::property_tree;
 
+namespace {
+
+// The node at a dictionary key read as a path with "." as the separator: each part below the first
+// child of that name, created where there is none, and the last part a new child when `add` is set.
+// The tree's own put and add_child do the same, but assert on an empty last part (an empty key, or
+// one that ends with "."), which tool output can hold.
+pt::ptree& NodeAtKey(pt::ptree& target, const std::string& key, bool add) {
+    pt::ptree* node = &target;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = key.find('.', start);
+        const bool last = dot == std::string::npos;
+        std::string part = key.substr(start, last ? std::string::npos : dot - start);
+        const auto found = add && last ? node->not_found() : node->find(part);
+        node = found == node->not_found() ? &node->push_back({std::move(part), pt::ptree()})->second : &found->second;
+        if (last) return *node;
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
 MacXMLToJSONParser::MacXMLToJSONParser(const std::string& text, pt::ptree& output) : _output(output) {
     // The lines from the first one that starts with "<", each without its line break (and a carriage
     // return before it), joined with line feeds: a value written over several lines keeps them.
@@ -83,24 +105,27 @@ void MacXMLToJSONParser::LoadXMLData(const pt::ptree& dict, pt::ptree& target) {
             if (name == "key") key = value.data();
             continue;
         }
-        const pt::ptree::path_type path(*key, '.');
+        const std::string path = std::move(*key);
         key.reset();
         if (name == "string" || name == "date" || name == "data") {
-            target.put(path, value.data());
+            NodeAtKey(target, path, false).put_value(value.data());
         } else if (name == "real") {
-            target.put(path, value.get_value<double>());
+            // Converted before the node is made: a text that is no number adds nothing.
+            const auto number = value.get_value<double>();
+            NodeAtKey(target, path, false).put_value(number);
         } else if (name == "integer") {
-            target.put(path, value.get_value<std::int64_t>());
+            const auto number = value.get_value<std::int64_t>();
+            NodeAtKey(target, path, false).put_value(number);
         } else if (name == "true" || name == "false") {
-            target.put(path, name);
+            NodeAtKey(target, path, false).put_value(name);
         } else if (name == "array") {
             pt::ptree array;
             for (const auto& child : value) InsertValue(child, array);
-            target.add_child(path, pt::ptree()).swap(array);
+            NodeAtKey(target, path, true).swap(array);
         } else if (name == "dict") {
             pt::ptree sub;
             LoadXMLData(value, sub);
-            target.add_child(path, pt::ptree()).swap(sub);
+            NodeAtKey(target, path, true).swap(sub);
         } else {
             throw std::logic_error("Unknow tag");
         }
