@@ -66,7 +66,31 @@ function(korvel_speed_up_library target)
   endif()
   if(KORVEL_LIBRARY_UNITY_BUILD)
     _korvel_unity_batches(${target} ${KORVEL_LIBRARY_UNITY_BATCH_SIZE})
+    # The list is written once the folder is read whole: a source may be kept out of the batches
+    # after this call.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _korvel_write_unity_sources [[${target}]])")
   endif()
+endfunction()
+
+# <build>/unity-sources/<target>.txt: the sources of a unity-built library that share its batches, one
+# absolute path a line, for scripts/check-unity.sh.
+function(_korvel_write_unity_sources target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(batched "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}" OUTPUT_VARIABLE path)
+    get_source_file_property(skipped "${path}" SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skipped)
+      list(APPEND batched "${path}")
+    endif()
+  endforeach()
+  list(SORT batched)
+  list(JOIN batched "\n" text)
+  file(WRITE "${CMAKE_BINARY_DIR}/unity-sources/${target}.txt" "${text}\n")
 endfunction()
 
 # A precompiled header is valid only for the compile options it was made with, so every test binary
