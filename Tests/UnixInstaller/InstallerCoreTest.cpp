@@ -187,7 +187,8 @@ TEST(InstallerTextTest, TheLogMasksThePasswordOfEveryUrl) {
         {"https://u:p@ss@h/x", "https://u:****@h/x"},
         {"https://u:secret@h\nhttps://w:x@y", "https://u:****@h\nhttps://w:****@y"},
         // No password to mask: only a user, an empty password, a port, an "@" after the authority.
-        {"https://u@h/x https://u:@h https://h:443/x https://h/x:y@z", "https://u@h/x https://u:@h https://h:443/x https://h/x:y@z"},
+        {"https://u@h/x https://u:@h https://h:443/x https://h/x:y@z",
+         "https://u@h/x https://u:@h https://h:443/x https://h/x:y@z"},
         {"no url: a:b@c ://", "no url: a:b@c ://"},
     };
     for (const auto& c : cases) EXPECT_EQ(KorvelUtils::MaskUrlPasswords(c.text), c.masked) << c.text;

@@ -175,7 +175,9 @@ TEST_F(InstallerMainWindowTest, TheElevatedRunGetsTheUrlAndTheLogItsPasswordMask
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("Command to elevate: '" + Program() + "' 'run' 'https://u:****@node/Conserver' '42'\n"));
     EXPECT_THAT(log, HasSubstr("Elevating command: '" + Program() + "' 'run' 'https://u:****@node/Conserver' '42'\n"));
-    EXPECT_THAT(log, HasSubstr("Result from elevation command: script got AGENT_SERVER_ADDRESS=https://u:****@node/Conserver\n"));
+    EXPECT_THAT(
+        log,
+        HasSubstr("Result from elevation command: script got AGENT_SERVER_ADDRESS=https://u:****@node/Conserver\n"));
     EXPECT_THAT(log, Not(HasSubstr("secret")));
 }
 

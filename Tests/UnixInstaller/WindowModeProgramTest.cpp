@@ -77,7 +77,8 @@ TEST_F(WindowModeProgramTest, TheMainWindowInstallsThroughTheRealProgramAndScrip
     EXPECT_EQ(Boxes()[0].text, "Installation is successful with version 9.25.2.2");
     EXPECT_EQ(Read(VersionFile()), "9.25.2.2");
     EXPECT_THAT(Log(), HasSubstr("Result from elevation command: Running command:\n"));
-    EXPECT_THAT(Read(root.Root() / "installer-argv"), HasSubstr("AGENT_SERVER_ADDRESS=https://u:secret@node/Conserver"));
+    EXPECT_THAT(Read(root.Root() / "installer-argv"),
+                HasSubstr("AGENT_SERVER_ADDRESS=https://u:secret@node/Conserver"));
     EXPECT_THAT(Log(), HasSubstr("'AGENT_SERVER_ADDRESS=https://u:****@node/Conserver'"));
     EXPECT_THAT(Log(), Not(HasSubstr("secret")));
 }

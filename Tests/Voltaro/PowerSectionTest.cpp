@@ -3,9 +3,9 @@
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Voltaro/VoltaroTesting.h"
 
+#include <wx/debug.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <wx/debug.h>
 
 #include <random>
 #include <sstream>
@@ -108,23 +108,26 @@ TEST_F(PowerSectionTest, AChangeSplitsItsHourAndTheLastRowLastsToNow) {
 
 TEST_F(PowerSectionTest, WithoutALastRequestTheDaysStartAtTheTrack) {
     // -1 is the store's "no request on record"; no date of the date library may be made from it.
-    int assertions = 0;
-    static int* counted = nullptr;
-    counted = &assertions;
-    const wxAssertHandler_t previous =
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {
-            ++*counted;
-        });
-    Now(MONDAY + 12 * HOUR + 30 * MINUTE);
-    for (const long lastRequest : {-1L, -1000L * 86400}) {
-        const auto days = Energy(EveryHour(1, 7), lastRequest,
-                                 {Row(3, MONDAY + 12 * HOUR), Row(2, MONDAY + 11 * HOUR)});
-        ASSERT_EQ(days.size(), 1u) << lastRequest;
-        EXPECT_EQ(days[0].date, MONDAY);
-        EXPECT_EQ(Hours(days[0]), (std::vector<Hour>{{MONDAY + 11 * HOUR, 60, 0, 0, 7}, {MONDAY + 12 * HOUR, 0, 30, 0, 7}}))
-            << lastRequest;
+    static int assertions = 0;
+    assertions = 0;
+    struct CountedAssertions {
+        wxAssertHandler_t previous = wxSetAssertHandler(
+            [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++assertions; });
+        ~CountedAssertions() { wxSetAssertHandler(previous); }
+    };
+    {
+        const CountedAssertions counting;
+        Now(MONDAY + 12 * HOUR + 30 * MINUTE);
+        for (const long lastRequest : {-1L, -1000L * 86400}) {
+            const auto days =
+                Energy(EveryHour(1, 7), lastRequest, {Row(3, MONDAY + 12 * HOUR), Row(2, MONDAY + 11 * HOUR)});
+            ASSERT_EQ(days.size(), 1u) << lastRequest;
+            EXPECT_EQ(days[0].date, MONDAY);
+            EXPECT_EQ(Hours(days[0]),
+                      (std::vector<Hour>{{MONDAY + 11 * HOUR, 60, 0, 0, 7}, {MONDAY + 12 * HOUR, 0, 30, 0, 7}}))
+                << lastRequest;
+        }
     }
-    wxSetAssertHandler(previous);
     EXPECT_EQ(assertions, 0);
 }
 
