@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string>
+#include "Base/Common/Util/HostFileName.h"
 
 namespace Korvel::Tabulo {
 
-/// The computer name as a part of a file name: "/" and NUL become "_", so the file stays inside
-/// its folder, and an empty name becomes "unknown". UTF-8 bytes are kept as they are.
-std::string HostFileName(std::string host);
+/// The module's files are named with the shared library's host file name.
+using Korvel::Common::HostFileName;
 
 }  // namespace Korvel::Tabulo

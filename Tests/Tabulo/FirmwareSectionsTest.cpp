@@ -106,9 +106,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RomSizeTest,
                                          RomCase{"v32_FF_word_cut_off", 3, 2, 0xff, std::nullopt, 0}),
                          [](const testing::TestParamInfo<RomCase>& info) { return info.param.name; });
 
-TEST_F(FirmwareSectionsTest, ReleaseDatesAreLocalMidnightWithoutDaylightSaving) {
-    const ScopedTimeZone zone;
-    EXPECT_EQ(BiosSection::ReleaseDate("03/15/2019"), 1552626000);
+TEST_F(FirmwareSectionsTest, ReleaseDatesAreLocalMidnightInSummerAndWinter) {
+    const ScopedTimeZone zone;  // EST5EDT: summer time from 10 March to 3 November 2019
+    EXPECT_EQ(BiosSection::ReleaseDate("03/15/2019"), 1552622400);  // 04:00 UTC
+    EXPECT_EQ(BiosSection::ReleaseDate("07/15/2019"), 1563163200);  // 04:00 UTC
+    EXPECT_EQ(BiosSection::ReleaseDate("01/15/2019"), 1547528400);  // 05:00 UTC
+    EXPECT_EQ(BiosSection::ReleaseDate("03/10/2019"), 1552194000);  // the change happens at 02:00
     EXPECT_EQ(BiosSection::ReleaseDate("03/15/19"), BiosSection::ReleaseDate("03/15/1919"));
     for (const char* other : {"2019-03-15", "", "13/01/2019", "03/15/2019 ", "3/15"})
         EXPECT_EQ(BiosSection::ReleaseDate(other), 0) << other;
@@ -123,7 +126,7 @@ TEST_F(FirmwareSectionsTest, TheFirstStructureWithAVendorFillsTheRecord) {
     const SmBiosInfo bios = Bios(builder);
     EXPECT_EQ(U8(bios.manufacturer), "Example Firmware");
     EXPECT_EQ(U8(bios.version), "476.0.0.0.0");
-    EXPECT_EQ(bios.date, 1552626000);
+    EXPECT_EQ(bios.date, 1552622400);
     EXPECT_EQ(bios.romSize, 2097152);
 }
 

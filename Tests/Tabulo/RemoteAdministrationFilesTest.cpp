@@ -1,5 +1,6 @@
 // The remote administration's file actions: list files (1002), list folders (1003), delete (1000),
 // purge by extension (1001) and the inventory documents' removal (1073).
+#include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 #include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Tabulo/RemoteAdministrationTesting.h"
@@ -99,10 +100,59 @@ TEST_F(RemoteFiles, TheRootEmptyFoldersAndClimbingAboveTheRoot) {
     const auto empty = Run(LIST_FILES, TaskWith({{"path", "/Users/alice/docs/sub/empty"}}));
     EXPECT_EQ(Message(empty), "");
     EXPECT_EQ(empty.GetTable().CountRows(), 0u);
-    // ".." stops at the system root: here the test root, never the machine's own folders.
-    const auto top = Sorted(Cells(Run(LIST_FOLDERS, TaskWith({{"path", "/Users/../../.."}}))));
-    EXPECT_NE(std::find(top.begin(), top.end(), std::vector<std::string>{"Users"}), top.end());
-    EXPECT_EQ(std::find(top.begin(), top.end(), std::vector<std::string>{"proc"}), top.end());
+    // Below the test root a ".." is refused (it could leave the root): never the machine's own
+    // folders, and nothing removed.
+    for (const char* climbing : {"/Users/../../..", "/Users/alice/docs/.."}) {
+        const auto folders = Run(LIST_FOLDERS, TaskWith({{"path", climbing}}));
+        EXPECT_EQ(Message(folders), "File not found") << climbing;
+        EXPECT_EQ(Cells(folders), (Rows{{"Name"}})) << climbing;
+        EXPECT_EQ(Message(Run(LIST_FILES, TaskWith({{"path", climbing}}))), "File not found") << climbing;
+    }
+    EXPECT_EQ(Message(Run(DELETE_FILE, TaskWith({{"file", "/Users/alice/docs/sub/../a.txt"}}))), "0|");
+    EXPECT_TRUE(fs::exists(docs / "a.txt"));
+}
+
+// A file-system root as the product's: every path below the test root is its own location, so a
+// server path reaches the file system unchanged (others still go below the root).
+class UnchangedPathsRoot : public Platform::IFileSystemRoot {
+public:
+    explicit UnchangedPathsRoot(fs::path root) : _root(std::move(root)), _prefixed(_root) {}
+    fs::path SystemPath(std::string_view absolutePath) const override {
+        const std::string path(absolutePath);
+        if (path.rfind(_root.string() + "/", 0) == 0) return path;
+        return _prefixed.SystemPath(absolutePath);
+    }
+
+private:
+    fs::path _root;
+    Platform::PrefixedFileSystemRoot _prefixed;
+};
+
+TEST_F(RemoteFiles, AParentAfterALinkIsTheOneTheSystemResolves) {
+    // alice's "lnk" leads to bob's deep/inner: "lnk/.." is bob's deep, not alice's own folder.
+    const fs::path alice = Platform::SystemPath("/Users/alice");
+    const fs::path deep = Platform::SystemPath("/Users/bob/deep");
+    fs::create_directories(deep / "inner");
+    fs::create_directories(deep / "beside");
+    fs::create_directory_symlink(deep / "inner", alice / "lnk");
+    WriteFile(alice / "victim.txt", "alice's");
+    WriteFile(deep / "victim.txt", "bob's");
+    auto services = Platform::Current();
+    services.fileSystemRoot = std::make_shared<UnchangedPathsRoot>(root.Root());
+    Platform::Replace(std::move(services));
+
+    const auto folders = Run(LIST_FOLDERS, TaskWith({{"path", (alice / "lnk" / "..").string()}}));
+    EXPECT_EQ(Message(folders), "");
+    EXPECT_EQ(Sorted(Cells(folders)), (Rows{{"beside"}, {"inner"}}));
+    const auto files = Cells(Run(LIST_FILES, TaskWith({{"path", (alice / "lnk" / "..").string()}})));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1][0], "victim.txt");
+    EXPECT_EQ(files[1][1], "5");
+
+    const auto removed = Run(DELETE_FILE, TaskWith({{"file", (alice / "lnk" / ".." / "victim.txt").string()}}));
+    EXPECT_EQ(Message(removed), "");
+    EXPECT_FALSE(fs::exists(deep / "victim.txt"));
+    EXPECT_EQ(ReadFile(alice / "victim.txt"), "alice's");
 }
 
 TEST_F(RemoteFiles, DeleteGivesOneDigitPerPathAndRemovesLinksNotTargets) {

@@ -138,6 +138,15 @@ TEST_F(VideoSectionTest, EachQualifyingAcceleratorGivesACardInRegistryOrder) {
     EXPECT_TRUE(root.registry->Problems().empty());
 }
 
+TEST_F(VideoSectionTest, AMemorySizeThatIsNoNumberOfMegabytesIsUnknown) {
+    // Text, a floating number, a negative number, one too large to count in bytes, and data.
+    root.registry->Load(FixturePath("ioreg/video_memory_not_a_number.json"));
+    std::list<VideoInfo> cards;
+    VideoSection().GetInfo(cards);
+    ASSERT_EQ(cards.size(), 5u);
+    for (const VideoInfo& card : cards) EXPECT_EQ(card.size, 0u) << U8(card.name);
+}
+
 TEST_F(VideoSectionTest, NoAcceleratorLeavesTheList) {
     std::list<VideoInfo> cards;
     VideoSection().GetInfo(cards);

@@ -145,6 +145,9 @@ TEST_F(InstallerFilesTest, GetCommandTakesAScriptOfTheAgentOrFailsClearly) {
         },
         std::runtime_error);
     EXPECT_THAT(Log(), HasSubstr("No SH file found in directory: " + MacOs().string() + "/"));
+    // The folder's own entries are listed first, as the system's listing gives them.
+    const std::string opened = "Directory opened successfully\n";
+    EXPECT_THAT(Log(), HasSubstr(opened + "Found file: .\nFound file: ..\n"));
     Write(MacOs() / "korvel.agent.mac.x64.9.sh", "");  // other case: not the script
     Write(MacOs() / "Korvel.Agent.Mac.x64.9.1.sh", "");
     Write(MacOs() / "Korvel.Agent.Mac.x64.9.2.sh", "");
@@ -168,6 +171,27 @@ TEST(InstallerTextTest, ShellWordsAndTheAppleScriptStatementKeepHostileValuesWho
               "do shell script \"sudo '/A/In\\\"st' 'run' 'https://h/\\\\\\\"'\\\\'''\" with administrator privileges");
     EXPECT_EQ(KorvelUtils::Trim(" \t\r\nrun \n"), "run");
     EXPECT_EQ(KorvelUtils::Trim(" \t"), "");
+}
+
+TEST(InstallerTextTest, TheLogMasksThePasswordOfEveryUrl) {
+    struct Case {
+        std::string text;
+        std::string masked;
+    };
+    const Case cases[] = {
+        {"https://u:secret@h/x", "https://u:****@h/x"},
+        {"Conserver: http://u:secret@h:8080?q=a:b@c", "Conserver: http://u:****@h:8080?q=a:b@c"},
+        {"'AGENT_SERVER_ADDRESS=https://u:se'\\''cret@h/x' 'AGENT_PROFILE_ID=42'",
+         "'AGENT_SERVER_ADDRESS=https://u:****@h/x' 'AGENT_PROFILE_ID=42'"},
+        {"'https://u:secret@h' 'https://v:other@k/'", "'https://u:****@h' 'https://v:****@k/'"},
+        {"https://u:p@ss@h/x", "https://u:****@h/x"},
+        {"https://u:secret@h\nhttps://w:x@y", "https://u:****@h\nhttps://w:****@y"},
+        // No password to mask: only a user, an empty password, a port, an "@" after the authority.
+        {"https://u@h/x https://u:@h https://h:443/x https://h/x:y@z",
+         "https://u@h/x https://u:@h https://h:443/x https://h/x:y@z"},
+        {"no url: a:b@c ://", "no url: a:b@c ://"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KorvelUtils::MaskUrlPasswords(c.text), c.masked) << c.text;
 }
 
 // ---- the values that reach a root run ----

@@ -14,6 +14,7 @@ using Korvel::UnixInstaller::InstallerMainWindow;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 /// A fake runner whose runs also create the install folder (an install that worked).
 class InstallingRunner : public FakeCommandRunner {
@@ -156,6 +157,28 @@ TEST_F(InstallerMainWindowTest, AnInstallThatMakesTheFolderSucceedsWithoutWaitin
     EXPECT_THAT(log, HasSubstr("Command to elevate: '" + Program() + "' 'run' 'https://node/Conserver' '42'\n"));
     EXPECT_THAT(log, HasSubstr("Result from elevation command: root run output\n"));
     EXPECT_THAT(log, HasSubstr("metadata change time is greater than init time: 1, "));
+}
+
+TEST_F(InstallerMainWindowTest, TheElevatedRunGetsTheUrlAndTheLogItsPasswordMasked) {
+    InstallingRunner runner(InstallFolder());
+    Korvel::UnixInstaller::InstallerPlatform own{runner, platform.root, platform.users, platform.clock,
+                                                 platform.sleeper};
+    const std::string url = "https://u:secret@node/Conserver";
+    // What the run prints may carry the URL whole (a script that echoes its arguments).
+    runner.Answer(Program() + " run " + url + " 42", "script got AGENT_SERVER_ADDRESS=" + url + "\n", 0);
+    InstallerMainWindow window(own, QString::fromStdString(Program()));
+    window.show();
+    Enter(window, "42", QString::fromStdString(url));
+    Next(window);
+    ASSERT_EQ(runner.CommandLines().size(), 1u);
+    EXPECT_THAT(runner.CommandLines().front().arguments, ElementsAre("run", url, "42"));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("Command to elevate: '" + Program() + "' 'run' 'https://u:****@node/Conserver' '42'\n"));
+    EXPECT_THAT(log, HasSubstr("Elevating command: '" + Program() + "' 'run' 'https://u:****@node/Conserver' '42'\n"));
+    EXPECT_THAT(
+        log,
+        HasSubstr("Result from elevation command: script got AGENT_SERVER_ADDRESS=https://u:****@node/Conserver\n"));
+    EXPECT_THAT(log, Not(HasSubstr("secret")));
 }
 
 TEST_F(InstallerMainWindowTest, AnUntouchedFolderFailsAfterTheTwoMinuteWait) {

@@ -30,6 +30,9 @@ protected:
         command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
         return Common::Platform::CommandRunner().Run(command, std::chrono::seconds(60));
     }
+    static Common::Platform::CommandResult RunOnHost(const std::string& program, std::vector<std::string> arguments) {
+        return Common::Platform::CommandRunner().Run({program, std::move(arguments)}, std::chrono::seconds(30));
+    }
     std::vector<std::string> ScriptArguments() const {
         const std::string recorded = Read(root.Root() / "installer-argv");
         std::vector<std::string> words;
@@ -59,6 +62,18 @@ TEST_F(ProgramRunTest, RunFormInstallsThroughTheScriptAsRoot) {
     EXPECT_THAT(log, HasSubstr("Arguments provided, running in command line mode\n"));
     EXPECT_THAT(log, HasSubstr("Command execution result: fixture install script ran\n"));
     EXPECT_THAT(log, HasSubstr("Installation process finished, exiting installer\n"));
+}
+
+TEST_F(ProgramRunTest, AUrlPasswordReachesTheScriptButNoLogLine) {
+    const std::string url = "https://u:secret@h/x";
+    const auto result = RunProgram({"run", url, "42"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_THAT(ScriptArguments(), ElementsAre("--", "AGENT_SERVER_ADDRESS=" + url, "AGENT_PROFILE_ID=42"));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("Executing command: "));
+    EXPECT_THAT(log, HasSubstr("'AGENT_SERVER_ADDRESS=https://u:****@h/x'"));
+    EXPECT_EQ(RunOnHost("grep", {"-c", "secret", LogFile().string()}).output, "0\n");
+    EXPECT_THAT(result.output, Not(HasSubstr("secret")));
 }
 
 TEST_F(ProgramRunTest, AFailingScriptGivesItsStatusAndNoVersion) {

@@ -58,7 +58,8 @@ TEST_F(WindowModeProgramTest, TheMainWindowInstallsThroughTheRealProgramAndScrip
     std::filesystem::copy_file(
         std::filesystem::path(KORVEL_FIXTURES_DIR) / "installer" / "Korvel.Agent.Mac.x64.9.fixture.sh",
         MacOs() / "Korvel.Agent.Mac.x64.9.fixture.sh");
-    Write(Resources() / "agent.config", "<url>https://node/Conserver</url>\n<profile id=\"42\"/>\n");
+    // A password in the URL goes to the script but into no log line, the elevated run's output included.
+    Write(Resources() / "agent.config", "<url>https://u:secret@node/Conserver</url>\n<profile id=\"42\"/>\n");
     // The elevated program finds this test's root the way the installed one finds "/".
     const std::string previousRoot = std::getenv("KORVEL_ROOT") ? std::getenv("KORVEL_ROOT") : "";
     ::setenv("KORVEL_ROOT", root.Root().c_str(), 1);
@@ -76,6 +77,10 @@ TEST_F(WindowModeProgramTest, TheMainWindowInstallsThroughTheRealProgramAndScrip
     EXPECT_EQ(Boxes()[0].text, "Installation is successful with version 9.25.2.2");
     EXPECT_EQ(Read(VersionFile()), "9.25.2.2");
     EXPECT_THAT(Log(), HasSubstr("Result from elevation command: Running command:\n"));
+    EXPECT_THAT(Read(root.Root() / "installer-argv"),
+                HasSubstr("AGENT_SERVER_ADDRESS=https://u:secret@node/Conserver"));
+    EXPECT_THAT(Log(), HasSubstr("'AGENT_SERVER_ADDRESS=https://u:****@node/Conserver'"));
+    EXPECT_THAT(Log(), Not(HasSubstr("secret")));
 }
 
 }  // namespace

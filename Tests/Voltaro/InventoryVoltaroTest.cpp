@@ -58,6 +58,40 @@ TEST_F(InventoryVoltaroTest, TheDocumentReachesTheOutboxZippedAndEncrypted) {
     EXPECT_EQ(Sql("SELECT value FROM DATA WHERE name = 'VOLTARO_INVENTORY'"), std::to_string(now));
 }
 
+TEST_F(InventoryVoltaroTest, AnyComputerNameGivesAnOutboxFileTheUploaderTakes) {
+    StorePolicy();
+    struct Case {
+        std::string host;
+        std::string stem;
+    };
+    const Case cases[] = {{"lab/pc", "lab_pc"}, {"", "unknown"}, {"../x", ".._x"}};
+    const std::string now = std::to_string(NowSeconds());
+    for (const auto& c : cases) {
+        root.commandRunner->Answer("scutil --get ComputerName", c.host + "\n");
+        root.hostFacts->nodeName = c.host;
+        ASSERT_TRUE(InventoryVoltaro(identification).GenerateInventoryFile()) << c.host;
+        const auto files = Files(root.ServiceDir("out"));
+        ASSERT_EQ(files, (std::vector<fs::path>{c.stem + ".jsonvoltaro-" + now + ".jsonvoltaro"})) << c.host;
+        // The uploader takes an out-folder file by what follows its last dot.
+        const std::string name = files[0].string();
+        EXPECT_EQ(name.substr(name.rfind('.')), ".jsonvoltaro") << c.host;
+        fs::remove(root.ServiceDir("out") / files[0]);
+        // Nothing written beside the agent's own folders.
+        EXPECT_EQ(Files(root.ServiceBase()), (std::vector<fs::path>{"data", "logs", "out", "temp"})) << c.host;
+    }
+}
+
+TEST_F(InventoryVoltaroTest, AnInventoryTimeThatIsNotStoredFailsTheRun) {
+    StorePolicy();
+    Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(InventoryVoltaro(identification).GenerateInventoryFile());
+    EXPECT_EQ(Logged("Unable to print VOLTARO inventory: the inventory time could not be stored"), 1u);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DATA WHERE name = 'VOLTARO_INVENTORY'"), "0");
+}
+
 TEST_F(InventoryVoltaroTest, ThePartsWithoutTracksAreLeftOut) {
     StorePolicy("voltaro/policy/no-settings.json");
     VoltaroDataSource::SetPowerStatusTable(2, 100);

@@ -3,6 +3,7 @@
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Voltaro/VoltaroTesting.h"
 
+#include <wx/debug.h>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -103,6 +104,31 @@ TEST_F(PowerSectionTest, AChangeSplitsItsHourAndTheLastRowLastsToNow) {
     EXPECT_EQ(Hours(days[0]), (std::vector<Hour>{{MONDAY + 10 * HOUR, 45, 15, 0, 5},
                                                  {MONDAY + 11 * HOUR, 0, 60, 0, 6},
                                                  {MONDAY + 12 * HOUR, 0, 30, 0, 7}}));
+}
+
+TEST_F(PowerSectionTest, WithoutALastRequestTheDaysStartAtTheTrack) {
+    // -1 is the store's "no request on record"; no date of the date library may be made from it.
+    static int assertions = 0;
+    assertions = 0;
+    struct CountedAssertions {
+        wxAssertHandler_t previous = wxSetAssertHandler(
+            [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++assertions; });
+        ~CountedAssertions() { wxSetAssertHandler(previous); }
+    };
+    {
+        const CountedAssertions counting;
+        Now(MONDAY + 12 * HOUR + 30 * MINUTE);
+        for (const long lastRequest : {-1L, -1000L * 86400}) {
+            const auto days =
+                Energy(EveryHour(1, 7), lastRequest, {Row(3, MONDAY + 12 * HOUR), Row(2, MONDAY + 11 * HOUR)});
+            ASSERT_EQ(days.size(), 1u) << lastRequest;
+            EXPECT_EQ(days[0].date, MONDAY);
+            EXPECT_EQ(Hours(days[0]),
+                      (std::vector<Hour>{{MONDAY + 11 * HOUR, 60, 0, 0, 7}, {MONDAY + 12 * HOUR, 0, 30, 0, 7}}))
+                << lastRequest;
+        }
+    }
+    EXPECT_EQ(assertions, 0);
 }
 
 TEST_F(PowerSectionTest, AnUnplannedHourHasNoRecordButItsDayStays) {

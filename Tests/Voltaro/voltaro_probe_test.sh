@@ -35,7 +35,12 @@ energy=$("$bin_probe" energy 2> "$root/energy.err") || fail "energy failed: $(ca
 [ "$(printf '%s' "$energy" | jq '[.[].timer // [] | .[]][0] | [.on, .off]' -c)" = '[30,30]' ] || fail "energy: $energy"
 grep -q "^energy seconds .* read seconds " "$root/energy.err" || fail "no timing"
 
+# The inventory keeps its time in the core's name/value table, which the service creates.
+sqlite3 "$database" "CREATE TABLE IF NOT EXISTS DATA (id INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL UNIQUE,
+  value TEXT NOT NULL)"
 "$bin_probe" inventory > /dev/null || fail "inventory failed"
+stored_time=$(sqlite3 "$database" "SELECT value FROM DATA WHERE name = 'VOLTARO_INVENTORY'")
+[ "$stored_time" -ge "$now" ] || fail "inventory time: $stored_time"
 outbox=$(ls "$service/out"/*.jsonvoltaro)
 case "$(basename "$outbox")" in *.jsonvoltaro-[0-9]*.jsonvoltaro) ;; *) fail "outbox name: $outbox" ;; esac
 kdf=$(probe_agent_kdf)

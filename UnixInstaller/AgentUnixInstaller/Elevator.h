@@ -7,14 +7,16 @@
 
 namespace Korvel::UnixInstaller {
 
-/// Runs a program with root rights. Here the command runner starts the argv as user id 0 (which only
-/// a root caller may); on macOS the same argv goes into the statement that osascript runs after the
-/// system's authentication prompt.
+/// Runs a program with root rights: the command runner starts the argv as user id 0, which works only
+/// for a caller that is already root. No authentication prompt is shown and osascript is never run;
+/// the statement that an elevation through it would take is built by AppleScriptStatement, which
+/// nothing in the program calls.
 class Elevator {
 public:
     explicit Elevator(InstallerPlatform& platform) : _platform(platform) {}
 
-    /// Runs argv (program first) as root, at most the platform's run bound; blocks until it ends.
+    /// Runs argv (program first) as user id 0, at most the platform's run bound; blocks until it ends.
+    /// For a caller that is not root the switch of user is refused and nothing runs.
     Platform::CommandResult Elevate(const std::vector<std::string>& argv);
 
     /// The AppleScript statement that runs argv with sudo and administrator privileges.

@@ -1,5 +1,7 @@
 #include "UnixInstaller/AgentUnixInstaller/FileLogger.h"
 
+#include "UnixInstaller/AgentUnixInstaller/KorvelUtils.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +107,7 @@ std::ostream& FileLogger::GetStream() {
     return state.stream ? *state.stream : std::cout;
 }
 
-void FileLogger::Line(const std::string& text) { GetStream() << text << std::endl; }
+// A server URL may carry a password, also inside a command line or a child's output.
+void FileLogger::Line(const std::string& text) { GetStream() << KorvelUtils::MaskUrlPasswords(text) << std::endl; }
 
 }  // namespace Korvel::UnixInstaller

@@ -14,7 +14,7 @@ public:
     static void Use(const Korvel::Common::Platform::IFileSystemRoot& root);
     /// The log stream, opened at first use; single-threaded like the rest of the installer.
     static std::ostream& GetStream();
-    /// Writes one line and flushes it.
+    /// Writes one line, the password of every URL in it masked, and flushes it.
     static void Line(const std::string& text);
 };
 

@@ -56,6 +56,8 @@ std::string Installer::GetCommand() {
         FileLogger::Line("Unable to open directory: " + _execPath);
     } else {
         FileLogger::Line("Directory opened successfully");
+        // The folder's own entries come first in a listing of the system's; the iterator leaves them out.
+        for (const char* own : {".", ".."}) FileLogger::Line(std::string("Found file: ") + own);
         for (const auto& entry : entries) {
             const std::string name = entry.path().filename().string();
             FileLogger::Line("Found file: " + name);
@@ -141,7 +143,8 @@ int Installer::RunScript(const std::vector<std::string>& arguments) {
 
     const std::string line = KorvelUtils::ShellLine(argv);
     FileLogger::Line("Command with arguments constructed: " + line);
-    std::cout << "Running command:" << std::endl << line << std::endl;
+    // The window's run logs this output: the URL's password is masked here too.
+    std::cout << "Running command:" << std::endl << KorvelUtils::MaskUrlPasswords(line) << std::endl;
     FileLogger::Line("Executing command: " + line);
 
     const auto root = _platform.users.ById(0);

@@ -1,9 +1,11 @@
 #include "UnixInstaller/AgentUnixInstaller/KorvelUtils.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace Korvel::UnixInstaller {
@@ -56,6 +58,48 @@ std::string KorvelUtils::AppleScriptEscape(const std::string& text) {
         escaped += character;
     }
     return escaped;
+}
+
+namespace {
+
+constexpr std::string_view SCHEME_END = "://";
+constexpr std::string_view QUOTE_IN_SHELL_WORD = "'\\''";
+constexpr std::string_view PASSWORD_MASK = "****";
+
+// The end of the authority that starts at `at`: the first "/", "?" or "#", or a character that ends a
+// URL in running text (a blank, a quote that is not one written inside a shell word, angle brackets).
+std::size_t AuthorityEnd(const std::string& text, std::size_t at) {
+    while (at < text.size()) {
+        const char character = text[at];
+        if (character == '\'') {
+            if (text.compare(at, QUOTE_IN_SHELL_WORD.size(), QUOTE_IN_SHELL_WORD) != 0) break;
+            at += QUOTE_IN_SHELL_WORD.size();
+            continue;
+        }
+        if (character == '/' || character == '?' || character == '#' || character == '"' || character == '<' ||
+            character == '>' || character == '`' || std::isspace(static_cast<unsigned char>(character)))
+            break;
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string KorvelUtils::MaskUrlPasswords(const std::string& text) {
+    std::string masked = text;
+    for (std::size_t scheme = masked.find(SCHEME_END); scheme != std::string::npos;
+         scheme = masked.find(SCHEME_END, scheme + SCHEME_END.size())) {
+        const std::size_t start = scheme + SCHEME_END.size();
+        const std::size_t end = AuthorityEnd(masked, start);
+        // The user information ends at the authority's last "@"; its password follows its first ":".
+        const std::size_t at = masked.rfind('@', end == start ? start : end - 1);
+        if (at == std::string::npos || at < start || at >= end) continue;
+        const std::size_t colon = masked.find(':', start);
+        if (colon == std::string::npos || colon >= at || colon + 1 == at) continue;
+        masked.replace(colon + 1, at - colon - 1, PASSWORD_MASK);
+    }
+    return masked;
 }
 
 }  // namespace Korvel::UnixInstaller

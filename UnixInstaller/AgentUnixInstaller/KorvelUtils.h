@@ -20,6 +20,9 @@ public:
     static std::string ShellLine(const std::vector<std::string>& words);
     /// Text for an AppleScript string literal: backslashes and double quotes escaped.
     static std::string AppleScriptEscape(const std::string& text);
+    /// The text with the password of every URL in it ("scheme://user:password@host") replaced by
+    /// "****", also inside a shell word (where a quote is written '\''), for the log.
+    static std::string MaskUrlPasswords(const std::string& text);
 };
 
 }  // namespace Korvel::UnixInstaller

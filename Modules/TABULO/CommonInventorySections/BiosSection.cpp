@@ -46,7 +46,8 @@ std::int64_t BiosSection::ReleaseDate(const std::string& text) {
     const int year = std::stoi(parts[3].str());
     fields.tm_year = (parts[3].length() == 2 ? 1900 + year : year) - 1900;
     if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday < 1 || fields.tm_mday > 31) return 0;
-    fields.tm_isdst = 0;
+    // Midnight of that day in the zone's own season: the system tells whether summer time applies.
+    fields.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&fields);
     return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
 }

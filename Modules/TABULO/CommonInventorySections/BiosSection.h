@@ -28,8 +28,8 @@ public:
     /// (none when the structure is too short to hold it); 0 for the reserved units and sizes that do
     /// not fit 31 bits.
     static std::int32_t RomSize(std::uint8_t sizeByte, std::uint32_t version, std::optional<std::uint16_t> extended);
-    /// Seconds since the epoch of midnight local time (no daylight saving) of "mm/dd/yyyy" (a
-    /// two-digit year is 19yy); 0 when the text has another form.
+    /// Seconds since the epoch of midnight local time (summer time where it applies that day) of
+    /// "mm/dd/yyyy" (a two-digit year is 19yy); 0 when the text has another form.
     static std::int64_t ReleaseDate(const std::string& text);
 
 private:

@@ -5,6 +5,7 @@
 #include "Base/Common/Util/CommandRunner.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace Korvel::Tabulo {
@@ -36,6 +37,13 @@ private:
     std::optional<wxString> _value;
 };
 
+// The bytes of a memory size in megabytes; 0 (unknown) for a value that is no size: not a number
+// (the property getter's -1), below 0, or too large to count in bytes.
+std::uint64_t VideoMemoryBytes(std::int64_t megabytes) {
+    if (megabytes <= 0 || static_cast<std::uint64_t>(megabytes) > UINT64_MAX / MEGABYTE) return 0;
+    return static_cast<std::uint64_t>(megabytes) * MEGABYTE;
+}
+
 }  // namespace
 
 std::string VideoSection::ReportLine(const char* report, const char* label) {
@@ -57,8 +65,7 @@ void VideoSection::GetInfo(std::list<VideoInfo>& cards) {
             continue;
         }
         VideoInfo card;
-        card.size =
-            static_cast<std::uint64_t>(AppleFundation::GetCFDictionaryIntergerProperty(own, "VRAM,totalMB")) * MEGABYTE;
+        card.size = VideoMemoryBytes(AppleFundation::GetCFDictionaryIntergerProperty(own, "VRAM,totalMB"));
         card.driverName = AppleFundation::GetCFDictionaryStringProperty(own, "CFBundleIdentifier");
         card.dac = AppleFundation::GetCFDictionaryStringProperty(own, "IOProviderClass");
         Platform::CfValuePtr parentProperties;

@@ -6,6 +6,7 @@
 #include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Outbox/OutboxChain.h"
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/HostFileName.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Modules/VOLTARO/DataAccess/VoltaroDataSource.h"
@@ -80,7 +81,8 @@ InventoryInfo InventoryVoltaro::GetInventoryInfo() {
 
 bool InventoryVoltaro::GenerateInventoryFile() {
     KLOG_ENTER();
-    const std::string host = Korvel::Common::HostInfoProvider::GetHostName();
+    // A name the file system and the uploader both take, whatever the computer is called.
+    const std::string host = Korvel::Common::HostFileName(Korvel::Common::HostInfoProvider::GetHostName());
     if (VoltaroDataSource::GetPolicyID() == -1) {
         KLOG_INF("Not policy in device, it is not possible send inventory");
         return false;
@@ -111,8 +113,10 @@ bool InventoryVoltaro::GenerateInventoryFile() {
             throw std::runtime_error("the inventory could not be encrypted");
         }
         if (!MoveToOutbox(fs::path(document))) throw std::runtime_error("the inventory could not be moved");
-        Korvel::Common::V2::DataBase::SetDataTable("VOLTARO_INVENTORY",
-                                                   static_cast<std::int32_t>(NowMilliseconds() / 1000));
+        // The next run's schedule is counted from this time: a run that could not keep it failed.
+        if (!Korvel::Common::V2::DataBase::SetDataTable("VOLTARO_INVENTORY",
+                                                        static_cast<std::int32_t>(NowMilliseconds() / 1000)))
+            throw std::runtime_error("the inventory time could not be stored");
         KLOG_EXIT();
         return true;
     } catch (const std::exception& error) {

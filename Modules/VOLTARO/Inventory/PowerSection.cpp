@@ -48,7 +48,6 @@ std::vector<DailyHistoryInfo> PowerSection::GetEnergyInfo() {
 }
 
 std::vector<DailyHistoryInfo> PowerSection::GetEnergyInfo(long lastRequest, Track& track) {
-    wxDateTime day = HourStart(At(lastRequest));
     _now =
         At(std::chrono::duration_cast<std::chrono::seconds>(Korvel::Common::Platform::Clock().Now().time_since_epoch())
                .count());
@@ -59,6 +58,9 @@ std::vector<DailyHistoryInfo> PowerSection::GetEnergyInfo(long lastRequest, Trac
     }
     const auto earlier = [](const StatusInfo& a, const StatusInfo& b) { return a.date < b.date; };
     if (!std::is_sorted(track.begin(), track.end(), earlier)) std::sort(track.begin(), track.end(), earlier);
+    // Without a request on record (-1) the history starts with the track; -1 as a time would also be
+    // the date library's invalid date.
+    wxDateTime day = HourStart(At(lastRequest < 0 ? track.front().date : lastRequest));
     Iterator position = track.begin();
     while (!day.IsLaterThan(_now) && position != track.end()) {
         position = ConsolidateConsumptionByDay(days, position, track.begin(), track.end(), day);

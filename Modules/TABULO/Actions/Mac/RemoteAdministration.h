@@ -140,8 +140,9 @@ public:
     /// 1073: deletes the inventory documents of the out and data folders.
     Korvel::Common::ActionResponse UninstallAgentWithoutCheck(Korvel::Common::ActionParameters& parameters);
 
-    /// The local file-system location of an absolute path from the server: normalised lexically, then
-    /// placed under the system root; empty for a relative path or one holding NUL.
+    /// The local file-system location of an absolute path from the server, unchanged for the system to
+    /// resolve; empty for a relative path, one holding NUL, or one with a ".." component that the
+    /// file-system root would place under a prefix.
     static std::optional<std::filesystem::path> ServerPath(const std::string& path);
 
 private:

@@ -61,8 +61,15 @@ bool IsFolder(const fs::path& path) {
 
 std::optional<fs::path> RemoteAdministration::ServerPath(const std::string& path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-    // Lexically normal first: ".." cannot climb above the system root.
-    return Platform::SystemPath(fs::path(path).lexically_normal().string());
+    const fs::path server(path);
+    const fs::path local = Platform::SystemPath(path);
+    // The path goes to the file system as the server wrote it: the system resolves each "..", after
+    // whatever link stands before it. Folded as text it would name another file. Below a root
+    // prefix a ".." could climb out of the prefix, so there such a path is refused.
+    if (local != server)
+        for (const auto& part : server)
+            if (part == "..") return std::nullopt;
+    return local;
 }
 
 ActionResponse RemoteAdministration::ListFiles(ActionParameters& parameters) {

@@ -1,6 +1,6 @@
-#include "Modules/TABULO/HostFileName.h"
+#include "Base/Common/Util/HostFileName.h"
 
-namespace Korvel::Tabulo {
+namespace Korvel::Common {
 
 std::string HostFileName(std::string host) {
     if (host.empty()) return "unknown";
@@ -9,4 +9,4 @@ std::string HostFileName(std::string host) {
     return host;
 }
 
-}  // namespace Korvel::Tabulo
+}  // namespace Korvel::Common
