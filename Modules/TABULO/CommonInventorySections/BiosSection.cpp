@@ -18,7 +18,7 @@ constexpr std::size_t RELEASE_DATE = 0x08;
 constexpr std::size_t ROM_SIZE = 0x09;
 constexpr std::size_t EXTENDED_ROM_SIZE = 0x18;
 constexpr std::uint32_t EXTENDED_SIZE_VERSION = 0x0301;
-constexpr std::int64_t MEGABYTE = 1048576;
+constexpr std::int64_t BIOS_MEGABYTE = 1048576;
 constexpr std::int64_t GIGABYTE = 1073741824;
 constexpr std::int64_t LARGEST_SIZE = 0x7fffffff;
 
@@ -31,7 +31,7 @@ std::int32_t BiosSection::RomSize(std::uint8_t sizeByte, std::uint32_t version, 
     const std::int64_t count = *extended & 0x3fff;
     const unsigned unit = *extended >> 14;
     std::int64_t size = 0;
-    if (unit == 0) size = count * MEGABYTE;
+    if (unit == 0) size = count * BIOS_MEGABYTE;
     if (unit == 1) size = count * GIGABYTE;
     return size > LARGEST_SIZE ? 0 : static_cast<std::int32_t>(size);
 }

@@ -15,7 +15,7 @@ namespace {
 namespace Platform = Korvel::Common::Platform;
 using Korvel::Common::AppleFundation;
 
-constexpr std::uint64_t MEGABYTE = 1048576;
+constexpr std::uint64_t VIDEO_MEGABYTE = 1048576;
 
 wxString Report(const char* report, const char* label) {
     return WxStringFromStdString(Korvel::Common::CommandRunner::ExecCommand(VideoSection::ReportLine(report, label)));
@@ -40,8 +40,8 @@ private:
 // The bytes of a memory size in megabytes; 0 (unknown) for a value that is no size: not a number
 // (the property getter's -1), below 0, or too large to count in bytes.
 std::uint64_t VideoMemoryBytes(std::int64_t megabytes) {
-    if (megabytes <= 0 || static_cast<std::uint64_t>(megabytes) > UINT64_MAX / MEGABYTE) return 0;
-    return static_cast<std::uint64_t>(megabytes) * MEGABYTE;
+    if (megabytes <= 0 || static_cast<std::uint64_t>(megabytes) > UINT64_MAX / VIDEO_MEGABYTE) return 0;
+    return static_cast<std::uint64_t>(megabytes) * VIDEO_MEGABYTE;
 }
 
 }  // namespace
