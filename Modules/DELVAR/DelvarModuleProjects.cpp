@@ -198,8 +198,7 @@ void DelvarModule::FillExecutionMap(const std::vector<ExecutionInfo>& executions
         if (replaced != _projects.end()) {
             // The store does not know of a cancellation: the cancelled project stays until its 8000.
             if (_cancelled.contains(execution.id)) {
-                KLOG_DBG(boost::format("The project %1% was cancelled, it is kept until it is dropped") %
-                         execution.id);
+                KLOG_DBG(boost::format("The project %1% was cancelled, it is kept until it is dropped") % execution.id);
                 continue;
             }
             // A job may still hold the old project; its rows are the new one's from now on.

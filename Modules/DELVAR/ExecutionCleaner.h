@@ -7,8 +7,8 @@
 
 namespace Korvel::Delvar {
 
-/// The daily clean-ups of the software-delivery folders (the executions folder, and below the
-/// agent's temporary folder the downloads and backups): execution folders whose retention has passed (with the downloads they were copied from),
+/// The daily clean-ups of the software-delivery folders: execution folders whose retention has
+/// passed (with the downloads, below the agent's temporary folder, they were copied from),
 /// execution folders nothing tracks any more, and old backup files. Symbolic links are removed as
 /// links and never followed. Each call runs one whole clean-up on the caller's thread.
 class ExecutionCleaner {

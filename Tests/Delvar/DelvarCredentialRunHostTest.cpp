@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 class DelvarCredentialRunHostTest : public Korvel::Testing::DelvarCycleFixture {
 protected:
     DelvarCredentialRunHostTest() { root.UseHostCommandRunner(); }
-    static fs::perms ModeOf(const fs::path& folder) { return fs::symlink_status(folder).permissions() & fs::perms::mask; }
+    static fs::perms ModeOf(const fs::path& folder) {
+        return fs::symlink_status(folder).permissions() & fs::perms::mask;
+    }
 };
 
 TEST_F(DelvarCredentialRunHostTest, AScriptWithTheCredentialNobodyRunsAsNobody) {
@@ -33,13 +35,9 @@ TEST_F(DelvarCredentialRunHostTest, AScriptWithTheCredentialNobodyRunsAsNobody) 
     Drain(*module);
     const std::string secret = "Cr3dential-" + std::to_string(::getpid());
     const auto password = Korvel::Testing::EncipherWithOpenssl(root.Root(), secret);
-    communication->Script({{true, Reply("[" +
-                                        ServerExecutionWith(31,
-                                                            R"([{"id": 57, "order": 1, "name": "p.sh",
-                                                                 "executable": true, "packageType": 6}])",
-                                                            R"([{"userName": "nobody", "password": ")" + password +
-                                                                R"("}])") +
-                                        "]")}});
+    const std::string package = R"([{"id": 57, "order": 1, "name": "p.sh", "executable": true, "packageType": 6}])";
+    const std::string credentials = R"([{"userName": "nobody", "password": ")" + password + R"("}])";
+    communication->Script({{true, Reply("[" + ServerExecutionWith(31, package, credentials) + "]")}});
     Run(*module, 8001);
     Drain(*module);
     const auto ids = shared / "ids.txt";
@@ -49,8 +47,7 @@ TEST_F(DelvarCredentialRunHostTest, AScriptWithTheCredentialNobodyRunsAsNobody) 
     Run(*module, 8508, Execution("31"));
     Drain(*module);
 
-    EXPECT_EQ(StatusesByPackage(),
-              (std::map<std::string, std::vector<std::string>>{{"57", {"2", "4", "5", "6"}}}));
+    EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"57", {"2", "4", "5", "6"}}}));
     ASSERT_TRUE(fs::exists(ids)) << Korvel::Testing::LogText(root);
     EXPECT_EQ(Korvel::Testing::ReadFile(ids), std::to_string(nobody->pw_uid) + "\n");
     // Only the delivery folder is crossable; the service's other folders stay its own.

@@ -351,8 +351,8 @@ TEST_F(DelvarProjectCycleTest, ACancelledExecutionIsNeverRunAndKeepsItsRowsUntil
     Run(*module, 8001);
     Drain(*module);
 
-    communication->Script({{true, Reply("[" + ServerExecutionWith(62, R"([{"id": 59, "order": 1, "name": "c.sh",
-        "executable": true, "packageType": 6}])") + "]")}});
+    const std::string package59 = R"([{"id": 59, "order": 1, "name": "c.sh", "executable": true, "packageType": 6}])";
+    communication->Script({{true, Reply("[" + ServerExecutionWith(62, package59) + "]")}});
     Run(*module, 8001);
     Drain(*module);
     Serve("echo c\n", true, "c.sh");
@@ -419,10 +419,11 @@ TEST_F(DelvarProjectCycleTest, AnOutOfRangeRetryIntervalStopsNoPlanning) {
         return schedule.GetActionCode() == 8507 && schedule.GetPeriodSeconds() == 0;
     });
     ASSERT_NE(retry, added.end());
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
-                  retry->GetNextExecution() - std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()))
-                  .count(),
-              300);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::seconds>(
+            retry->GetNextExecution() - std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()))
+            .count(),
+        300);
 }
 
 // A package with no file (type 4) in an ordinary project is not run and does not end the walk.
@@ -430,9 +431,10 @@ TEST_F(DelvarProjectCycleTest, APackageWithoutAFileIsNotExecutedAndTheNextOneRun
     auto module = Module();
     Run(*module, 32012);
     Drain(*module);
-    communication->Script({{true, Reply("[" + ServerExecutionWith(71, R"([
+    const std::string packages = R"([
         {"id": 71, "order": 1, "name": "kb.bat", "executable": true, "packageType": 4},
-        {"id": 72, "order": 2, "name": "p72.sh", "executable": true, "packageType": 6}])") + "]")}});
+        {"id": 72, "order": 2, "name": "p72.sh", "executable": true, "packageType": 6}])";
+    communication->Script({{true, Reply("[" + ServerExecutionWith(71, packages) + "]")}});
     Run(*module, 8001);
     Drain(*module);
     Serve("echo 72\n", true, "p72.sh");
@@ -454,10 +456,11 @@ TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionR
     auto module = Module();
     Run(*module, 32012);
     Drain(*module);
-    communication->Script({{true, Reply("[" + ServerExecutionWith(81, R"([{"id": 81, "order": 1, "name": "tool.bin",
-        "executable": true, "packageType": 6, "packageActionType": 2, "destinationPath": "%HOME%/Tools"}])") + "," +
-                                        ServerExecutionWith(82, R"([{"id": 82, "order": 1, "name": "p82.sh",
-        "executable": true, "packageType": 6}])") + "]")}});
+    const std::string copy = R"([{"id": 81, "order": 1, "name": "tool.bin", "executable": true, "packageType": 6,
+                                   "packageActionType": 2, "destinationPath": "%HOME%/Tools"}])";
+    const std::string script = R"([{"id": 82, "order": 1, "name": "p82.sh", "executable": true, "packageType": 6}])";
+    communication->Script(
+        {{true, Reply("[" + ServerExecutionWith(81, copy) + "," + ServerExecutionWith(82, script) + "]")}});
     Run(*module, 8001);
     Drain(*module);
     communication->ScriptFileInformation({Record("tool\n", true, "tool.bin"), Record("echo 82\n", true, "p82.sh")});
@@ -466,10 +469,10 @@ TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionR
     DelvarCommunication::PackageDownload tool;
     tool.name = "tool.bin";
     tool.content = "tool\n";
-    DelvarCommunication::PackageDownload script;
-    script.name = "p82.sh";
-    script.content = "echo 82\n";
-    communication->ScriptPackageDownloads({tool, script});
+    DelvarCommunication::PackageDownload run;
+    run.name = "p82.sh";
+    run.content = "echo 82\n";
+    communication->ScriptPackageDownloads({tool, run});
     Run(*module, 8507);
     Drain(*module);
     AnswerScript(82, "p82.sh");

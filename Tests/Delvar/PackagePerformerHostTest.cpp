@@ -2,9 +2,9 @@
 #include "Base/Common/Util/Paths.h"
 #include "Modules/DELVAR/DataSource.h"
 #include "Modules/DELVAR/Package.h"
-#include "Modules/DELVAR/Project.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
+#include "Modules/DELVAR/Project.h"
 #include "Tests/CoreDataAccess/CoreDataBaseFactory.h"
 #include "Tests/Delvar/DelvarTesting.h"
 

@@ -11,10 +11,10 @@
 //                                       execution's folder of the service layout, made as the
 //                                       service makes it, and the copy runs.
 #include "Base/Common/Platform/ProgramStart.h"
-#include "Modules/DELVAR/Package.h"
-#include "Modules/DELVAR/Project.h"
 #include "Modules/DELVAR/Entities/StateInfo.h"
+#include "Modules/DELVAR/Package.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
+#include "Modules/DELVAR/Project.h"
 #include "Tests/Tools/ProbeStart.h"
 
 #include <boost/property_tree/json_parser.hpp>

@@ -53,8 +53,7 @@ std::filesystem::path Paths::AppData() const {
 }
 
 std::filesystem::path DeliveryFolder() {
-    const auto folder =
-        Platform::SystemPath("/etc") / Paths::COMPANY_FOLDER / Paths::AGENT_FOLDER / DELIVERY_FOLDER;
+    const auto folder = Platform::SystemPath("/etc") / Paths::COMPANY_FOLDER / Paths::AGENT_FOLDER / DELIVERY_FOLDER;
     CreateFolderWithMode(folder, CROSSABLE);
     return folder;
 }
