@@ -30,9 +30,7 @@ TEST_F(DelvarCredentialRunHostTest, AScriptWithTheCredentialNobodyRunsAsNobody) 
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
 
-    auto module = Module();
-    Run(*module, 32012);
-    Drain(*module);
+    auto module = StartedModule();
     const std::string secret = "Cr3dential-" + std::to_string(::getpid());
     const auto password = Korvel::Testing::EncipherWithOpenssl(root.Root(), secret);
     const std::string package = R"([{"id": 57, "order": 1, "name": "p.sh", "executable": true, "packageType": 6}])";

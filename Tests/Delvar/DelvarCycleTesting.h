@@ -40,6 +40,13 @@ protected:
             identification, Korvel::Common::SERVICE_MODE);
         return std::make_unique<CycleModule>(dependencies);
     }
+    /// The module after its initialisation (32012) has run on its queue.
+    std::unique_ptr<CycleModule> StartedModule() {
+        auto module = Module();
+        Run(*module, 32012);
+        Drain(*module);
+        return module;
+    }
     /// Runs the module's action `code` on this thread.
     static void Run(Korvel::Delvar::DelvarModule& module, unsigned int code,
                     const Korvel::Common::ActionParameters& parameters = {}) {

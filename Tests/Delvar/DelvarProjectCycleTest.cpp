@@ -5,6 +5,7 @@ namespace {
 
 using namespace Korvel::Common;
 using namespace Korvel::Delvar;
+using Korvel::Testing::CycleModule;
 using Korvel::Testing::DelvarCommunication;
 using Korvel::Testing::Messages;
 using testing::_;
@@ -48,17 +49,36 @@ protected:
         for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), needle)) levels.push_back(line.level);
         return levels;
     }
-    void ServeBoth() {
-        communication->ScriptFileInformation({Record("echo a\n", true, "a.sh"), Record("echo b\n", false, "b.sh")});
-        communication->ScriptFileClassification(
-            {RemoteFileStatus::NewVersionOnServer, RemoteFileStatus::NewVersionOnServer});
-        DelvarCommunication::PackageDownload a;
-        a.name = "a.sh";
-        a.content = "echo a\n";
-        DelvarCommunication::PackageDownload b;
-        b.name = "b.sh";
-        b.content = "echo b\n";
-        communication->ScriptPackageDownloads({a, b});
+    struct ServedFile {
+        std::string name;
+        std::string content;
+        bool withDigest = true;
+    };
+    // One download attempt per file, in order: its record, classification 2 and its bytes.
+    void ServeFiles(const std::vector<ServedFile>& files) {
+        std::vector<std::optional<FileInformationResponseInfo>> records;
+        std::vector<RemoteFileStatus> classifications;
+        std::vector<DelvarCommunication::PackageDownload> downloads;
+        for (const auto& file : files) {
+            records.push_back(Record(file.content, file.withDigest, file.name));
+            classifications.push_back(RemoteFileStatus::NewVersionOnServer);
+            DelvarCommunication::PackageDownload download;
+            download.name = file.name;
+            download.content = file.content;
+            downloads.push_back(download);
+        }
+        communication->ScriptFileInformation(records);
+        communication->ScriptFileClassification(classifications);
+        communication->ScriptPackageDownloads(downloads);
+    }
+    void ServeBoth() { ServeFiles({{"a.sh", "echo a\n", true}, {"b.sh", "echo b\n", false}}); }
+    // 8000 for the execution: it leaves the map with every row of it.
+    void ExpectDropped(CycleModule& module, std::int64_t id) {
+        const auto text = std::to_string(id);
+        Run(module, 8000, Execution(text));
+        Drain(module);
+        EXPECT_EQ(Messages(root, "Execution " + text + " cancelled successfully").size(), 1u);
+        EXPECT_EQ(RowsOf(id), "0000");
     }
     std::string RowsOf(std::int64_t id) {
         const auto text = std::to_string(id);
@@ -258,10 +278,7 @@ TEST_F(DelvarProjectCycleTest, HandlersCheckTheirExecutionIdAndAnEarlyDownloadAs
     Run(*module, 8507);
     Drain(*module);
     EXPECT_EQ(OneShots().back(), "8000+60 id 61");
-    Run(*module, 8000, Execution("61"));
-    Drain(*module);
-    EXPECT_EQ(Messages(root, "Execution 61 cancelled successfully").size(), 1u);
-    EXPECT_EQ(RowsOf(61), "0000");
+    ExpectDropped(*module, 61);
 }
 
 TEST_F(DelvarProjectCycleTest, AHeldExchangeRefusesASecondOneAndARepeatedExecutionReplacesItsProject) {
@@ -336,9 +353,7 @@ TEST_F(DelvarProjectCycleTest, TheDownloadResultIsTrueOnlyForElevenAndAFailingJo
 // A cancellation outlives the rebuild of the map that the next download makes: the cancelled
 // execution is reported 9 once, never run, and its rows go with its 8000 only.
 TEST_F(DelvarProjectCycleTest, ACancelledExecutionIsNeverRunAndKeepsItsRowsUntilItIsDropped) {
-    auto module = Module();
-    Run(*module, 32012);
-    Drain(*module);
+    auto module = StartedModule();
     communication->Script({{true, Reply("[" + ServerExecution(61) + "]")}});
     Run(*module, 8001);
     Drain(*module);
@@ -375,17 +390,12 @@ TEST_F(DelvarProjectCycleTest, ACancelledExecutionIsNeverRunAndKeepsItsRowsUntil
     EXPECT_EQ(RowsOf(61), "1202");
     EXPECT_EQ(RowsOf(62), "0000");
 
-    Run(*module, 8000, Execution("61"));
-    Drain(*module);
-    EXPECT_EQ(Messages(root, "Execution 61 cancelled successfully").size(), 1u);
-    EXPECT_EQ(RowsOf(61), "0000");
+    ExpectDropped(*module, 61);
 }
 
 // One project whose planning throws plans nothing, and the projects after it are still planned.
 TEST_F(DelvarProjectCycleTest, AnOutOfRangeRetryIntervalStopsNoPlanning) {
-    auto module = Module();
-    Run(*module, 32012);
-    Drain(*module);
+    auto module = StartedModule();
     DataSource store(factory.database);
     const std::vector<std::tuple<std::int64_t, std::string, std::int32_t>> stored = {
         {51, R"("retryInterval": 40000)", PackageInfo::DOWNLOAD_ERROR},
@@ -428,9 +438,7 @@ TEST_F(DelvarProjectCycleTest, AnOutOfRangeRetryIntervalStopsNoPlanning) {
 
 // A package with no file (type 4) in an ordinary project is not run and does not end the walk.
 TEST_F(DelvarProjectCycleTest, APackageWithoutAFileIsNotExecutedAndTheNextOneRuns) {
-    auto module = Module();
-    Run(*module, 32012);
-    Drain(*module);
+    auto module = StartedModule();
     const std::string packages = R"([
         {"id": 71, "order": 1, "name": "kb.bat", "executable": true, "packageType": 4},
         {"id": 72, "order": 2, "name": "p72.sh", "executable": true, "packageType": 6}])";
@@ -453,9 +461,7 @@ TEST_F(DelvarProjectCycleTest, APackageWithoutAFileIsNotExecutedAndTheNextOneRun
 // Where the system cannot list the logged-in users, a destination with a token fails at once: the
 // work queue is not held, and the execution behind it runs.
 TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionRuns) {
-    auto module = Module();
-    Run(*module, 32012);
-    Drain(*module);
+    auto module = StartedModule();
     const std::string copy = R"([{"id": 81, "order": 1, "name": "tool.bin", "executable": true, "packageType": 6,
                                    "packageActionType": 2, "destinationPath": "%HOME%/Tools"}])";
     const std::string script = R"([{"id": 82, "order": 1, "name": "p82.sh", "executable": true, "packageType": 6}])";
@@ -463,16 +469,7 @@ TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionR
         {{true, Reply("[" + ServerExecutionWith(81, copy) + "," + ServerExecutionWith(82, script) + "]")}});
     Run(*module, 8001);
     Drain(*module);
-    communication->ScriptFileInformation({Record("tool\n", true, "tool.bin"), Record("echo 82\n", true, "p82.sh")});
-    communication->ScriptFileClassification(
-        {RemoteFileStatus::NewVersionOnServer, RemoteFileStatus::NewVersionOnServer});
-    DelvarCommunication::PackageDownload tool;
-    tool.name = "tool.bin";
-    tool.content = "tool\n";
-    DelvarCommunication::PackageDownload run;
-    run.name = "p82.sh";
-    run.content = "echo 82\n";
-    communication->ScriptPackageDownloads({tool, run});
+    ServeFiles({{"tool.bin", "tool\n"}, {"p82.sh", "echo 82\n"}});
     Run(*module, 8507);
     Drain(*module);
     AnswerScript(82, "p82.sh");
