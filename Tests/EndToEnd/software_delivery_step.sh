@@ -17,9 +17,9 @@
 # (0 days to keep, 8509 at once) removes "delivery/Executions/501", the same-size "temp/Downloads/
 # Package/hello.sh" and the DELVAR_CLEANUP and DELVAR_EXECUTION rows of 501; "delivery" and
 # "delivery/Executions" are root 0711, "temp" and "temp/Downloads/Package" root 0700. Execution
-# 502's package 18 comes with the record's size and other bytes: the
-# provider deletes it ("Downloaded file digest mismatch: ..."), it is reported "2", "3" as a failed
-# download (attempt 1 of 5), never "5", and nothing of it lands in its execution folder.
+# 502's package 18 comes with the record's size and other bytes: the provider deletes it
+# ("Downloaded file digest mismatch: ..."), it is reported "2", "3" as a failed download (attempt 1
+# of 5), never "5", and nothing of it lands in its execution folder.
 delivery_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 DELIVERY_PIECES=$delivery_here/../Peers/scenarios/software_delivery.json
 DELIVERY_FILES=$delivery_here/../Peers/scenarios/files/delivery
