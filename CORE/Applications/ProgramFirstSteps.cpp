@@ -30,6 +30,7 @@ int RunProgramMain(int argc, char** argv, const ModeDispatch& dispatch) {
         Finally("Terminate called");
         std::abort();
     });
+    KLOG_DET("Main running");
     Common::Logger::GetInstance()->RegisterThreadName(std::this_thread::get_id(), "MAIN");
     SetThreadUnhandleCallback();
     SetThreadName("Korvel.Agent.NuclixService");

@@ -5,6 +5,7 @@
 #include "Base/Common/Entities/QuestionDialogInfo.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/Security/Base64.h"
+#include "Base/Common/Util/DeliveryFolder.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/RebootManager.h"
@@ -36,8 +37,11 @@ constexpr const char* DATA_TABLE = "DATA";
 // The user process leaves the module in its created state: no schedule, no table.
 constexpr const char* USER_PROCESS_NOTE = "Module DELVAR runs only in the service";
 
-// The clean-ups below the service's temporary folder.
-ExecutionCleaner Cleaner() { return ExecutionCleaner(Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData()); }
+// The clean-ups of the service's temporary and delivery folders.
+ExecutionCleaner Cleaner() {
+    return ExecutionCleaner(Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData(),
+                            Korvel::Common::DeliveryFolder());
+}
 
 std::string SectionText(const Korvel::Common::DelvarConfigurationInfo& section) {
     std::ostringstream text;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ protected:
     bool PostKeyedJob(unsigned int key, std::function<void()> job);
     /// One project per execution handled, by execution id; touched only on the work queue.
     std::map<std::int64_t, std::shared_ptr<Project>> _projects;
+    /// The executions the server cancelled, from the cancellation until their 8000: a rebuild of
+    /// the map from the store keeps their cancelled project, and they are never run.
+    std::set<std::int64_t> _cancelled;
 
     // The project cycle: the exchange with the server (8001), the planning of each project's next
     // step, the download (8507), execute (8508) and drop (8000) jobs.

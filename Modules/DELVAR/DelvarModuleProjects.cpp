@@ -173,10 +173,13 @@ void DelvarModule::CancelProjects(const StateInfo& state) {
     KLOG_INF(boost::format("%1% executions to cancel") % state.cancelations.size());
     for (const auto& cancelation : state.cancelations) {
         const auto found = _projects.find(cancelation.id);
-        if (found == _projects.end())
+        if (found == _projects.end()) {
             KLOG_DBG(boost::format("The project %1% does not exist") % cancelation.id);
-        else
+        } else if (!_cancelled.insert(cancelation.id).second) {
+            KLOG_DBG(boost::format("The project %1% is already cancelled") % cancelation.id);
+        } else {
             found->second->Cancel();
+        }
     }
 }
 
@@ -191,8 +194,17 @@ void DelvarModule::CreateProjects(const StateInfo& state) {
 
 void DelvarModule::FillExecutionMap(const std::vector<ExecutionInfo>& executions) {
     for (const auto& execution : executions) {
-        // The project replaced goes first: a finished one deletes its rows as it goes.
-        _projects.erase(execution.id);
+        const auto replaced = _projects.find(execution.id);
+        if (replaced != _projects.end()) {
+            // The store does not know of a cancellation: the cancelled project stays until its 8000.
+            if (_cancelled.contains(execution.id)) {
+                KLOG_DBG(boost::format("The project %1% was cancelled, it is kept until it is dropped") % execution.id);
+                continue;
+            }
+            // A job may still hold the old project; its rows are the new one's from now on.
+            replaced->second->Superseded();
+            _projects.erase(replaced);
+        }
         auto project = std::make_shared<Project>(execution, _communicationSystem, _dataBase, _identificationSystem,
                                                  _performerFactory, ProjectCallback());
         project->VerifyExecutionInfo();
@@ -206,10 +218,16 @@ void DelvarModule::CreateProjectSchedules() {
     PostJob([this] {
         for (const auto& [id, project] : _projects) {
             const auto handler = _statusTable.find(project->GetPackageLastStatus());
-            if (handler == _statusTable.end())
+            if (handler == _statusTable.end()) {
                 KLOG_DBG("Project has unknown status");
-            else
+                continue;
+            }
+            // One project's failure plans nothing for it; the later ones are still planned.
+            try {
                 handler->second(id, project);
+            } catch (const std::exception& error) {
+                KLOG_ERR(boost::format("Planning of execution %1% failed: %2%") % id % error.what());
+            }
         }
     });
 }
@@ -268,6 +286,10 @@ void DelvarModule::ExecuteProject(std::int64_t executionId) {
         KLOG_DBG(boost::format("No project with id %1% to be executed") % executionId);
         return;
     }
+    if (_cancelled.contains(executionId)) {
+        KLOG_INF(boost::format("Execution %1% was cancelled, it is not executed") % executionId);
+        return;
+    }
     const auto project = found->second;
     project->Execute();
     if (project->GetExecutionInfo().status == ExecutionInfo::COMPLETED) TriggerIncrementalInventory();
@@ -293,6 +315,7 @@ void DelvarModule::TriggerIncrementalInventory() {
 }
 
 void DelvarModule::ClearExecution(std::int64_t executionId) {
+    _cancelled.erase(executionId);
     if (_projects.erase(executionId) == 0) {
         KLOG_WRN(boost::format("Execution %1% not found") % executionId);
         return;

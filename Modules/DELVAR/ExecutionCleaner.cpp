@@ -29,8 +29,7 @@ bfs::file_status OwnStatus(const bfs::path& path, boost::system::error_code& err
 }
 
 // Removes the downloaded copies of the execution folder's plain files that have the same size.
-void RemoveDownloadsOf(const bfs::path& executionFolder) {
-    const bfs::path downloads = executionFolder / ".." / ".." / "Downloads" / "Package";
+void RemoveDownloadsOf(const bfs::path& executionFolder, const bfs::path& downloads) {
     for (const bfs::directory_entry& entry : bfs::directory_iterator(executionFolder)) {
         boost::system::error_code error;
         if (!bfs::is_regular_file(OwnStatus(entry.path(), error)) || error) continue;
@@ -54,22 +53,36 @@ void RemoveDownloadsOf(const bfs::path& executionFolder) {
 
 }  // namespace
 
-ExecutionCleaner::ExecutionCleaner(std::filesystem::path temporaryFolder)
-    : _temporaryFolder(std::move(temporaryFolder)) {}
+ExecutionCleaner::ExecutionCleaner(std::filesystem::path temporaryFolder, std::filesystem::path deliveryFolder)
+    : _temporaryFolder(std::move(temporaryFolder)), _deliveryFolder(std::move(deliveryFolder)) {}
 
 void ExecutionCleaner::DeleteDueExecutionFolders(DataSource& store) const {
     KLOG_DBG("Looking for execution files to delete");
+    const bfs::path downloads = Boost(_temporaryFolder / "Downloads" / "Package");
     for (const CleanupInfo& cleanup : store.GetCleanupsToDelete()) {
         KLOG_DBG(boost::format("Deleting files from execution: %1%") % cleanup.executionId);
         const bfs::path folder = Boost(cleanup.executionFolder);
-        // Only a real folder is listed and removed: a plain file or a link ends the run here.
         boost::system::error_code error;
         const bfs::file_status status = OwnStatus(folder, error);
-        if (error || !bfs::is_directory(status))
-            throw bfs::filesystem_error("Execution folder cannot be listed", folder,
-                                        error ? error : make_error_code(boost::system::errc::not_a_directory));
-        RemoveDownloadsOf(folder);
-        bfs::remove_all(folder, error);
+        // No package made the folder (or it is gone already): there is nothing to remove.
+        if (status.type() == bfs::file_not_found) {
+            KLOG_DBG(boost::format("Execution folder %1% does not exist, deleting cleanup: %2% from DB") %
+                     folder.string() % cleanup.executionId);
+            store.DeleteCleanup(cleanup.executionId);
+            continue;
+        }
+        // Only a real folder is listed and removed: a link or a plain file in its place stays, as
+        // its row does, and the later rows are still served.
+        if (!error && bfs::is_directory(status)) {
+            try {
+                RemoveDownloadsOf(folder, downloads);
+            } catch (const bfs::filesystem_error& failure) {
+                error = failure.code();
+            }
+        } else if (!error) {
+            error = make_error_code(boost::system::errc::not_a_directory);
+        }
+        if (!error) bfs::remove_all(folder, error);
         if (error) {
             KLOG_ERR(boost::format("Error deleting files from execution %1%, %2%") % cleanup.executionId %
                      error.message());
@@ -86,7 +99,7 @@ void ExecutionCleaner::DeleteOrphanExecutionFolders(DataSource& store) const {
     std::set<std::int64_t> active;
     for (const ExecutionInfo& execution : store.GetPendingOrExecution()) active.insert(execution.id);
 
-    const bfs::path root = Boost(_temporaryFolder / EXECUTIONS_FOLDER);
+    const bfs::path root = Boost(_deliveryFolder / EXECUTIONS_FOLDER);
     boost::system::error_code error;
     if (!bfs::is_directory(OwnStatus(root, error)) || error) {
         KLOG_DBG("Executions root directory does not exist");

@@ -359,13 +359,18 @@ void Package::SetPackageInfo(const DownloadFileResponseInfo* result) {
     }
 }
 
-bool Package::CreateExecutionFolder() {
-    std::error_code error;
-    const fs::path parent = _executionFolder.parent_path();
+bool Package::MakeExecutionFolder(const fs::path& executionFolder, std::error_code& error) {
+    error.clear();
+    const fs::path parent = executionFolder.parent_path();
     if (!fs::exists(parent.parent_path(), error)) fs::create_directories(parent.parent_path(), error);
     if (!error) EnsureTrustedFolder(parent, error);
-    if (!error) EnsureTrustedFolder(_executionFolder, error);
-    if (!error) return true;
+    if (!error) EnsureTrustedFolder(executionFolder, error);
+    return !error;
+}
+
+bool Package::CreateExecutionFolder() {
+    std::error_code error;
+    if (MakeExecutionFolder(_executionFolder, error)) return true;
     const std::string message = "Can't create the required directories for execution " + _executionFolder.string() +
                                 ", error message: " + error.message();
     KLOG_ERR(message);
@@ -504,9 +509,9 @@ void Package::RunPerformer(const ExecutionInfo& execution) {
                                                                             : "Unsupported package type";
         return;
     }
-    // Only an update's light patch has no file; every other package runs its checked copy.
-    const bool withoutFile =
-        execution.projectType == ExecutionInfo::UPDATE && _info.packageType == PackageInfo::LIGHT_PATCH;
+    // A light patch has no file (its download fetches nothing, in any project): there is no copy
+    // to check, and the performer decides on its own. Every other package runs its checked copy.
+    const bool withoutFile = _info.packageType == PackageInfo::LIGHT_PATCH;
     if (!withoutFile && !VerifyCopy()) return;
     _info = (*performer)();
     _mustReboot = performer->MustReboot();

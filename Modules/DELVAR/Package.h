@@ -58,6 +58,10 @@ public:
     bool MustReboot() const { return _mustReboot; }
     /// Status 6, 7, 8, 9 or 10.
     bool PackageAlreadyProcessed() const;
+    /// Makes the execution folder and its parent (the executions folder) as a copy needs them:
+    /// created crossable by every account (0711), an existing one only when it is a trusted folder.
+    /// False with `error` set otherwise.
+    static bool MakeExecutionFolder(const std::filesystem::path& executionFolder, std::error_code& error);
 
 private:
     enum class Decision { Download, NoSpace, RetryLater, Reuse };

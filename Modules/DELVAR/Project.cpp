@@ -1,6 +1,7 @@
 #include "Modules/DELVAR/Project.h"
 
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/DeliveryFolder.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Modules/DELVAR/DataSource.h"
@@ -44,7 +45,7 @@ Project::Project(const ExecutionInfo& execution,
 Project::~Project() {
     try {
         _packages.clear();
-        ClearCompleteExecution();
+        if (!_superseded) ClearCompleteExecution();
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Unhandled exception %1%") % error.what());
     } catch (...) {
@@ -57,7 +58,7 @@ std::filesystem::path Project::GetDownloadDirectory() {
 }
 
 std::filesystem::path Project::GetExecutionDirectory(std::int64_t executionId) {
-    return Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Executions" / std::to_string(executionId);
+    return Korvel::Common::DeliveryFolder() / "Executions" / std::to_string(executionId);
 }
 
 void Project::Save() { DataSource(_database).SaveExecution(_execution); }

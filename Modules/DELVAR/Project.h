@@ -48,6 +48,8 @@ public:
     void Execute();
     /// Marks the execution cancelled and reports 9 for every package.
     void Cancel();
+    /// A newer project of the same execution holds its rows: this one's end leaves them.
+    void Superseded() { _superseded = true; }
     /// Whether a package asked for a restart.
     bool MustReboot() const;
     /// True while a walk runs.
@@ -61,7 +63,8 @@ public:
 
     /// The shared download folder: temp, "Downloads", "Package".
     static std::filesystem::path GetDownloadDirectory();
-    /// The folder of one execution: temp, "Executions", the id.
+    /// The folder of one execution: the delivery folder, "Executions", the id. A credential user
+    /// crosses it to its copy, so it lies outside the owner-only temp folder.
     static std::filesystem::path GetExecutionDirectory(std::int64_t executionId);
 
 private:
@@ -75,6 +78,7 @@ private:
     std::map<std::int32_t, std::shared_ptr<Package>> _packages;
     std::weak_ptr<Korvel::Common::IDataBase> _database;
     bool _running = false;
+    bool _superseded = false;
     std::weak_ptr<Korvel::Common::IIdentificationSystem> _identification;
     std::weak_ptr<PerformerFactory> _performerFactory;
     ActionCallback _callback;

@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     }
     fs::path Temp() const { return root.ServiceDir("temp"); }
-    fs::path Executions() const { return Temp() / "Executions"; }
+    fs::path Executions() const { return root.ServiceBase() / "delivery" / "Executions"; }
     fs::path Downloads() const { return Temp() / "Downloads" / "Package"; }
     // Sets the last modification of the path (not of a link's target) to `age` before the fake clock.
     void Age(const fs::path& path, hours age) const {
@@ -100,18 +100,40 @@ TEST_F(DelvarCleanupTest, ADueExecutionFolderGoesWithItsRowAndTheDownloadsOfTheS
     EXPECT_EQ(Logged("Files deleted succesfully, deleting cleanup: 1 from DB"), 1u);
 }
 
-TEST_F(DelvarCleanupTest, AnExecutionFolderThatCannotBeListedEndsTheRunAndKeepsItsRowAndTheLaterOnes) {
-    fs::create_directories(Executions() / "2");
-    Korvel::Testing::WriteFile(Executions() / "1", "a plain file");
+TEST_F(DelvarCleanupTest, AMissingFolderDropsItsRowAndWhatIsNoFolderStaysWithoutStoppingTheRun) {
+    // 31: no package ever made its folder; 32: an ordinary folder behind it.
     DataSource store(factory.database);
     const auto old = root.clock->Now() - hours(24 * 30);
+    fs::create_directories(Executions() / "32");
+    Korvel::Testing::WriteFile(Executions() / "32" / "p.sh", "echo\n");
+    store.SaveCleanup({31, old, Executions() / "31", 1});
+    store.SaveCleanup({32, old, Executions() / "32", 1});
+    RunJob(DelvarModule::DELETE_EXECUTION_FILES_ACTION);
+    EXPECT_FALSE(fs::exists(Executions() / "32"));
+    EXPECT_EQ(CleanupIds(), "");
+
+    // A plain file and a link in a folder's place: left, never followed, their rows kept, and the
+    // later row still served.
+    const fs::path outside = root.Root() / "outside";
+    fs::create_directories(outside);
+    Korvel::Testing::WriteFile(outside / "keep.txt", "kept");
+    Korvel::Testing::WriteFile(Executions() / "1", "a plain file");
+    fs::create_directory_symlink(outside, Executions() / "2");
+    fs::create_directories(Executions() / "3");
     store.SaveCleanup({1, old, Executions() / "1", 1});
     store.SaveCleanup({2, old, Executions() / "2", 1});
+    store.SaveCleanup({3, old, Executions() / "3", 1});
     RunJob(DelvarModule::DELETE_EXECUTION_FILES_ACTION);
-    EXPECT_EQ(Logged("Error on IOService"), 1u);
     EXPECT_TRUE(fs::exists(Executions() / "1"));
-    EXPECT_TRUE(fs::exists(Executions() / "2"));
+    EXPECT_TRUE(fs::is_symlink(Executions() / "2"));
+    EXPECT_EQ(Korvel::Testing::ReadFile(outside / "keep.txt"), "kept");
+    EXPECT_FALSE(fs::exists(Executions() / "3"));
     EXPECT_EQ(CleanupIds(), "1\n2");
+    std::vector<std::string> levels;
+    for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), "Error deleting files from execution"))
+        levels.push_back(line.level);
+    EXPECT_EQ(levels, (std::vector<std::string>{"ERR", "ERR"}));
+    EXPECT_EQ(Logged("Error on IOService"), 0u);
 }
 
 TEST_F(DelvarCleanupTest, OrphanFoldersGoAfterFifteenDaysUnlessTrackedOrActive) {

@@ -1,14 +1,11 @@
 #include "CORE/ActionSystem/DataSource.h"
-#include "Modules/DELVAR/DelvarModule.h"
-#include "Tests/Delvar/DelvarPackageTesting.h"
-#include "Tests/Support/MockModule.h"
-
-#include <future>
+#include "Tests/Delvar/DelvarCycleTesting.h"
 
 namespace {
 
 using namespace Korvel::Common;
 using namespace Korvel::Delvar;
+using Korvel::Testing::CycleModule;
 using Korvel::Testing::DelvarCommunication;
 using Korvel::Testing::Messages;
 using testing::_;
@@ -16,49 +13,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* NO_STATE = R"({"cancelations":null,"executions":null})";
 
-// The module with its work queue reachable by the test.
-class CycleModule : public DelvarModule {
-public:
-    using DelvarModule::DelvarModule;
-    using DelvarModule::PostJob;
-    using DelvarModule::ProcessDownloadResult;
-};
-
-class DelvarProjectCycleTest : public Korvel::Testing::DelvarPackageFixture {
+class DelvarProjectCycleTest : public Korvel::Testing::DelvarCycleFixture {
 protected:
-    DelvarProjectCycleTest() {
-        Korvel::CORE::DataSource schedules(factory.database);  // the action system's tables
-        ON_CALL(*coreModule, GetAction(_, _)).WillByDefault([](unsigned int code, const ActionParameters& parameters) {
-            ModuleAction action(parameters);
-            action.SetActionCode(code);
-            return action;
-        });
-    }
-    std::unique_ptr<CycleModule> Module() {
-        dependencies = std::make_shared<ModuleDependencies>(actionSystem, AgentConfigurationInfo(), factory.database,
-                                                            communication, coreModule, identification, SERVICE_MODE);
-        return std::make_unique<CycleModule>(dependencies);
-    }
-    static void Run(DelvarModule& module, unsigned int code, const ActionParameters& parameters = {}) {
-        const auto action = module.GetAction(code, parameters);
-        ASSERT_TRUE(action.GetFunction()) << code;
-        action.GetFunction()();
-    }
-    // "ExecutionId" as the action system hands it over from a stored schedule (wide text).
-    static ActionParameters Execution(const std::string& id) {
-        ActionParameters parameters;
-        parameters.Set<wxString>("ExecutionId", wxString(id));
-        return parameters;
-    }
-    // Waits until the queue has run everything posted so far, and what those jobs posted.
-    static void Drain(CycleModule& module) {
-        for (int round = 0; round < 4; ++round) {
-            auto done = std::make_shared<std::promise<void>>();
-            auto future = done->get_future();
-            module.PostJob([done] { done->set_value(); });
-            future.wait();
-        }
-    }
     // The one-shot requests queued so far: code, delay and "ExecutionId" when set.
     std::vector<std::string> OneShots() {
         std::lock_guard lock(mutex);
@@ -85,26 +41,44 @@ protected:
                    "packages": [{"id": 57, "order": 1, "name": "a.sh", "executable": true, "packageType": 6},
                                 {"id": 58, "order": 2, "name": "b.sh", "executable": true, "packageType": 6}]})";
     }
-    std::string Reply(const std::string& executions, const std::string& cancelations = "null") const {
-        return R"({"cancelations": )" + cancelations + R"(, "executions": )" + executions + "}";
+    void AnswerScript(std::int64_t executionId, const std::string& name) {
+        root.commandRunner->Answer("sh -C " + (Project::GetExecutionDirectory(executionId) / name).string(), "", 0);
     }
-    void ServeBoth() {
-        communication->ScriptFileInformation({Record("echo a\n", true, "a.sh"), Record("echo b\n", false, "b.sh")});
-        communication->ScriptFileClassification(
-            {RemoteFileStatus::NewVersionOnServer, RemoteFileStatus::NewVersionOnServer});
-        DelvarCommunication::PackageDownload a;
-        a.name = "a.sh";
-        a.content = "echo a\n";
-        DelvarCommunication::PackageDownload b;
-        b.name = "b.sh";
-        b.content = "echo b\n";
-        communication->ScriptPackageDownloads({a, b});
+    std::vector<std::string> LogLevels(const std::string& needle) const {
+        std::vector<std::string> levels;
+        for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), needle)) levels.push_back(line.level);
+        return levels;
     }
-    std::map<std::string, std::vector<std::string>> StatusesByPackage() const {
-        std::map<std::string, std::vector<std::string>> statuses;
-        for (const auto& report : Reports())
-            statuses[report.get<std::string>("id")].push_back(report.get<std::string>("status"));
-        return statuses;
+    struct ServedFile {
+        std::string name;
+        std::string content;
+        bool withDigest = true;
+    };
+    // One download attempt per file, in order: its record, classification 2 and its bytes.
+    void ServeFiles(const std::vector<ServedFile>& files) {
+        std::vector<std::optional<FileInformationResponseInfo>> records;
+        std::vector<RemoteFileStatus> classifications;
+        std::vector<DelvarCommunication::PackageDownload> downloads;
+        for (const auto& file : files) {
+            records.push_back(Record(file.content, file.withDigest, file.name));
+            classifications.push_back(RemoteFileStatus::NewVersionOnServer);
+            DelvarCommunication::PackageDownload download;
+            download.name = file.name;
+            download.content = file.content;
+            downloads.push_back(download);
+        }
+        communication->ScriptFileInformation(records);
+        communication->ScriptFileClassification(classifications);
+        communication->ScriptPackageDownloads(downloads);
+    }
+    void ServeBoth() { ServeFiles({{"a.sh", "echo a\n", true}, {"b.sh", "echo b\n", false}}); }
+    // 8000 for the execution: it leaves the map with every row of it.
+    void ExpectDropped(CycleModule& module, std::int64_t id) {
+        const auto text = std::to_string(id);
+        Run(module, 8000, Execution(text));
+        Drain(module);
+        EXPECT_EQ(Messages(root, "Execution " + text + " cancelled successfully").size(), 1u);
+        EXPECT_EQ(RowsOf(id), "0000");
     }
     std::string RowsOf(std::int64_t id) {
         const auto text = std::to_string(id);
@@ -113,10 +87,6 @@ protected:
                    ") || (SELECT count(*) FROM DELVAR_CREDENTIAL WHERE ExecutionId=" + text +
                    ") || (SELECT count(*) FROM DELVAR_PACKAGE_HASH WHERE ExecutionId=" + text + ");");
     }
-
-    std::shared_ptr<testing::NiceMock<Korvel::Testing::MockModule>> coreModule =
-        std::make_shared<testing::NiceMock<Korvel::Testing::MockModule>>();
-    std::shared_ptr<ModuleDependencies> dependencies;
 };
 
 TEST_F(DelvarProjectCycleTest, TheExchangeNamesThePendingExecutionsAndFailsQuietly) {
@@ -308,10 +278,7 @@ TEST_F(DelvarProjectCycleTest, HandlersCheckTheirExecutionIdAndAnEarlyDownloadAs
     Run(*module, 8507);
     Drain(*module);
     EXPECT_EQ(OneShots().back(), "8000+60 id 61");
-    Run(*module, 8000, Execution("61"));
-    Drain(*module);
-    EXPECT_EQ(Messages(root, "Execution 61 cancelled successfully").size(), 1u);
-    EXPECT_EQ(RowsOf(61), "0000");
+    ExpectDropped(*module, 61);
 }
 
 TEST_F(DelvarProjectCycleTest, AHeldExchangeRefusesASecondOneAndARepeatedExecutionReplacesItsProject) {
@@ -381,6 +348,148 @@ TEST_F(DelvarProjectCycleTest, TheDownloadResultIsTrueOnlyForElevenAndAFailingJo
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].level, "ERR");
     EXPECT_EQ(OneShots(), (std::vector<std::string>{"8507+60"}));
+}
+
+// A cancellation outlives the rebuild of the map that the next download makes: the cancelled
+// execution is reported 9 once, never run, and its rows go with its 8000 only.
+TEST_F(DelvarProjectCycleTest, ACancelledExecutionIsNeverRunAndKeepsItsRowsUntilItIsDropped) {
+    auto module = StartedModule();
+    communication->Script({{true, Reply("[" + ServerExecution(61) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    ServeBoth();
+    Run(*module, 8507);
+    Drain(*module);
+    ASSERT_EQ(RowsOf(61), "1202");
+
+    communication->Script({{true, Reply("null", R"([{"id": 61, "projectId": 9}])")}});
+    Run(*module, 8001);
+    Drain(*module);
+
+    const std::string package59 = R"([{"id": 59, "order": 1, "name": "c.sh", "executable": true, "packageType": 6}])";
+    communication->Script({{true, Reply("[" + ServerExecutionWith(62, package59) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    Serve("echo c\n", true, "c.sh");
+    Run(*module, 8507);  // downloads 62 and rebuilds the map from the store
+    Drain(*module);
+    // The server names 61 again: it is not cancelled (nor reported) a second time.
+    communication->Script({{true, Reply("null", R"([{"id": 61, "projectId": 9}])")}});
+    Run(*module, 8001);
+    Drain(*module);
+
+    for (const auto* name : {"a.sh", "b.sh"}) AnswerScript(61, name);
+    AnswerScript(62, "c.sh");
+    Run(*module, 8508, Execution("61"));
+    Run(*module, 8508, Execution("62"));
+    Drain(*module);
+    EXPECT_EQ(Messages(root, "Execution 61 was cancelled, it is not executed").size(), 1u);
+    EXPECT_EQ(StatusesByPackage(),
+              (std::map<std::string, std::vector<std::string>>{
+                  {"57", {"2", "4", "9"}}, {"58", {"2", "4", "9"}}, {"59", {"2", "4", "5", "6"}}}));
+    EXPECT_EQ(RowsOf(61), "1202");
+    EXPECT_EQ(RowsOf(62), "0000");
+
+    ExpectDropped(*module, 61);
+}
+
+// One project whose planning throws plans nothing, and the projects after it are still planned.
+TEST_F(DelvarProjectCycleTest, AnOutOfRangeRetryIntervalStopsNoPlanning) {
+    auto module = StartedModule();
+    DataSource store(factory.database);
+    const std::vector<std::tuple<std::int64_t, std::string, std::int32_t>> stored = {
+        {51, R"("retryInterval": 40000)", PackageInfo::DOWNLOAD_ERROR},
+        {52, R"("retryInterval": 7)", PackageInfo::COPIED},
+    };
+    for (const auto& [id, interval, status] : stored) {
+        auto text = ServerExecution(id);
+        text.replace(text.find(R"("retryInterval": 7)"), std::string(R"("retryInterval": 7)").size(), interval);
+        auto execution = ExecutionInfo(Korvel::Testing::Json(text));
+        execution.status = ExecutionInfo::DOWNLOADING;
+        execution.packages.pop_back();
+        store.SaveExecution(execution);
+        for (auto package : execution.packages) {
+            package.id = id;
+            package.executionId = id;
+            package.status = status;
+            store.SavePackage(package);
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+        added.clear();
+    }
+    Run(*module, 32012);  // rebuilds the map from the store and plans
+    Drain(*module);
+    const auto shots = OneShots();
+    EXPECT_NE(std::find(shots.begin(), shots.end(), "8508+0 id 52"), shots.end()) << testing::PrintToString(shots);
+    std::lock_guard lock(mutex);
+    const auto retry = std::find_if(added.begin(), added.end(), [](const Schedule& schedule) {
+        return schedule.GetActionCode() == 8507 && schedule.GetPeriodSeconds() == 0;
+    });
+    ASSERT_NE(retry, added.end());
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::seconds>(
+            retry->GetNextExecution() - std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()))
+            .count(),
+        300);
+}
+
+// A package with no file (type 4) in an ordinary project is not run and does not end the walk.
+TEST_F(DelvarProjectCycleTest, APackageWithoutAFileIsNotExecutedAndTheNextOneRuns) {
+    auto module = StartedModule();
+    const std::string packages = R"([
+        {"id": 71, "order": 1, "name": "kb.bat", "executable": true, "packageType": 4},
+        {"id": 72, "order": 2, "name": "p72.sh", "executable": true, "packageType": 6}])";
+    communication->Script({{true, Reply("[" + ServerExecutionWith(71, packages) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    Serve("echo 72\n", true, "p72.sh");
+    Run(*module, 8507);
+    Drain(*module);
+    AnswerScript(71, "p72.sh");
+    Run(*module, 8508, Execution("71"));
+    Drain(*module);
+    const auto statuses = StatusesByPackage();
+    ASSERT_EQ(statuses.count("71"), 1u);
+    EXPECT_EQ(statuses.at("71").back(), "10");
+    EXPECT_EQ(statuses.at("72"), (std::vector<std::string>{"2", "4", "5", "6"}));
+    EXPECT_EQ(Messages(root, "Package kb.bat verification failed").size(), 0u);
+}
+
+// Where the system cannot list the logged-in users, a destination with a token fails at once: the
+// work queue is not held, and the execution behind it runs.
+TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionRuns) {
+    auto module = StartedModule();
+    const std::string copy = R"([{"id": 81, "order": 1, "name": "tool.bin", "executable": true, "packageType": 6,
+                                   "packageActionType": 2, "destinationPath": "%HOME%/Tools"}])";
+    const std::string script = R"([{"id": 82, "order": 1, "name": "p82.sh", "executable": true, "packageType": 6}])";
+    communication->Script(
+        {{true, Reply("[" + ServerExecutionWith(81, copy) + "," + ServerExecutionWith(82, script) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    ServeFiles({{"tool.bin", "tool\n"}, {"p82.sh", "echo 82\n"}});
+    Run(*module, 8507);
+    Drain(*module);
+    AnswerScript(82, "p82.sh");
+    const auto begin = std::chrono::steady_clock::now();
+    Run(*module, 8508, Execution("81"));
+    Run(*module, 8508, Execution("82"));
+    Drain(*module);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    EXPECT_TRUE(root.sleeper->Sleeps().empty()) << "the queue waited for users";
+    const auto statuses = StatusesByPackage();
+    EXPECT_EQ(statuses.at("81"), (std::vector<std::string>{"2", "4", "5", "7"}));
+    EXPECT_EQ(statuses.at("82"), (std::vector<std::string>{"2", "4", "5", "6"}));
+    bool notConnected = false;
+    for (const auto& report : Reports())
+        if (report.get<std::string>("id") == "81" && report.get<std::string>("status") == "7")
+            notConnected = report.get<std::string>("errorMessage")
+                               .find("there are not active users in order to resolve wildcard") != std::string::npos;
+    EXPECT_TRUE(notConnected);
+    EXPECT_EQ(LogLevels("this system cannot list the logged-in users"), std::vector<std::string>{"ERR"});
+    EXPECT_EQ(Messages(root, "Waiting for active users").size(), 0u);
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ TEST_F(DelvarRecordsTest, AnExecutionIsReadWithItsDefaultsAndItsPackages) {
          [](const auto& e) { EXPECT_EQ(e.retryInterval, 10); }},
         {"retryInterval absent is 5", Execution(R"(, "retry": 9)"),
          [](const auto& e) { EXPECT_EQ(e.retryInterval, 5); }},
+        {"retryInterval 32767 is kept", Execution(R"(, "retryInterval": 32767)"),
+         [](const auto& e) { EXPECT_EQ(e.retryInterval, 32767); }},
+        // A delay that 16 signed bits cannot hold reads as absent, never as a negative delay.
+        {"retryInterval 32768 is 5", Execution(R"(, "retryInterval": 32768)"),
+         [](const auto& e) { EXPECT_EQ(e.retryInterval, 5); }},
+        {"retryInterval 40000 is 5", Execution(R"(, "retryInterval": 40000)"),
+         [](const auto& e) { EXPECT_EQ(e.retryInterval, 5); }},
+        {"retryInterval 100000 is 5", Execution(R"(, "retryInterval": 100000)"),
+         [](const auto& e) { EXPECT_EQ(e.retryInterval, 5); }},
         {"download two hours ahead",
          R"({"id": 1, "projectId": 2, "projectType": 1, "download": {"schedule": )" + std::to_string(inTwoHours) + "}}",
          [](const auto& e) {

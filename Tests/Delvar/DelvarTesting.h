@@ -63,6 +63,16 @@ inline std::vector<std::string> Messages(const TestRoot& root, const std::string
     return messages;
 }
 
+/// The test root stands for "/", which every account may cross (0755); a run as another user then
+/// meets the folder modes the product makes below it, and only those.
+inline void CrossableLikeTheSystemRoot(const TestRoot& root) {
+    std::filesystem::permissions(root.Root(),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::replace);
+}
+
 /// The whole log text of the test root.
 inline std::string LogText(const TestRoot& root) {
     std::string text;

@@ -229,6 +229,22 @@ TEST_F(PackageCopyPerformerTest, ATokenWaitsAnHourForUsersThenFails) {
     EXPECT_TRUE(root.commandRunner->Calls().empty());
 }
 
+// The system's own session list, which cannot see anybody here: no wait, the same outcome at once.
+TEST_F(PackageCopyPerformerTest, ATokenFailsAtOnceWhereTheSystemCannotListUsers) {
+    PackageCopyPerformer performer(Package("%HOME%/x"), {});
+    const auto result = performer();
+    EXPECT_EQ(result.status, 7);
+    EXPECT_EQ(result.errorMessage,
+              std::string(WRAPPER) +
+                  "The operation was not executed because there are not active users in order to resolve wildcard\n\n");
+    EXPECT_TRUE(root.sleeper->Sleeps().empty());
+    EXPECT_TRUE(Korvel::Testing::FindLogLines(root.LogFile(), "Waiting for active users").empty());
+    const auto why = Korvel::Testing::FindLogLines(root.LogFile(), "this system cannot list the logged-in users");
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_EQ(why[0].level, "ERR");
+    EXPECT_TRUE(root.commandRunner->Calls().empty());
+}
+
 TEST_F(PackageCopyPerformerTest, AUserWhoseEnvironmentGivesNoFolderIsNamedInTheMessage) {
     // A name that is no variable name: nothing runs.
     const auto badName = Perform("%A-B%/x", [] { return OneSession(501); });

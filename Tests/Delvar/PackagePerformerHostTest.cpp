@@ -1,7 +1,10 @@
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/Paths.h"
 #include "Modules/DELVAR/DataSource.h"
+#include "Modules/DELVAR/Package.h"
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
+#include "Modules/DELVAR/Project.h"
 #include "Tests/CoreDataAccess/CoreDataBaseFactory.h"
 #include "Tests/Delvar/DelvarTesting.h"
 
@@ -240,9 +243,12 @@ TEST_F(DiskImageTest, NoApplicationAFailedCopyOrAFailedAttach) {
 TEST_F(PackagePerformerHostTest, CredentialsRunTheScriptOnceAsEachUser) {
     ASSERT_EQ(::geteuid(), 0u) << "runs as root";
     Korvel::Testing::CoreDataBaseFactory factory{root};
-    // The users pass through the test root's folders to the script.
-    for (fs::path step = folder; step != root.Root().parent_path(); step = step.parent_path())
-        fs::permissions(step, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // The service's layout as its start makes it, and the execution folder as a copy makes it.
+    Korvel::Testing::CrossableLikeTheSystemRoot(root);
+    Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
+    const auto execution9 = Project::GetExecutionDirectory(9);
+    std::error_code madeError;
+    ASSERT_TRUE(Korvel::Delvar::Package::MakeExecutionFolder(execution9, madeError)) << madeError.message();
     const auto shared = root.Root() / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all);
@@ -267,6 +273,10 @@ TEST_F(PackagePerformerHostTest, CredentialsRunTheScriptOnceAsEachUser) {
     ASSERT_EQ(stored.size(), 3u);
 
     auto package = Package("who.sh", "echo \"$(id -u):$(id -ru)\" >> '" + ids.string() + "'\n");
+    const auto copy = execution9 / "who.sh";
+    fs::copy_file(package.path, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    package.path = copy.string();
     const auto performer = PerformerFactory().GetPerformer(package, stored, 1);
     ASSERT_NE(performer, nullptr);
     const auto result = (*performer)();

@@ -332,13 +332,14 @@ TEST_F(PackageTest, TheCopyRunsOnlyAfterItsRecheckAndEachOutcomeIsReported) {
     EXPECT_EQ(ReportedStatuses().back(), "9");
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
 
-    // Type 4 is fetched by nobody; outside an update it has no checked copy, so it never runs.
+    // Type 4 is fetched by nobody: there is no copy to check, and outside an update the package
+    // performer finds no command for it (10, which does not end the walk); nothing runs.
     auto info4 = Info(63);
     info4.packageType = 4;
     auto fileless = Make(info4);
     EXPECT_EQ(fileless->Download(execution), PackageInfo::COPIED);
-    EXPECT_EQ(fileless->Execute(execution), PackageInfo::EXECUTED_WITH_ERRORS);
-    EXPECT_EQ(Reports().back().get<std::string>("errorMessage"), "Package verification failed");
+    EXPECT_EQ(fileless->Execute(execution), PackageInfo::NOT_EXECUTED);
+    EXPECT_EQ(Reports().back().get<std::string>("errorMessage"), "Invalid extension for this OS");
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
 }
 

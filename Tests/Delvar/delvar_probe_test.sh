@@ -38,19 +38,26 @@ answer=$("$bin_probe" perform "$root/package.json") || fail "perform failed"
 [ "$(printf '%s' "$answer" | jq -c .)" = '{"status":"7","message":"-x|a b|;id|err"}' ] || fail "perform answer: $answer"
 [ "$(stat -c %a "$root/Executions/1/execution.log")" = 600 ] || fail "execution.log is not 0600"
 
-# As "nobody": the password is enciphered with the agent's key by openssl; its clear text is never logged.
+# As "nobody", on the service's own layout: the probe copies the script into execution 1's folder as
+# the service does. The root stands for "/", which every account crosses; nothing of the layout is
+# widened. The password is enciphered with the agent's key by openssl and reaches the performer
+# deciphered; neither form is ever logged.
+chmod 755 "$root"
 secret="Probe-secret-$$"
 kdf=$(probe_agent_kdf)
 enciphered=$(printf '%s' "$secret" | openssl enc -aes-256-cbc -K "${kdf:0:64}" -iv "${kdf:64:32}" | base64 -w0)
 printf '[{"userName": "nobody", "password": "%s"}]' "$enciphered" > "$root/credentials.json"
-chmod 711 "$root" "$root/Executions" "$root/Executions/1"
-cat > "$root/Executions/1/who.sh" <<'SH'
-id -u
-SH
-printf '{"id": 2, "name": "who.sh", "path": "%s"}' "$root/Executions/1/who.sh" > "$root/package.json"
+printf 'id -u\n' > "$root/who.sh"
+printf '{"id": 2, "name": "who.sh", "executionId": 1, "path": "%s"}' "$root/who.sh" > "$root/package.json"
 answer=$("$bin_probe" perform "$root/package.json" "$root/credentials.json") || fail "perform as nobody failed"
 [ "$(printf '%s' "$answer" | jq -r .status)" = 6 ] || fail "as nobody: $answer"
 printf '%s' "$answer" | jq -r .message | grep -q 'Package executed successfully with user credentials: \\nobody response: 0' ||
   fail "as nobody: $answer"
+[ "$(stat -c '%a %u' "$service/temp")" = "700 0" ] || fail "temp is $(stat -c '%a %u' "$service/temp")"
+for folder in "$service/delivery" "$service/delivery/Executions" "$service/delivery/Executions/1"; do
+  [ "$(stat -c '%a %u' "$folder")" = "711 0" ] || fail "$folder is $(stat -c '%a %u' "$folder")"
+done
+grep -qF "Attempting to execute 'sh' '-C' '$service/delivery/Executions/1/who.sh'" "$log" ||
+  fail "the copy in the execution folder did not run: $(grep -a 'Attempting to execute' "$log")"
 if grep -q -e "$secret" -e "$enciphered" "$log"; then fail "the password reached the log"; fi
 echo "delvar probe: ok"

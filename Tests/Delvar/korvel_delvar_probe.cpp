@@ -6,11 +6,15 @@
 //                                       the local file) as root or as each credential user (a list
 //                                       of {"userName", "password"}, the password enciphered),
 //                                       with the performer the factory chooses (a copy for
-//                                       "packageActionType" 2); prints {"status", "message"}
+//                                       "packageActionType" 2); prints {"status", "message"}. With
+//                                       "executionId" the file is first copied into that
+//                                       execution's folder of the service layout, made as the
+//                                       service makes it, and the copy runs.
 #include "Base/Common/Platform/ProgramStart.h"
-#include "Modules/DELVAR/Entities/CredentialManager.h"
 #include "Modules/DELVAR/Entities/StateInfo.h"
+#include "Modules/DELVAR/Package.h"
 #include "Modules/DELVAR/Performers/PerformerFactory.h"
+#include "Modules/DELVAR/Project.h"
 #include "Tests/Tools/ProbeStart.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -70,6 +74,16 @@ int Perform(const std::string& packageFile, const std::string& credentialsFile) 
     boost::property_tree::read_json(packageText, tree);
     PackageInfo package(tree);
     package.path = tree.get<std::string>("path");
+    if (const auto executionId = tree.get_optional<std::int64_t>("executionId")) {
+        const auto folder = Project::GetExecutionDirectory(*executionId);
+        std::error_code error;
+        if (!Package::MakeExecutionFolder(folder, error))
+            throw std::runtime_error("cannot make " + folder.string() + ": " + error.message());
+        const auto copy = folder / std::filesystem::path(package.path).filename();
+        std::filesystem::copy_file(package.path, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        package.path = copy.string();
+    }
     std::vector<CredentialInfo> credentials;
     if (!credentialsFile.empty()) {
         std::istringstream credentialsText(Text(credentialsFile));
@@ -77,9 +91,9 @@ int Perform(const std::string& packageFile, const std::string& credentialsFile) 
         boost::property_tree::read_json(credentialsText, list);
         for (const auto& [key, child] : list) credentials.emplace_back(child);
     }
-    CredentialManager manager(std::move(credentials));
-    const auto performer = PerformerFactory().GetPerformer(package, manager.GetCleanExecutionCredentials(),
-                                                           tree.get<std::int32_t>("projectType", 1));
+    // Enciphered, as the package hands them over: the factory deciphers them itself.
+    const auto performer =
+        PerformerFactory().GetPerformer(package, std::move(credentials), tree.get<std::int32_t>("projectType", 1));
     if (!performer) throw std::runtime_error("no performer for this package");
     const PackageInfo result = (*performer)();
     boost::property_tree::ptree answer;

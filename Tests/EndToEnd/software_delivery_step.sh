@@ -14,11 +14,12 @@
 # is reported "2", "4", "5", "6" in that order, every value a string, the "6" message holding the
 # script's output of its "command" "one two"; the incremental inventory is asked for and the asset-
 # inventory module answers with one of its throttle's lines; the clean-up of a completed execution
-# (0 days to keep, 8509 at once) removes "Executions/501", the same-size "Downloads/Package/hello.sh"
-# and the DELVAR_CLEANUP and DELVAR_EXECUTION rows of 501; "Executions" is root 0711, "Downloads/
-# Package" root 0700. Execution 502's package 18 comes with the record's size and other bytes: the
-# provider deletes it ("Downloaded file digest mismatch: ..."), it is reported "2", "3" as a failed
-# download (attempt 1 of 5), never "5", and nothing of it lands in its execution folder.
+# (0 days to keep, 8509 at once) removes "delivery/Executions/501", the same-size "temp/Downloads/
+# Package/hello.sh" and the DELVAR_CLEANUP and DELVAR_EXECUTION rows of 501; "delivery" and
+# "delivery/Executions" are root 0711, "temp" and "temp/Downloads/Package" root 0700. Execution
+# 502's package 18 comes with the record's size and other bytes: the provider deletes it
+# ("Downloaded file digest mismatch: ..."), it is reported "2", "3" as a failed download (attempt 1
+# of 5), never "5", and nothing of it lands in its execution folder.
 delivery_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 DELIVERY_PIECES=$delivery_here/../Peers/scenarios/software_delivery.json
 DELIVERY_FILES=$delivery_here/../Peers/scenarios/files/delivery
@@ -36,15 +37,16 @@ delivery_log_line() {
 }
 
 delivery_501_done() {
-  [ "$(delivery_check statuses 501)" = "2 4 5 6" ] && [ ! -e "$H_SERVICE/temp/Executions/501" ] &&
+  [ "$(delivery_check statuses 501)" = "2 4 5 6" ] && [ ! -e "$H_SERVICE/delivery/Executions/501" ] &&
     [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501" 2> /dev/null)" = 0 ] &&
     [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501" 2> /dev/null)" = 0 ] &&
     [ -n "$(delivery_log_line "Files deleted succesfully, deleting cleanup: 501 from DB")" ]
 }
 
 delivery_step_check() {
-  local bound=${1:-180} digest statuses line ran started inventory message strings temp
+  local bound=${1:-180} digest statuses line ran started inventory message strings temp executions folder
   temp=$H_SERVICE/temp
+  executions=$H_SERVICE/delivery/Executions
   # The fixture and the record the scenario serves for it must agree, or the run checks nothing.
   digest=$(sha256sum "$DELIVERY_FILES/hello.sh" | cut -d' ' -f1)
   grep -qF "sha256=$digest" "$DELIVERY_PIECES" || wr_fail "the scenario's record of hello.sh does not name its SHA-256"
@@ -90,12 +92,15 @@ sys.exit(0 if str(post["applicationCode"]) == "8" and post["message"] == {"cance
   line=$(delivery_log_line "Files deleted succesfully, deleting cleanup: 501 from DB")
   [ -n "$line" ] && [ -n "$ran" ] && [ "$line" -gt "$started" ] ||
     wr_fail "the clean-up of 501 did not follow its run"
-  [ ! -e "$temp/Executions/501" ] || wr_fail "Executions/501 is still there"
+  [ ! -e "$executions/501" ] || wr_fail "Executions/501 is still there"
   [ ! -e "$temp/Downloads/Package/hello.sh" ] || wr_fail "Downloads/Package/hello.sh is still there"
   [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_CLEANUP WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_CLEANUP row of 501 is left"
   [ "$(wr_sql "SELECT COUNT(*) FROM DELVAR_EXECUTION WHERE id = 501")" = 0 ] || wr_fail "a DELVAR_EXECUTION row of 501 is left"
-  [ "$(stat -c '%a %u' "$temp/Executions" 2> /dev/null)" = "711 0" ] ||
-    wr_fail "Executions is $(stat -c '%a %u' "$temp/Executions" 2>&1), not root 0711"
+  for folder in "$H_SERVICE/delivery" "$executions"; do
+    [ "$(stat -c '%a %u' "$folder" 2> /dev/null)" = "711 0" ] ||
+      wr_fail "$folder is $(stat -c '%a %u' "$folder" 2>&1), not root 0711"
+  done
+  [ "$(stat -c '%a %u' "$temp" 2> /dev/null)" = "700 0" ] || wr_fail "temp is $(stat -c '%a %u' "$temp" 2>&1), not root 0700"
   [ "$(stat -c '%a %u' "$temp/Downloads/Package" 2> /dev/null)" = "700 0" ] ||
     wr_fail "Downloads/Package is $(stat -c '%a %u' "$temp/Downloads/Package" 2>&1), not root 0700"
 
@@ -109,5 +114,5 @@ sys.exit(0 if str(post["applicationCode"]) == "8" and post["message"] == {"cance
   agent_log_all | grep -aqF "Failed to download package second.sh on attempt 1/5, it will be rescheduled" ||
     wr_fail "the failed download of 502 was not counted as attempt 1 of 5"
   [ ! -e "$temp/Downloads/Package/second.sh" ] || wr_fail "the package of 502 was kept in Downloads/Package"
-  [ -z "$(ls -A "$temp/Executions/502" 2> /dev/null)" ] || wr_fail "the execution folder of 502 holds $(ls -A "$temp/Executions/502")"
+  [ -z "$(ls -A "$executions/502" 2> /dev/null)" ] || wr_fail "the execution folder of 502 holds $(ls -A "$executions/502")"
 }

@@ -1,5 +1,6 @@
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Util/Logger.h"
+#include "CORE/Applications/ProgramFirstSteps.h"
 #include "CORE/Applications/ServiceArguments.h"
 #include "CORE/Applications/TrayIcon.h"
 #include "Tests/Support/Fixtures.h"
@@ -149,6 +150,29 @@ TEST(ParseArguments, ANonAsciiPathReachesTheTrayIconModeUnchanged) {
     const auto arguments = Korvel::CORE::ParseArguments(argv, 2);
     ASSERT_EQ(arguments.size(), 2u);
     EXPECT_EQ(Korvel::CORE::GetTrayIconFile(Korvel::CORE::GetIconParameters(arguments)), path);
+}
+
+// The first steps of main, up to the dispatch: the trace comes before the thread gets its name.
+TEST(RunProgramMain, MainTracesItsStartBeforeItsFirstMessage) {
+    TestRoot root;
+    Logger::GetInstance()->SetLogLevel("7");
+    std::string program = "prog";
+    char* argv[] = {program.data(), nullptr};
+    int dispatchedMode = -1;
+    EXPECT_EQ(Korvel::CORE::RunProgramMain(1, argv,
+                                           [&](int mode, const std::vector<std::wstring>&) {
+                                               dispatchedMode = mode;
+                                               return 0;
+                                           }),
+              0);
+    EXPECT_EQ(dispatchedMode, 0);
+    const auto trace = FindLogLines(root.LogFile(), "Main running");
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0].level, "DET");
+    const auto first = FindLogLines(root.LogFile(), "First message");
+    ASSERT_FALSE(first.empty());
+    const auto text = Korvel::Testing::ReadFile(root.LogFile());
+    EXPECT_LT(text.find("Main running"), text.find("First message"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Base/Common/Util/Paths.h"
 
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
+#include "Base/Common/Security/TrustedCodeLocation.h"
+#include "Base/Common/Util/DeliveryFolder.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/TestRoot.h"
 
@@ -47,6 +49,28 @@ TEST(Paths, ServiceSubFoldersAreOwnerOnlyAndUserFoldersAreNot) {
     // The user's own folders keep the ordinary mode.
     const fs::path userLogs = Paths(Paths::Logs).UserDir();
     EXPECT_NE(modeOf(userLogs) & fs::perms::others_read, fs::perms::none) << userLogs;
+}
+
+// The one folder another account crosses: a package run as a credential user reaches its copy
+// below it by name; listing and writing stay the service's.
+TEST(Paths, TheDeliveryFolderIsCrossableByEveryAccountAndNarrowedToThat) {
+    const auto modeOf = [](const fs::path& folder) { return fs::status(folder).permissions() & fs::perms::mask; };
+    const auto crossable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "made by the start" : "found wider");
+        TestRoot root;
+        const fs::path delivery = root.ServiceBase() / "delivery";
+        if (!fresh) {
+            fs::create_directories(delivery);
+            fs::permissions(delivery, fs::perms::all);
+        }
+        Paths(Paths::Base).CreateFolderStructure();
+        EXPECT_EQ(Korvel::Common::DeliveryFolder(), delivery);
+        EXPECT_EQ(modeOf(delivery), crossable);
+        EXPECT_TRUE(Korvel::Common::IsTrustedCodeLocation(delivery, true));
+        for (const char* kind : {"logs", "temp", "data", "out"})
+            EXPECT_EQ(modeOf(root.ServiceDir(kind)), fs::perms::owner_all) << kind;
+    }
 }
 
 TEST(Paths, UserLayoutFollowsHomeOrTheUserDatabase) {

@@ -44,6 +44,8 @@ bool KillProcess(unsigned long long pid) {
 
 std::map<std::string, Korvel::Common::SessionInfo> GetOpenedSessions() { return {}; }
 
+bool CanListOpenedSessions() { return false; }
+
 std::filesystem::path GetExecutableDirectory() { return Korvel::Common::Paths::ExecutablePath(); }
 
 std::uint32_t GetThreadHandle() { return Platform::HostFacts().CurrentThreadNumber(); }

@@ -24,6 +24,9 @@ std::unique_ptr<std::uint64_t> GetGraphicalSessionOwner();
 bool KillProcess(unsigned long long pid);
 /// Open user sessions; always empty on this platform.
 std::map<std::string, Korvel::Common::SessionInfo> GetOpenedSessions();
+/// Whether `GetOpenedSessions` can see the open sessions at all; false on this platform, where an
+/// empty list says nothing about who is logged in.
+bool CanListOpenedSessions();
 /// Folder of the running executable; the working folder when its path cannot be read.
 std::filesystem::path GetExecutableDirectory();
 /// The operating system's number of the calling thread.

@@ -6,6 +6,8 @@
 #include <boost/format.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <limits>
+
 namespace Korvel::Delvar {
 
 namespace {
@@ -40,8 +42,10 @@ ExecutionInfo::ExecutionInfo(const boost::property_tree::ptree& tree) {
     const auto retryValue = tree.get_optional<std::int64_t>("retry");
     retry = retryValue && *retryValue > 0 ? Low16(static_cast<std::uint64_t>(*retryValue) * 60u) : DEFAULT_RETRY;
     const auto intervalValue = tree.get_optional<std::int64_t>("retryInterval");
-    retryInterval =
-        intervalValue && *intervalValue > 0 ? Low16(static_cast<std::uint64_t>(*intervalValue)) : DEFAULT_RETRY;
+    // Minutes of a one-shot delay: a value that 16 signed bits cannot hold reads as absent.
+    retryInterval = intervalValue && *intervalValue > 0 && *intervalValue <= std::numeric_limits<std::int16_t>::max()
+                        ? static_cast<std::int16_t>(*intervalValue)
+                        : DEFAULT_RETRY;
 
     for (const auto& [key, time] : {std::pair<const char*, TimePoint*>{"installation", &installationTime},
                                     std::pair<const char*, TimePoint*>{"download", &downloadTime}}) {

@@ -67,6 +67,7 @@ PackageCopyPerformer::PackageCopyPerformer(const PackageInfo& package, std::vect
                                            SessionSource sessions, std::chrono::milliseconds usersWaitLimit)
     : _packageInfo(package),
       _credentials(std::move(credentials)),
+      _sessionsListable(sessions != nullptr || CanListOpenedSessions()),
       _sessions(sessions ? std::move(sessions) : SessionSource(&GetOpenedSessions)),
       _usersWaitLimit(usersWaitLimit) {}
 
@@ -150,6 +151,12 @@ std::set<fs::path> PackageCopyPerformer::ConvertWildcardPath(const std::string& 
     const std::string& variable = parts[1];
     const std::string& suffix = parts[2];
 
+    // Waiting for a user makes sense only where one could be seen: the worker is not held for nothing.
+    if (!_sessionsListable) {
+        error = Signal(std::errc::not_connected);
+        KLOG_ERR("There is a wildcard in the destination path, but this system cannot list the logged-in users");
+        return {};
+    }
     auto& clock = Korvel::Common::Platform::Clock();
     const auto start = clock.SteadyNow();
     auto sessions = _sessions();

@@ -34,7 +34,8 @@ public:
     /// How long the run that reads a user's environment may take.
     static constexpr std::chrono::seconds ENVIRONMENT_RUN_LIMIT{5};
 
-    /// Copies the package; the credentials are not used.
+    /// Copies the package; the credentials are not used. Without a session source the system's
+    /// sessions are asked; where the system cannot list them, a token fails at once.
     PackageCopyPerformer(const PackageInfo& package, std::vector<CredentialInfo> credentials,
                          SessionSource sessions = nullptr, std::chrono::milliseconds usersWaitLimit = USERS_WAIT_LIMIT);
 
@@ -67,6 +68,8 @@ private:
 
     PackageInfo _packageInfo;
     std::vector<CredentialInfo> _credentials;
+    /// Whether the session source can see the sessions (an empty answer then means nobody).
+    bool _sessionsListable;
     SessionSource _sessions;
     std::chrono::milliseconds _usersWaitLimit;
     /// Whether the final analysis still reports the last destination's outcome.
