@@ -5,6 +5,7 @@
 #include "Base/Common/Mac/HostInfoProvider.h"
 #include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Outbox/OutboxChain.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/CharacterConverter.h"
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -39,12 +41,16 @@ namespace {
 
 constexpr const char* OPEN_FAILED = "Failed to open the output file";
 
-/// Writes the text into a file only its owner may read, replacing what it held.
+/// Writes the text into a file only its owner may read, replacing what it held. A file that could
+/// not be written whole (a full disk) is removed: a cut or empty document is never left behind.
 bool WritePrivateFile(const fs::path& path, const std::string& text) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) return false;
     const bool written = ::fchmod(descriptor, 0600) == 0 && WriteWhole(descriptor, text.data(), text.size());
-    return ::close(descriptor) == 0 && written;
+    if (::close(descriptor) == 0 && written) return true;
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return false;
 }
 
 }  // namespace
@@ -219,23 +225,23 @@ bool TabuloInventory::CheckJsonFile(const fs::path& path) {
             KLOG_ERR(boost::format("The JSON file at the specified location '%1%' does not exist") % path.string());
         return false;
     }
-    const bool empty = fs::is_empty(path, error);
-    if (error) {
+    // A failing emptiness test that answers "not empty" leaves the file usable: nothing to report.
+    if (!fs::is_empty(path, error)) return true;
+    if (error)
         KLOG_ERR(boost::format("Error checking if JSON file at '%1%' is empty: %2%") % path.string() % error.message());
-        return !empty;
-    }
-    if (empty) {
+    else
         KLOG_ERR(boost::format("The JSON file at the specified location '%1%' is empty") % path.string());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 std::unique_ptr<InventoryTabuloInfo> TabuloInventory::GenerateIncrementalInventoryData(
     const fs::path& reference, std::unique_ptr<InventoryTabuloInfo> current) {
     std::ifstream in(reference, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
     boost::property_tree::ptree tree;
-    boost::property_tree::read_json(in, tree);
+    // The reader recurses once per level: nesting past the limit is a parse error, not a crash.
+    Korvel::Common::NestingLimit::ReadJson(text.str(), tree);
     auto previous = std::make_unique<InventoryTabuloInfo>(tree);
     const TabuloIncrementalInventory comparison(std::move(previous), std::move(current));
     return comparison.GenerateIncrementalInventoryTabulo();
@@ -273,13 +279,16 @@ void TabuloInventory::GenerateInventory(bool incremental) {
     const std::string host = HostFileName(Korvel::Common::HostInfoProvider::GetHostName());
     std::string failure = "the inventory document did not reach the outbox";
     bool sent = false;
+    fs::path pending;  // this run's full document until it may become the reference
     try {
         const fs::path temp = Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData();
         fs::create_directories(temp);
         const fs::path working = temp / (host + EXTENSION);
         const fs::path incrementalFile = temp / (host + "-incremental" + EXTENSION);
         const fs::path archive = temp / (host + "tabulo.zip");
-        const fs::path reference = Korvel::Common::Paths(Korvel::Common::Paths::Data).AppData() / (host + EXTENSION);
+        const fs::path data = Korvel::Common::Paths(Korvel::Common::Paths::Data).AppData();
+        const fs::path reference = data / (host + EXTENSION);
+        pending = data / (host + "-pending" + EXTENSION);
 
         std::unique_ptr<InventoryTabuloInfo> document = GenerateInventoryTabulo();
         // Nothing else may be packed or sent when this run's document is not on disk.
@@ -309,9 +318,13 @@ void TabuloInventory::GenerateInventory(bool incremental) {
             }
         }
 
-        if (CopyFileToDestination(working, reference)) {
+        // The full document becomes the reference only once it is in the outbox: a run that
+        // sends nothing keeps the previous reference, so the next incremental run reports these
+        // changes again.
+        const bool newReference = CopyFileToDestination(working, pending);
+        if (newReference) {
             std::error_code ignored;
-            fs::permissions(reference, fs::perms::owner_read | fs::perms::owner_write, ignored);
+            fs::permissions(pending, fs::perms::owner_read | fs::perms::owner_write, ignored);
         } else {
             KLOG_ERR(boost::format("Unable to copy %1% to %2%") % working % reference);
         }
@@ -331,15 +344,26 @@ void TabuloInventory::GenerateInventory(bool incremental) {
             throw std::runtime_error(message.str());
         }
         KLOG_DBG("Going out Inventory");
+        const auto moved = MoveIntoOutbox(fs::path(working), incremental);
+        if (!moved) throw std::runtime_error("the inventory document could not be moved into the outbox");
+        sent = true;
+        // A total document replaces the ones still waiting, once it is there itself.
         if (!incremental) {
             const boost::filesystem::path out = Korvel::Common::Paths(Korvel::Common::Paths::Out).AppData().string();
-            DeleteExtensionInPath(EXTENSION, out, {out / ".", out / ".."});
+            DeleteExtensionInPath(EXTENSION, out, {out / ".", out / "..", moved->string()});
         }
-        sent = MoveToOutbox(fs::path(working), incremental);
-        if (!sent) failure = "the inventory document could not be moved into the outbox";
+        std::error_code renamed;
+        if (newReference) fs::rename(pending, reference, renamed);
+        if (renamed)
+            KLOG_ERR(boost::format("Unable to copy %1% to %2%: %3%") % pending % reference % renamed.message());
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Unable to generate tabulo inventory: %1%") % error.what());
         failure = error.what();
+    }
+    // Gone once it became the reference; a copy left from a run that failed is never read.
+    if (!pending.empty()) {
+        std::error_code ignored;
+        fs::remove(pending, ignored);
     }
     KLOG_EXIT();
     if (!sent) throw std::runtime_error(failure);

@@ -24,14 +24,15 @@ TEST(DeleteExtensionInPath, DeletesMatchingFilesButNotExcludedOrLinked) {
     Korvel::Common::Logger::GetInstance()->SetLogNameAndLevel();
     const fs::path tree = root.Root() / "tree";
     const fs::path outside = root.Root() / "outside";
-    for (const char* name : {"a.log", "b.Log", "d.logx", "sub/deep/c.LOG", "excluded/e.log", "keep.txt"})
+    for (const char* name :
+         {"a.log", "b.Log", "d.logx", "sub/deep/c.LOG", "excluded/e.log", "keep.txt", "sub/kept.log"})
         WriteFile(tree / name, name);
     WriteFile(outside / "f.log", "f");
     WriteFile(outside / "g.log", "g");
     fs::create_directory_symlink(outside, tree / "folder-link");
     fs::create_symlink(outside / "g.log", tree / "link.log");
 
-    DeleteExtensionInPath("LOG", tree.string(), {(tree / "excluded").string()});
+    DeleteExtensionInPath("LOG", tree.string(), {(tree / "excluded").string(), (tree / "sub" / "kept.log").string()});
 
     EXPECT_FALSE(fs::exists(tree / "a.log"));
     EXPECT_FALSE(fs::exists(tree / "b.Log"));
@@ -39,6 +40,7 @@ TEST(DeleteExtensionInPath, DeletesMatchingFilesButNotExcludedOrLinked) {
     EXPECT_TRUE(fs::exists(tree / "d.logx"));
     EXPECT_TRUE(fs::exists(tree / "keep.txt"));
     EXPECT_TRUE(fs::exists(tree / "excluded" / "e.log"));
+    EXPECT_TRUE(fs::exists(tree / "sub" / "kept.log"));
     EXPECT_TRUE(fs::exists(outside / "f.log"));
     EXPECT_TRUE(fs::exists(outside / "g.log"));
     EXPECT_TRUE(fs::is_symlink(tree / "link.log"));

@@ -76,7 +76,13 @@ TEST(IncrementalInventoryTest, ServicesAreMatchedByIdentityAsTheScansWould) {
         current.service = entry.current;
         current.device.name = "mac";
         current.device.assetDate = 1700000000000;
-        const auto result = Compare(previous, current);
+        // The comparison keeps the documents it was handed: they are looked at while it still holds them.
+        auto handedPrevious = std::make_unique<InventoryTabuloInfo>(previous);
+        auto handedCurrent = std::make_unique<InventoryTabuloInfo>(current);
+        const InventoryTabuloInfo& received = *handedCurrent;
+        const InventoryTabuloInfo& receivedPrevious = *handedPrevious;
+        const TabuloIncrementalInventory comparison(std::move(handedPrevious), std::move(handedCurrent));
+        const auto result = comparison.GenerateIncrementalInventoryTabulo();
         const auto& incremental = Incremental(result);
         EXPECT_EQ(Names(incremental.service), entry.created);
         EXPECT_EQ(Names(incremental.deleted.service), entry.deleted);
@@ -84,7 +90,9 @@ TEST(IncrementalInventoryTest, ServicesAreMatchedByIdentityAsTheScansWould) {
         EXPECT_EQ(static_cast<json::JSON>(incremental.device).strUgly(),
                   static_cast<json::JSON>(current.device).strUgly());
         EXPECT_EQ(Text(result) == "null", entry.created.empty() && entry.deleted.empty() && entry.updated.empty());
-        EXPECT_EQ(Names(current.service).size(), entry.current.size());  // the documents are not changed
+        // The documents handed to the comparison are not changed by it.
+        EXPECT_EQ(Names(received.service), Names(entry.current));
+        EXPECT_EQ(Names(receivedPrevious.service), Names(entry.previous));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSourceV2.h"
 #include "Tests/Support/ScopedEnvironment.h"
+#include "Tests/Tabulo/SmallFileSystem.h"
 #include "Tests/Tabulo/TabuloActionsTesting.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
 
@@ -538,6 +539,25 @@ TEST_F(InventoryActionsTest, TheFinishSendsADocumentOnlyWhenTheRunMadeOne) {
         EXPECT_EQ(Lines("FILREX Inventory Finished").size(), 1u);
         EXPECT_EQ(Statuses().back(), c.last);
     }
+}
+
+// A document that cannot be moved into the outbox (the out folder on another file system: EXDEV)
+// fails the harvest, and the document does not stay behind in the temp folder.
+TEST_F(InventoryActionsTest, AHarvestWhoseDocumentCannotReachTheOutboxFailsAndLeavesNothing) {
+    Harvesting();
+    Korvel::Testing::SmallFileSystem out(root.ServiceDir("out"), 1 << 20);
+    ASSERT_TRUE(out.Mounted());
+    const std::size_t uploads = Uploads();
+    Harvest(1037, Task(1));
+    EXPECT_EQ(Lines("Unable to move").at(0).level, "ERR");
+    EXPECT_EQ(Lines("There was an error in FILREX Inventory").size(), 1u);
+    EXPECT_EQ(Statuses().back(), (TaskStatus{1, 8, "There was an error in FILREX Inventory"}));
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_EQ(Uploads(), uploads);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root.ServiceDir("temp")))
+        if (!entry.is_directory()) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Modules/TABULO/HostFileName.h"
 #include "Modules/TABULO/TabuloInventory.h"
+#include "Tests/Tabulo/SmallFileSystem.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
 
 #include <boost/property_tree/json_parser.hpp>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 using Korvel::Tabulo::TabuloInventory;
 using Korvel::Testing::FindLogLines;
 using Korvel::Testing::FixtureFirstInventory;
+using Korvel::Testing::SmallFileSystem;
 using Korvel::Testing::WriteFile;
 using Tree = boost::property_tree::ptree;
 
@@ -73,9 +76,12 @@ TEST_F(TabuloInventoryTest, ATotalRunKeepsTheReferenceAndSendsTheEncryptedArchiv
     const std::string reference = Read(Data("Studio-7.jsontabulo"));
     EXPECT_EQ(reference.rfind("{\"agentConfiguration\":{\"agentVersion\":", 0), 0u);  // the compact form
     EXPECT_EQ(reference.find_first_of("\n\t"), std::string::npos);
-    struct stat status {};
-    ASSERT_EQ(::stat(Data("Studio-7.jsontabulo").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // The reference and the archive hold the document in the clear: only their owner reads them.
+    for (const auto& plain : {Data("Studio-7.jsontabulo"), Temp("Studio-7tabulo.zip")}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(plain.c_str(), &status), 0) << plain;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << plain;
+    }
 
     EXPECT_EQ(OutFiles(), (std::set<std::string>{"keep.xml", Name(NOW)}));
     const auto [archive, entry] = Opened(Out() / Name(NOW), "Studio-7.jsontabulo");
@@ -192,6 +198,7 @@ TEST_F(TabuloInventoryTest, AnIncrementalSequenceSendsChangesOnlyAndOtherwiseATo
         {"cut", Read(reference).substr(0, 40), "due to a JSON parsing error"},
         {"no store software", withoutStore.strUgly(), "due to an error: "},
         {"empty", "", "' is empty"},
+        {"nested 300,000 deep", std::string(300000, '['), "due to a JSON parsing error"},
     };
     std::int64_t time = NOW + 30;
     for (const auto& b : bad) {
@@ -233,6 +240,80 @@ TEST_F(TabuloInventoryTest, FailuresSendNothingAndThrow) {
         root.cipherMaterial->material = material;
     }
     EXPECT_FALSE(fs::exists(Temp("Studio-7tabulo.zip")));
+}
+
+// The reference is this run's document only once that document is in the outbox: after a run that
+// sent nothing, the next incremental run still reports what changed since the last one sent.
+TEST_F(TabuloInventoryTest, ARunThatSendsNothingKeepsTheReferenceForTheNextIncrementalRun) {
+    Run(false);
+    const std::string sentReference = Read(Data("Studio-7.jsontabulo"));
+    AddPrinter();
+    const auto material = root.cipherMaterial->material;
+    root.cipherMaterial->material.reset();
+    EXPECT_THROW(Run(true), std::runtime_error);
+    EXPECT_EQ(Levels("Unable to Encrypt").at(0), "ERR");
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Name(NOW)});
+    EXPECT_TRUE(Read(Data("Studio-7.jsontabulo")) == sentReference) << "the reference was replaced";
+    EXPECT_FALSE(fs::exists(Data("Studio-7-pending.jsontabulo")));
+
+    root.cipherMaterial->material = material;
+    Run(true);
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(NOW), Name(NOW + 10, true)}));
+    EXPECT_EQ(First(Sent(NOW + 10, true).get_child("create"), "printer", "name"), "Office_PS");
+    EXPECT_EQ(First(Parsed(Read(Data("Studio-7.jsontabulo"))), "printer", "name"), "Office_PS");
+    EXPECT_FALSE(fs::exists(Data("Studio-7-pending.jsontabulo")));
+}
+
+// A total document replaces the waiting ones only once it is in the outbox itself: with the out
+// folder on another file system the move fails (EXDEV) and the waiting document stays.
+TEST_F(TabuloInventoryTest, AMoveThatFailsKeepsTheWaitingDocuments) {
+    Run(false);
+    const std::string sentReference = Read(Data("Studio-7.jsontabulo"));
+    AddPrinter();
+    SmallFileSystem out(Out(), 1 << 20);
+    ASSERT_TRUE(out.Mounted());
+    WriteFile(Out() / "Studio-7.jsontabulo-5.jsontabulo", "waiting");
+    EXPECT_THROW(Run(false), std::runtime_error);
+    EXPECT_EQ(Levels(" error moving the file: Studio-7.jsontabulo the error was: Invalid cross-device link"),
+              std::vector<std::string>{"ERR"});
+    EXPECT_EQ(OutFiles(), std::set<std::string>{"Studio-7.jsontabulo-5.jsontabulo"});
+    EXPECT_EQ(Read(Out() / "Studio-7.jsontabulo-5.jsontabulo"), "waiting");
+    EXPECT_TRUE(Read(Data("Studio-7.jsontabulo")) == sentReference) << "the reference was replaced";
+}
+
+// No room in the temp folder while the document is written: the run fails, leaves no cut or empty
+// document and keeps the reference; with room again the next incremental run sends the changes.
+TEST_F(TabuloInventoryTest, ADocumentThatCannotBeWrittenFailsTheRunAndLeavesNoFile) {
+    Run(false);
+    const std::string sentReference = Read(Data("Studio-7.jsontabulo"));
+    AddPrinter();
+    {
+        SmallFileSystem temp(root.ServiceDir("temp"), 64 * 1024);
+        ASSERT_TRUE(temp.Mounted());
+        temp.Fill();
+        EXPECT_THROW(Run(true), std::runtime_error);
+        EXPECT_EQ(Levels("Failed to open the output file").at(0), "ERR");
+        EXPECT_FALSE(fs::exists(Temp("Studio-7.jsontabulo")));
+        EXPECT_FALSE(fs::exists(Temp("Studio-7-incremental.jsontabulo")));
+        EXPECT_EQ(OutFiles(), std::set<std::string>{Name(NOW)});
+        EXPECT_TRUE(Read(Data("Studio-7.jsontabulo")) == sentReference) << "the reference was replaced";
+    }
+    Run(true);
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(NOW), Name(NOW + 10, true)}));
+    EXPECT_EQ(First(Sent(NOW + 10, true).get_child("create"), "printer", "name"), "Office_PS");
+}
+
+// The emptiness test fails on a file that is no regular file (here a FIFO); it answers "not
+// empty", so the file counts as usable and nothing is reported.
+TEST_F(TabuloInventoryTest, AnEmptinessTestThatFailsButFindsTheFileUsableLogsNothing) {
+    fs::create_directories(Data(""));
+    ASSERT_EQ(::mkfifo(Data("fifo.jsontabulo").c_str(), 0600), 0);
+    EXPECT_TRUE(TabuloInventory::CheckJsonFile(Data("fifo.jsontabulo")));
+    EXPECT_TRUE(Levels("Error checking if JSON file at").empty());
+    WriteFile(Data("empty.jsontabulo"), "");
+    EXPECT_FALSE(TabuloInventory::CheckJsonFile(Data("empty.jsontabulo")));
+    EXPECT_EQ(Levels("The JSON file at the specified location '" + Data("empty.jsontabulo").string() + "' is empty"),
+              std::vector<std::string>{"ERR"});
 }
 
 TEST_F(TabuloInventoryTest, AnIncrementalFileThatCannotBeWrittenTurnsTheRunTotal) {

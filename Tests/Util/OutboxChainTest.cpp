@@ -84,11 +84,15 @@ TEST_F(OutboxTest, SameNameInOneSecondTakesTheNextFreeSecond) {
     EXPECT_EQ(ReadFile(Out("r.log-1700000000.log")), "first");
     EXPECT_EQ(ReadFile(Out("r.log-1700000001.log")), "second");
     EXPECT_EQ(ReadFile(Out("r.log-1700000002.log")), "third");
+    // The caller learns the name the file took.
+    WriteFile(Temp("r.log"), "fourth");
+    EXPECT_EQ(MoveIntoOutbox(Temp("r.log")), std::optional<fs::path>(Out("r.log-1700000003.log")));
 }
 
 TEST_F(OutboxTest, FailedMoveLeavesTheFileInPlace) {
+    EXPECT_EQ(MoveIntoOutbox(Temp("missing.log")), std::nullopt);
     EXPECT_FALSE(MoveToOutbox(Temp("missing.log")));
-    EXPECT_EQ(FindLogLines(root.LogFile(), " error moving the file: missing.log the error was: ").size(), 1u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), " error moving the file: missing.log the error was: ").size(), 2u);
 }
 
 TEST_F(OutboxTest, CopyFileToDestinationReplacesOrReports) {
@@ -134,9 +138,22 @@ TEST_F(CompressFileTest, OneDeflatedEntryNamedAfterTheFile) {
 TEST_F(CompressFileTest, EmptyFileAndOldArchive) {
     WriteFile(Temp("empty.txt"), "");
     WriteFile(Temp("empty.zip"), "old archive");
+    fs::permissions(Temp("empty.zip"), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(CompressFile(Temp("empty.txt"), Temp("empty.zip")));
     EXPECT_EQ(Tool("unzip -Z1 '" + Temp("empty.zip").string() + "'"), "empty.txt\n");
     EXPECT_EQ(Tool("unzip -p '" + Temp("empty.zip").string() + "' | wc -c"), "0\n");
+}
+
+// The archive holds the document in the clear: a new one, and one that replaces an archive that
+// others could read, is readable by its owner only.
+TEST_F(CompressFileTest, TheArchiveIsReadableByItsOwnerOnly) {
+    WriteFile(Temp("doc.jsontabulo"), "{\"guid\":\"secret\"}");
+    ASSERT_TRUE(CompressFile(Temp("doc.jsontabulo"), Temp("doc.zip")));
+    EXPECT_EQ(fs::status(Temp("doc.zip")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(Temp("doc.zip"), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(CompressFile(Temp("doc.jsontabulo"), Temp("doc.zip")));
+    EXPECT_EQ(fs::status(Temp("doc.zip")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Tool("unzip -p '" + Temp("doc.zip").string() + "' doc.jsontabulo"), "{\"guid\":\"secret\"}");
 }
 
 TEST_F(CompressFileTest, MissingSourceOrStuckArchiveFails) {

@@ -14,6 +14,12 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <fstream>
 #include <vector>
 
@@ -30,6 +36,18 @@ const std::map<std::string, std::string>& BackupFolders() {
     static const std::map<std::string, std::string> folders{{".jsontabulo", "Diagnosis"},
                                                             {".jsonmeterix", "MeterixInventories"}};
     return folders;
+}
+
+/// Opens the archive for minizip as a file only its owner may read or write, also when an old one
+/// is still there (the stream functions are those of fopen64).
+voidpf ZCALLBACK OpenPrivateArchive(voidpf /*opaque*/, const void* filename, int mode) {
+    if (filename == nullptr || (mode & ZLIB_FILEFUNC_MODE_CREATE) == 0) return nullptr;
+    const int descriptor =
+        ::open(static_cast<const char*>(filename), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) return nullptr;
+    FILE* stream = ::fchmod(descriptor, 0600) == 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (stream == nullptr) ::close(descriptor);
+    return stream;
 }
 
 /// Highest number of later seconds tried when outbox names collide.
@@ -66,7 +84,10 @@ bool CompressFile(const fs::path& source, const fs::path& archive) {
     }
     if (!Korvel::Common::RemoveOldTarget(archive, "Compress file, about to delete file  ")) return false;
 
-    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    zlib_filefunc64_def files{};
+    fill_fopen64_filefunc(&files);
+    files.zopen64_file = &OpenPrivateArchive;
+    zipFile zip = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &files);
     zip_fileinfo info{};  // all zero: the entry records no file time (DOS date 1980-01-00)
     const std::string entryName = source.filename().string();
     if (zip == nullptr || zipOpenNewFileInZip3_64(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
@@ -103,6 +124,10 @@ bool CompressFile(const fs::path& source, const fs::path& archive) {
 }
 
 bool MoveToOutbox(fs::path&& file, std::optional<bool> incremental) {
+    return MoveIntoOutbox(std::move(file), incremental).has_value();
+}
+
+std::optional<fs::path> MoveIntoOutbox(fs::path&& file, std::optional<bool> incremental) {
     KLOG_ENTER();
     const bool isIncremental = incremental.value_or(false);
     const auto now =
@@ -114,16 +139,18 @@ bool MoveToOutbox(fs::path&& file, std::optional<bool> incremental) {
 
     KeepBackupCopy(file, OutboxName(file, now, isIncremental));
 
+    fs::path target;
     for (int later = 0; later <= MAX_NAME_COLLISIONS; ++later) {
-        Korvel::Common::Platform::RenameNoReplace(file, out / OutboxName(file, now + later, isIncremental), error);
+        target = out / OutboxName(file, now + later, isIncremental);
+        Korvel::Common::Platform::RenameNoReplace(file, target, error);
         if (error != std::errc::file_exists) break;
     }
     if (error) {
         KLOG_ERR(" error moving the file: " + file.filename().string() + " the error was: " + error.message());
-        return false;
+        return std::nullopt;
     }
     KLOG_EXIT();
-    return true;
+    return target;
 }
 
 bool CopyFileToDestination(const fs::path& source, const fs::path& target) {

@@ -103,9 +103,11 @@ void RemoveQueued(std::deque<QueuedFile>& queued) {
     queued.clear();
 }
 
-// Queues the matching regular files of one open folder and stacks its sub-folders.
+// Queues the matching regular files of one open folder, except the excluded ones, and stacks its
+// sub-folders.
 void ListFolder(const PendingFolder& folder, const std::shared_ptr<OpenFolder>& open, const std::string& extension,
-                std::stack<PendingFolder>& folders, std::deque<QueuedFile>& queued) {
+                const std::vector<bfs::path>& excluded, std::stack<PendingFolder>& folders,
+                std::deque<QueuedFile>& queued) {
     const int listingFd = ::dup(open->fd);
     DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
     if (listing == nullptr) {
@@ -136,7 +138,8 @@ void ListFolder(const PendingFolder& folder, const std::shared_ptr<OpenFolder>& 
                     KLOG_DBG(
                         (boost::format("Cannot determine if %1% is regular file: %2%") % path % statusError.message())
                             .str());
-            } else if (boost::algorithm::to_lower_copy(path.extension().string()) == extension) {
+            } else if (boost::algorithm::to_lower_copy(path.extension().string()) == extension &&
+                       std::find(excluded.begin(), excluded.end(), path) == excluded.end()) {
                 KLOG_DBG((boost::format("Queuing file for deletion: %1%") % path).str());
                 queued.push_back({open, name, path});
             }
@@ -178,7 +181,7 @@ void DeleteExtensionInPath(std::string extension, const bfs::path& root, const s
             }
             const auto open = std::make_shared<OpenFolder>(fd);
             const std::size_t before = queued.size();
-            ListFolder(folder, open, extension, folders, queued);
+            ListFolder(folder, open, extension, excluded, folders, queued);
             if (queued.size() > before && ++heldFolders > MAX_HELD_FOLDERS) {
                 RemoveQueued(queued);
                 heldFolders = 0;

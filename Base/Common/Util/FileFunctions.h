@@ -18,6 +18,7 @@ std::string ReadTextFile(const boost::filesystem::path& file, const std::string&
 /// The file's lines; empty when the file cannot be opened.
 std::vector<std::string> ReadTextFileVector(const boost::filesystem::path& file);
 /// Deletes every regular file with the extension (case-insensitive, "." optional) below `root`,
-/// except below the excluded folders; symbolic links are never followed. Never throws.
+/// except the excluded files and whatever lies below the excluded folders; symbolic links are
+/// never followed. Never throws.
 void DeleteExtensionInPath(std::string extension, const boost::filesystem::path& root,
                            const std::vector<boost::filesystem::path>& excluded);

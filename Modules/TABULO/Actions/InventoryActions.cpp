@@ -18,9 +18,11 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace Korvel::Tabulo {
 
@@ -439,6 +441,7 @@ ActionResponse InventoryActions::FilrexInventoryInitV2(ActionParameters& paramet
         std::lock_guard lock(_harvestMutex);
         if (!_currentRun || _runState != HarvestRun::Prepared) return ActionResponse();
         _runState = HarvestRun::Running;
+        _harvestDelivered = false;
         run = _currentRun.get();
     }
     // The run is released when this handler ends, however it ends.
@@ -462,8 +465,8 @@ ActionResponse InventoryActions::FilrexInventoryInitV2(ActionParameters& paramet
     if (failure) {
         KLOG_ERR(boost::format("There was an error in FILREX Inventory: %1%") % *failure);
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, failure->c_str());
-    } else if (!run->IsSuccess()) {
-        // The scan could not be saved or the document could not be built: nothing was sent.
+    } else if (!run->IsSuccess() || !_harvestDelivered) {
+        // The scan could not be saved, or the document could not be built or moved: nothing was sent.
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, HARVEST_FAILED);
     } else {
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::SUCCESS, nullptr);
@@ -475,19 +478,23 @@ ActionResponse InventoryActions::FilrexInventoryInitV2(ActionParameters& paramet
 void InventoryActions::OnFilrexInventoryFinishV2(const std::string& path) {
     std::lock_guard lock(_harvestMutex);
     const bool success = _currentRun && _currentRun->IsSuccess();
-    if (success && !path.empty())
-        SendFilrexInventoryFileV2(path);
-    else if (success)
-        KLOG_WRN("FILREX File empty. With nothing to send.");
-    else
-        KLOG_ERR(HARVEST_FAILED);
+    _harvestDelivered = success && (path.empty() || SendFilrexInventoryFileV2(path));
+    if (success && path.empty()) KLOG_WRN("FILREX File empty. With nothing to send.");
+    if (!_harvestDelivered) KLOG_ERR(HARVEST_FAILED);
     _runState = HarvestRun::Finished;
     KLOG_INF("FILREX Inventory Finished");
 }
 
-void InventoryActions::SendFilrexInventoryFileV2(const std::string& path) {
-    if (!MoveToOutbox(std::filesystem::path(path))) KLOG_ERR(boost::format("Unable to move %1% to the outbox") % path);
+bool InventoryActions::SendFilrexInventoryFileV2(const std::string& path) {
+    if (!MoveToOutbox(std::filesystem::path(path))) {
+        KLOG_ERR(boost::format("Unable to move %1% to the outbox") % path);
+        // The next harvest writes a document of its own: this one would never leave the temp folder.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return false;
+    }
     RiseNewFileOnOutbox();
+    return true;
 }
 
 ActionResponse InventoryActions::OnSaveOperatingSystemType(ActionParameters& /*parameters*/) {

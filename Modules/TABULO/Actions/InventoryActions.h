@@ -81,7 +81,9 @@ protected:
     void PrintLogConfigV2(V2::ConfigScan kind, const std::string& label);
     /// The run's finish notification, on the 1060 thread.
     void OnFilrexInventoryFinishV2(const std::string& path);
-    void SendFilrexInventoryFileV2(const std::string& path);
+    /// Moves the document into the outbox and asks for the upload; false, with the document
+    /// removed, when it could not be moved.
+    bool SendFilrexInventoryFileV2(const std::string& path);
 
 private:
     /// Where the one harvest run of the process stands.
@@ -109,6 +111,8 @@ private:
     std::int32_t _profileId = 0;
     std::unique_ptr<V2::FilrexInventory> _currentRun;
     HarvestRun _runState = HarvestRun::None;
+    /// Whether the finished run's document, if it made one, reached the outbox.
+    bool _harvestDelivered = false;
     std::vector<std::unique_ptr<Korvel::Common::ActionPerformerBase>> _children;
     std::string _guid;
     TabuloInventoryFactory _inventoryFactory;
