@@ -10,11 +10,11 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/CharacterConverter.h"
 #include "Base/Common/Util/FileFunctions.h"
+#include "Base/Common/Util/HostFileName.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSource.h"
-#include "Modules/TABULO/HostFileName.h"
 #include "Modules/TABULO/IncrementalInventory/TabuloIncrementalInventory.h"
 #include "Modules/TABULO/Inventory/GeoLocationCommon.h"
 #include "Modules/TABULO/SectionFactory.h"
@@ -276,7 +276,7 @@ bool TabuloInventory::RenameIncrementalJsonFile(const fs::path& from, const fs::
 
 void TabuloInventory::GenerateInventory(bool incremental) {
     KLOG_ENTER();
-    const std::string host = HostFileName(Korvel::Common::HostInfoProvider::GetHostName());
+    const std::string host = Korvel::Common::HostFileName(Korvel::Common::HostInfoProvider::GetHostName());
     std::string failure = "the inventory document did not reach the outbox";
     bool sent = false;
     fs::path pending;  // this run's full document until it may become the reference

@@ -4,7 +4,7 @@
 // anything, and computer names that are no plain file names.
 
 #include "Base/Common/Util/AgentVersion.h"
-#include "Modules/TABULO/HostFileName.h"
+#include "Base/Common/Util/HostFileName.h"
 #include "Modules/TABULO/TabuloInventory.h"
 #include "Tests/Tabulo/SmallFileSystem.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
@@ -350,7 +350,7 @@ TEST_F(TabuloInventoryTest, ComputerNamesBecomeFileNamesInsideTheirFolders) {
         EXPECT_EQ(OutFiles().size(), 1u);
         EXPECT_EQ(OutFiles().begin()->rfind(c.file + ".jsontabulo-", 0), 0u);
     }
-    EXPECT_EQ(Korvel::Tabulo::HostFileName(std::string("a\0b/c", 5)), "a_b_c");
+    EXPECT_EQ(Korvel::Common::HostFileName(std::string("a\0b/c", 5)), "a_b_c");
 }
 
 TEST_F(TabuloInventoryTest, AReleasedIdentificationSystemMakesNoRun) {

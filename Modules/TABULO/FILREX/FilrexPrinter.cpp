@@ -5,10 +5,10 @@
 #include "Base/Common/Outbox/AgentEncryptFile.h"
 #include "Base/Common/Outbox/OutboxChain.h"
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Util/HostFileName.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
 #include "Modules/TABULO/FILREX/Data/FilrexDataSource.h"
-#include "Modules/TABULO/HostFileName.h"
 
 #include <boost/format.hpp>
 
@@ -52,7 +52,7 @@ json::JSON FileObject(const FilrexFileRow& row, std::int32_t status) {
 
 std::filesystem::path FilrexPrinter::GenerateFilename() {
     return Common::Paths(Common::Paths::Temp).AppData() /
-           (HostFileName(Common::HostInfoProvider::GetHostName()) + ".filrex");
+           (Common::HostFileName(Common::HostInfoProvider::GetHostName()) + ".filrex");
 }
 
 std::string FilrexPrinter::GenerateJSON(const std::string& guid, bool incremental) {
