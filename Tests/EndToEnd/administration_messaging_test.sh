@@ -78,7 +78,15 @@ printf '{"type":32027,"value":0,"status":0,"id":91,"data":{"actionCode":32032,"a
   "$(printf R1 | base64)" "$(printf LogsRequest | base64)" > "$H_ROOT/logs-task.json"
 mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -f "$H_ROOT/logs-task.json" || wr_fail "mosquitto_pub failed"
 uploaded() { [ -n "$(upload_named)" ]; }
-wait_until 90 uploaded || wr_fail "no upload R1_<size>.zipcore within 90 s"
+# Whether the task ran, where its file is and what the broker passed on: tells a task never delivered
+# or dropped from a file left in the outbox.
+logs_task_trace() {
+  echo "--- the outbox"; ls -l "$WR_OUT" 2>&1 | tail -10
+  echo "--- the agent's lines on task 91 and the uploads"
+  agent_log_all | grep -a -E '"91"|CompressAndSendFolder|UploadOutFolderOnce|sending files|not registered|Register result' | tail -30
+  echo "--- mosquitto"; grep -a -E 'PUBLISH|SUBSCRIBE|onnect|closed' "$MQTT_LOG" | tail -20
+}
+wait_until 90 uploaded || { wr_fail "no upload R1_<size>.zipcore within 90 s"; logs_task_trace; }
 statuses_posted() { [ "$(logs_statuses)" = "7 2" ]; }
 wait_until 60 statuses_posted || wr_fail "task 91's statuses: [$(logs_statuses)], not [7 2]"
 
