@@ -33,7 +33,10 @@ upload_named() { /usr/bin/python3 "$here/whole_run_check.py" uploads "$H_ROOT" |
 
 whole_run_init "$bin" || { echo "FAIL: the peers did not start"; exit 1; }
 trap wr_finish EXIT
-whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
+# The service's lifetime is only a safety net for a step that is killed: it covers the step's own bound
+# (ctest's 480 s), for the waits until the stop below add up to more than 400 s on a slow machine, and
+# a service ended by its lifetime in the middle of them looks like a task that never ran.
+whole_run_start 480 || { echo "FAIL: the service did not start"; exit 1; }
 wait_until 120 test -s "$WR_DATA/guid.bin" || { wr_fail "the agent did not register within 120 s"; exit 1; }
 guid=$(cat "$WR_DATA/guid.bin")
 [ "$guid" = "$WR_GUID" ] || wr_fail "data/guid.bin holds \"$guid\", the stand-in issued $WR_GUID"
@@ -78,7 +81,20 @@ printf '{"type":32027,"value":0,"status":0,"id":91,"data":{"actionCode":32032,"a
   "$(printf R1 | base64)" "$(printf LogsRequest | base64)" > "$H_ROOT/logs-task.json"
 mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "$WR_TOPIC" -f "$H_ROOT/logs-task.json" || wr_fail "mosquitto_pub failed"
 uploaded() { [ -n "$(upload_named)" ]; }
-wait_until 90 uploaded || wr_fail "no upload R1_<size>.zipcore within 90 s"
+# Whether the task ran, where its file is and what the broker passed on: tells a task never delivered
+# or dropped from a file left in the outbox.
+logs_task_trace() {
+  if [ -n "${WR_NAMESPACE_PID:-}" ] && kill -0 "$WR_NAMESPACE_PID" 2> /dev/null; then
+    echo "--- the service still runs"
+  else
+    echo "--- the service has ended"
+  fi
+  echo "--- the outbox"; ls -l "$WR_OUT" 2>&1 | tail -10
+  echo "--- the agent's lines on task 91 and the uploads"
+  agent_log_all | grep -a -E '"91"|CompressAndSendFolder|UploadOutFolderOnce|sending files|not registered|Register result' | tail -30
+  echo "--- mosquitto"; grep -a -E 'PUBLISH|SUBSCRIBE|onnect|closed' "$MQTT_LOG" | tail -20
+}
+wait_until 90 uploaded || { wr_fail "no upload R1_<size>.zipcore within 90 s"; logs_task_trace; }
 statuses_posted() { [ "$(logs_statuses)" = "7 2" ]; }
 wait_until 60 statuses_posted || wr_fail "task 91's statuses: [$(logs_statuses)], not [7 2]"
 

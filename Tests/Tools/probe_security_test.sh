@@ -39,9 +39,16 @@ cmp "$work/plain.enc" "$work/plain.agent" || fail "EncryptFile and AgentEncryptF
 "$probe" decrypt "$work/plain.enc" "$work/plain.back"
 cmp "$work/plain" "$work/plain.back" || fail "decrypt does not give the plain text back"
 
-# A damaged last block: failure, and no partial output left behind.
+# A damaged last block: failure, and no partial output left behind. Bytes overwritten in the last block
+# itself decrypt to a random block, which ends in valid padding about once in 255 runs; the last byte of
+# the block before it is XORed into the padding byte instead, so flipping it by 0x10 turns the padding
+# byte 0x10 into 0x00, never valid (checked with openssl before the agent's cipher is tried).
 cp "$work/plain.enc" "$work/damaged.enc"
-printf '\x00\x01\x02\x03' | dd of="$work/damaged.enc" bs=1 seek=1036 conv=notrunc status=none
+last=$(od -An -tu1 -j 1023 -N 1 "$work/damaged.enc" | tr -d ' ')
+printf "\\x$(printf %02x $((last ^ 0x10)))" | dd of="$work/damaged.enc" bs=1 seek=1023 conv=notrunc status=none
+cmp -s "$work/plain.enc" "$work/damaged.enc" && fail "the cipher text was not damaged"
+[ "$(openssl enc -d -aes-256-cbc -nopad -K "$key" -iv "$iv" -in "$work/damaged.enc" | tail -c 1 | od -An -tx1 | tr -d ' ')" = 00 ] ||
+    fail "the damaged cipher text does not decrypt to a padding byte 0"
 if "$probe" decrypt "$work/damaged.enc" "$work/damaged.out"; then fail "damaged cipher text decrypted"; fi
 [ ! -e "$work/damaged.out" ] || fail "damaged decrypt left a target"
 
