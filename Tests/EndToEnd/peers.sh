@@ -65,7 +65,10 @@ peers_start_mosquitto() {
     MQTT_PID=$!
     tenths=0
     while [ $tenths -lt 50 ] && kill -0 "$MQTT_PID" 2> /dev/null; do
-      if grep -q "Opening ipv4 listen socket on port $MQTT_PORT" "$MQTT_LOG" 2> /dev/null; then
+      # "Opening ... listen socket" comes before the bind (a port taken meanwhile ends mosquitto after
+      # it); "running" comes once every listener is bound.
+      if grep -q "Opening ipv4 listen socket on port $MQTT_PORT" "$MQTT_LOG" 2> /dev/null &&
+         grep -q "mosquitto version .* running" "$MQTT_LOG" 2> /dev/null && kill -0 "$MQTT_PID" 2> /dev/null; then
         export MQTT_PID MQTT_PORT MQTT_LOG
         return 0
       fi
