@@ -2,6 +2,8 @@
 # The copy performer placing a package into a new folder on the same file system, beside `cp` of
 # the same file (wall time, best of 5). usage: bench/copy_performer.sh BUILD_DIR [MB]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 build=${1:?build dir}
 size=${2:-1024}
 probe=$build/bin/korvel_delvar_probe
@@ -42,10 +44,11 @@ cmp "$work/Executions/1/package.bin" "$target/package.bin"
 printf x >"$work/Executions/1/tiny.bin"
 sed 's/package\.bin/tiny.bin/g' "$work/package.json" >"$work/tiny.json"
 start_time=$(best "$target" "$probe" perform "$work/tiny.json")
-python3 - "$size" "$cp_time" "$cp_sync_time" "$performer_time" "$start_time" <<'PY'
+python3 - "$size" "$cp_time" "$cp_sync_time" "$performer_time" "$start_time" <<'PY' | bench_goals
 import sys
 size, c, cs, p, s = sys.argv[1], *map(float, sys.argv[2:])
-print(f"{size} MB  cp {c:.3f}s | cp + sync {cs:.3f}s | copy performer {p:.3f}s ({p/c:.2f}x of cp, goal 1.1x; {p/cs:.2f}x of cp + sync)")
+print(f"{size} MB  cp {c:.3f}s | cp + sync {cs:.3f}s | copy performer {p:.3f}s ({p/c:.2f}x of cp; {p/cs:.2f}x of cp + sync)")
 print(f"probe start with a one-byte package {s:.3f}s; the copy without it {p - s:.3f}s ({(p - s)/c:.2f}x of cp; {(p - s)/cs:.2f}x of cp + sync)")
+print(f"goal {p/c:.2f} <= 1.1x copy performer / cp")
 PY
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) processors"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs database_bench beside the sqlite3 tool doing the same 10k INSERTs on a WAL file with the
-# same synchronous setting (SQLite's default, FULL): autocommit, and all in one transaction.
-# Prints statements per second (medians of alternating rounds) and the ratios.
+# agent's connection settings (WAL, synchronous NORMAL; the bare C API case of the bench uses them
+# too): autocommit, and all in one transaction. Prints statements per second (medians of
+# alternating rounds), the ratios and the goal: the unit of work within 1.5x the bare insert.
 # Usage: bench/database.sh [build-dir]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 build=${1:-build}
 bench="$build/bin/database_bench"
 [ -x "$bench" ] || { echo "build with -DKORVEL_BUILD_BENCHMARKS=ON first ($bench missing)"; exit 2; }
@@ -14,9 +17,13 @@ mkdir -p "$KORVEL_ROOT"
 runs=3
 count=10000
 
+# The agent's connection settings: WAL (set when the file is made) and synchronous NORMAL, which
+# is a setting of the connection and so comes first in each run.
+settings="PRAGMA synchronous = NORMAL;"
 for i in $(seq 1 $count); do printf "INSERT INTO T (name, value) VALUES ('k%d', 'value');\n" "$i"; done \
-  > "$work/inserts.sql"
-{ echo "BEGIN;"; cat "$work/inserts.sql"; echo "COMMIT;"; } > "$work/transaction.sql"
+  > "$work/statements.sql"
+{ echo "$settings"; cat "$work/statements.sql"; } > "$work/inserts.sql"
+{ echo "$settings"; echo "BEGIN;"; cat "$work/statements.sql"; echo "COMMIT;"; } > "$work/transaction.sql"
 
 # Statements per second of the sqlite3 tool running one SQL file on a fresh WAL file.
 cli_rate() {
@@ -38,7 +45,7 @@ for round in $(seq 1 $runs); do
   cli_rate "$work/transaction.sql" >> "$work/cli-txn"
 done
 
-python3 - "$work" "$runs" <<'PY'
+python3 - "$work" "$runs" <<'PY' | bench_goals
 import json, statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
 samples = {}
@@ -47,6 +54,9 @@ for r in range(1, runs + 1):
         if b.get("run_type") != "iteration":
             continue
         samples.setdefault(b["run_name"].split("/")[0], []).append(b["items_per_second"])
+        # Both cases that report their connection's setting must run at NORMAL (1), as the tool does.
+        if b.get("synchronous", 1) != 1:
+            sys.exit(f"{b['run_name']} ran at synchronous {b['synchronous']:.0f}, not NORMAL (1)")
 rates = {name: statistics.median(values) for name, values in samples.items()}
 cli_auto = statistics.median(float(x) for x in open(f"{work}/cli-auto"))
 cli_txn = statistics.median(float(x) for x in open(f"{work}/cli-txn"))
@@ -63,6 +73,6 @@ for name, label in [("BM_SqliteAutocommitInsert", "bare SQLite autocommit (C API
         row(label, rates[name])
 uow, bare = rates.get("BM_UnitOfWorkInsertCommit"), rates.get("BM_SqliteAutocommitInsert")
 if uow and bare:
-    print(f"unit of work cost / bare autocommit insert: {bare / uow:.2f}x (goal <= 1.5x); "
-          f"/ CLI autocommit: {cli_auto / uow:.2f}x")
+    print(f"unit of work cost / CLI autocommit: {cli_auto / uow:.2f}x")
+    print(f"goal {bare / uow:.2f} <= 1.5 unit of work cost / bare autocommit insert")
 PY

@@ -1,5 +1,6 @@
 // Database layer throughput: units of work with commit, name/value writes, contended units of
-// work, and a bare SQLite autocommit insert on the same kind of file as the baseline.
+// work, and a bare SQLite autocommit insert on the same kind of file with the same connection
+// settings (WAL, synchronous NORMAL) as the baseline.
 #include "Base/Common/DataAccess/AgentData.h"
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "CORE/DataAccess/DataBase.h"
@@ -36,7 +37,7 @@ void OpenV2(const std::string& file) {
     unit.Commit();
 }
 
-// The synchronous setting of the pooled connection (2 = FULL, SQLite's default).
+// The synchronous setting of the pooled connection (1 = NORMAL, 2 = FULL, SQLite's default).
 double Synchronous() {
     DataBase unit;
     const auto rows = unit.ExecuteSentence("PRAGMA synchronous");
@@ -46,8 +47,10 @@ double Synchronous() {
 void BM_SqliteAutocommitInsert(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(FreshFile("bare.sqlite3").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE T (id INTEGER PRIMARY KEY, name TEXT, value TEXT)", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 " CREATE TABLE T (id INTEGER PRIMARY KEY, name TEXT, value TEXT)",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO T (name, value) VALUES (?1, ?2)", -1, &statement, nullptr);
     state.counters["synchronous"] = sqlite3_exec(

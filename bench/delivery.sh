@@ -8,6 +8,7 @@
 # Usage: bench/delivery.sh [build-dir] [large MB] [small MB]   (a Release build with benchmarks on)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/common.sh"
 build="$(cd "${1:-$root/build-rel}" && pwd)"
 large=${2:-200}
 small=${3:-20}
@@ -85,8 +86,11 @@ printf "%-28s %8s %12s\n" "sha256sum" "$sha_t" "$sha_m"
 printf "%-28s %8s %12s\n" "cp" "$cp_t" "$cp_m"
 printf "%-28s %8s %12s\n" "Package::Download, $small MB" "$agent_small_t" "$agent_small_m"
 printf "%-28s %8s %12s\n" "  its whole process" "$agent_small_w" ""
-awk -v a="$agent_t" -v w="$agent_w" -v c="$curl_t" -v s="$sha_t" -v p="$cp_t" \
-    'BEGIN{printf "time ratio Package::Download / (curl + sha256sum + cp): %.2f (goal <= 1.3); its whole process: %.2f\n", a/(c+s+p), w/(c+s+p)}'
-awk -v l="$agent_m" -v s="$agent_small_m" -v L="$large" -v S="$small" \
-    'BEGIN{printf "peak RSS %s MB / %s MB: %.3f (goal within 10%%)\n", L, S, l/s}'
+time_ratio=$(awk -v a="$agent_t" -v c="$curl_t" -v s="$sha_t" -v p="$cp_t" 'BEGIN{printf "%.2f", a/(c+s+p)}')
+awk -v w="$agent_w" -v c="$curl_t" -v s="$sha_t" -v p="$cp_t" \
+    'BEGIN{printf "its whole process / (curl + sha256sum + cp): %.2f\n", w/(c+s+p)}'
+bench_goal "$time_ratio" "<=" 1.3 "Package::Download / (curl + sha256sum + cp), $large MB"
+# Memory flat in the package's size: the large package's peak within 10 % of the small one's.
+bench_goal "$(awk -v l="$agent_m" -v s="$agent_small_m" 'BEGIN{printf "%.3f", l/s}')" "<=" 1.10 \
+    "peak RSS $large MB / $small MB"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) processors"

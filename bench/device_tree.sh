@@ -5,6 +5,8 @@
 # must match; prints both wall times, the ratio (goal: within 3x) and both peak RSS.
 # usage: bench/device_tree.sh BUILD_DIR   (configured with -DKORVEL_BUILD_BENCHMARKS=ON)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 bench=${1:?build dir}/bin/device_tree_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,7 +52,7 @@ PY
 "$bench" --benchmark_format=json --benchmark_repetitions=5 --benchmark_report_aggregates_only=true > "$work/bench.json"
 ours=$("$bench" --peak)
 
-python3 - "$KORVEL_BENCH_DEVICE_TREE" "$work/bench.json" "$ours" <<'PY'
+python3 - "$KORVEL_BENCH_DEVICE_TREE" "$work/bench.json" "$ours" <<'PY' | bench_goals
 import json, os, plistlib, resource, statistics, sys, time
 
 def search(node, key):
@@ -93,6 +95,7 @@ ours_total, python_total = ours_convert + ours_search, python_convert + python_s
 print(f"device tree {os.path.getsize(sys.argv[1]) / 1e6:.1f} MB; chip id {chip!r} in both")
 print(f"conversion: agent {ours_convert:.1f} ms, python3 plistlib.loads {python_convert:.1f} ms")
 print(f"search: agent {ours_search:.2f} ms, python3 {python_search:.2f} ms")
-print(f"total: agent {ours_total:.1f} ms, python3 {python_total:.1f} ms, ratio {ours_total / python_total:.2f} (goal <= 3)")
+print(f"total: agent {ours_total:.1f} ms, python3 {python_total:.1f} ms, ratio {ours_total / python_total:.2f}")
 print(f"peak RSS: agent {ours_peak} KiB, python3 {python_peak} KiB")
+print(f"goal {ours_total / python_total:.2f} <= 3 conversion and search, agent / python3")
 PY

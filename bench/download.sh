@@ -3,6 +3,7 @@
 # (wall time and peak memory, best of 3). Usage: bench/download.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/common.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 work=$(mktemp -d)
 peer_pid=""
@@ -37,4 +38,4 @@ rm -f "$work/dl/curl.bin"
 printf "%-16s %8s %12s\n" "client" "time s" "peak RSS KB"
 printf "%-16s %8s %12s\n" "file downloader" "$agent_t" "$agent_m"
 printf "%-16s %8s %12s\n" "curl" "$curl_t" "$curl_m"
-awk -v a="$agent_t" -v c="$curl_t" 'BEGIN{printf "time ratio downloader/curl: %.2f (goal <= 1.2)\n", a/c}'
+bench_goal "$(awk -v a="$agent_t" -v c="$curl_t" 'BEGIN{printf "%.2f", a/c}')" "<=" 1.2 "time, file downloader / curl"

@@ -11,6 +11,8 @@
 #    beside python3 json.dumps of the same rows.
 # Usage: bench/filrex.sh [build-dir] [runs]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 build=${1:-build}
 runs=${2:-5}
 probe="$build/bin/korvel_tabulo_probe"
@@ -65,13 +67,14 @@ stats() { strace -c -f -e trace=%stat,newfstatat,statx,fstat "$@" 2>&1 >/dev/nul
 probe_stats=$(stats "$probe" scan --root "$tree" --ext .txt --ext .TXT)
 find_stats=$(stats find "$tree" -type f \( -name '*.txt' -o -name '*.TXT' \) -printf '%h/%f\t%s\t%T@\n')
 
-python3 - "$work" "$probe_rss" "$find_rss" "$matching" "$probe_stats" "$find_stats" <<'PY'
+python3 - "$work" "$probe_rss" "$find_rss" "$matching" "$probe_stats" "$find_stats" <<'PY' | bench_goals
 import statistics, sys
 work, probe_rss, find_rss, matching, probe_stats, find_stats = sys.argv[1:]
 p = statistics.median(float(x) for x in open(f"{work}/probe.times"))
 f = statistics.median(float(x) for x in open(f"{work}/find.times"))
 w = statistics.median(float(x) for x in open(f"{work}/walk.times")) / 1000
-print(f"scan: probe {p * 1000:.0f} ms, find {f * 1000:.0f} ms, ratio {p / f:.2f} (goal <= 1.2)")
+print(f"scan: probe {p * 1000:.0f} ms, find {f * 1000:.0f} ms, ratio {p / f:.2f}")
+print(f"goal {p / f:.2f} <= 1.2 scan, probe / find")
 print(f"scan, the walk alone (the probe's own clock, without its start): {w * 1000:.0f} ms, ratio to find {w / f:.2f}")
 print(f"scan peak RSS: probe {probe_rss} KiB, find {find_rss} KiB")
 m = int(matching)
@@ -123,7 +126,7 @@ print(statistics.median(t) * 1000, d * 1000)
 PY
 done
 
-python3 - "$work" "$runs" <<'PY'
+python3 - "$work" "$runs" <<'PY' | bench_goals
 import re, statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
 def probe(size):
@@ -145,10 +148,12 @@ cs, cl = cli(10000), cli(100000)
 ps = [float(x) for x in open(f"{work}/python-10000").read().split()]
 pl = [float(x) for x in open(f"{work}/python-100000").read().split()]
 for i, name in enumerate(["new", "removed", "modified"]):
-    print(f"{name:9} probe 10k {small[name]:7.1f} ms, 100k {large[name]:7.1f} ms, ratio {large[name] / small[name]:5.1f} "
-          f"(goal <= 13); sqlite3 CLI 10k {cs[i]:6.1f} ms, 100k {cl[i]:6.1f} ms")
+    print(f"{name:9} probe 10k {small[name]:7.1f} ms, 100k {large[name]:7.1f} ms, ratio {large[name] / small[name]:5.1f}; "
+          f"sqlite3 CLI 10k {cs[i]:6.1f} ms, 100k {cl[i]:6.1f} ms")
 print(f"python3 set differences (all three): 10k {ps[0]:.1f} ms, 100k {pl[0]:.1f} ms")
 print(f"SaveBuffer 100k: {large['save']:.0f} ms, WAL after it {large['wal'] / 1e6:.1f} MB; peak RSS of the store run "
       f"10k {small['rss'] / 1024:.0f} MiB, 100k {large['rss'] / 1024:.0f} MiB")
 print(f"complete document of 100k rows: probe {large['document']:.0f} ms, python3 json.dumps {pl[1]:.0f} ms")
+for name in ["new", "removed", "modified"]:
+    print(f"goal {large[name] / small[name]:.1f} <= 13 comparison of the {name} files, 100k / 10k")
 PY

@@ -9,10 +9,12 @@
 # scenario (bench/fleet_scenario.py), HTTP pacing 15 s.
 #
 # Measured:
-#   idle, once every agent registered, subscribed over MQTT and emptied its queue and out folder, per
-#   agent-hour and per endpoint: requests, bytes in and out (request and answer as the stand-in counts
-#   them, TLS records not counted), TLS connections opened; MQTT bytes ($SYS/broker/bytes/received and
-#   sent); resident memory and CPU of each agent;
+#   idle, once every agent registered, subscribed over MQTT, ended its start sequence and emptied its
+#   queue and out folder and the stand-in then had a settling time (60 s) without any request (so the
+#   start-up's last request lies before the window), per agent-hour and per endpoint: requests, bytes
+#   in and out (request and answer as the stand-in counts them, TLS records not counted), TLS
+#   connections opened; MQTT bytes ($SYS/broker/bytes/received and sent); resident memory and CPU of
+#   each agent;
 #   the outage: the stand-in ended and started again on its port with its saved state (refuse), or
 #   stopped with SIGSTOP and resumed with SIGCONT (hang);
 #   the recovery wave: requests per 1 s and 10 s, peak-to-mean beside the idle mean, requests per agent
@@ -23,11 +25,13 @@
 # Usage: bench/fleet.sh [--agents 1,10,50] [--idle-minutes 60] [--outage-minutes 5] [--recovery-minutes 15]
 #                       [--stagger-seconds 180] [--outage refuse|hang] [--quick] [--bin BIN_FOLDER]
 #   --quick: a trial run; shortens the script's own windows (stagger 10 s, idle 1 min, outage 0.5 min,
-#   recovery 1.5 min, settling 20 s) unless given; nothing changes in the agent.
+#   recovery 1.5 min, settling 20 s) unless given; nothing changes in the agent, and the idle window
+#   opens after the start-up's last request as in a full run.
 #   Minutes may have a fraction. KORVEL_KEEP_TEST_ROOT=1 keeps the work folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
+. "$here/common.sh"
 
 agents_list=1,10,50 outage=refuse quick=0 bin=$repo/build/bin
 idle_minutes="" outage_minutes="" recovery_minutes="" stagger_seconds=""
@@ -138,6 +142,14 @@ queued_total() {
   echo "$rows queued messages, $files out-folder files"
 }
 guid_of() { cat "$(service_of "$1")/data/guid.bin" 2> /dev/null || true; }
+# The last step of the service's start sequence is the load of the stored schedules.
+start_sequence_ended() { grep -aq LoadSchedulesInScheduler "$(service_of "$1")/logs/Korvel.Agent.log" 2> /dev/null; }
+# The time of the stand-in's last logged request (0 when none); its lines begin with the time.
+last_request_time() {
+  local time
+  time=$(tac "$STAND_IN_LOG" 2> /dev/null | grep -m1 '"method"' | sed -n 's/^{"time": \([0-9.]*\),.*/\1/p')
+  echo "${time:-0}"
+}
 subscribed() { grep -aq "Received SUBSCRIBE from $1" "$MQTT_LOG" 2> /dev/null; }
 # The service pids, one line "root pid" each, as this shell sees them (one find for all of /proc).
 service_pids() {
@@ -174,7 +186,9 @@ start_stand_in() {
 fleet_run() {
   local count=$1 i ports=() run
   run=$work/n$count
-  local total=$((stagger_s + 600 + idle_s + outage_s + recovery_s))
+  # The phases' bounds: the start-up (600 s after the last start), the wait for the start-up's last
+  # request (600 s), the windows.
+  local total=$((stagger_s + 1200 + idle_s + outage_s + recovery_s))
   echo
   echo "==== N = $count agents (stagger $stagger_s s, idle $idle_s s, outage $outage_s s ($outage), recovery $recovery_s s)"
   peers_init "$run/peers"
@@ -260,31 +274,46 @@ agent_stop 30
   touch "$run/go"
   echo "   $count agents laid out; starting them over $stagger_s s"
 
-  # Start-up: every agent registered (its GUID stored), subscribed to its topic, its queue and out
-  # folder empty; then the settling time.
+  # Start-up: every agent registered (its GUID stored), subscribed to its topic, through its start
+  # sequence (the stored schedules loaded, its last step), its queue and out folder empty.
   local root guid waiting
   deadline=$((SECONDS + stagger_s + 600))
   while :; do
     waiting=0
     for root in "${roots[@]}"; do
       guid=$(guid_of "$root")
-      if [ -z "$guid" ] || ! subscribed "$guid"; then waiting=$((waiting + 1)); fi
+      if [ -z "$guid" ] || ! subscribed "$guid" || ! start_sequence_ended "$root"; then waiting=$((waiting + 1)); fi
     done
     [ "$waiting" = 0 ] && queues_empty && break
     if [ $SECONDS -ge $deadline ]; then
-      fail "$waiting of $count agents not registered and subscribed within 600 s of the last start ($(queued_total))"
+      fail "$waiting of $count agents not registered, subscribed and through their start sequence within 600 s of the last start ($(queued_total))"
       break
     fi
     sleep 2
   done
   local ready
   ready=$(now)
-  echo "   start-up done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start; settling $settle s"
+  echo "   start-up done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start"
+  # What the start sequence set going (the first inventory and its upload, the queue's flush) still
+  # reaches the stand-in after that: the start-up's last request is the last one before $settle s
+  # without any, and the idle window opens only then.
+  local last quiet_deadline
+  quiet_deadline=$((SECONDS + 600))
+  while :; do
+    last=$(last_request_time)
+    [ "$(awk -v l="$last" -v n="$(now)" -v s="$settle" 'BEGIN { print (n - l >= s) }')" = 1 ] && break
+    if [ $SECONDS -ge $quiet_deadline ]; then
+      fail "the stand-in had no $settle s without a request within 600 s of the start-up's end"
+      break
+    fi
+    sleep 1
+  done
+  echo "   the start-up's last request $(awk -v a="$started" -v b="$last" 'BEGIN { printf "%.0f", b - a }') s after" \
+       "the first start; $settle s without a request since"
   local guids distinct
   guids=$(for root in "${roots[@]}"; do guid_of "$root"; echo; done | sed '/^$/d')
   distinct=$(sort -u <<< "$guids" | wc -l)
   [ "$distinct" = "$count" ] || fail "$count agents hold $distinct distinct GUIDs"
-  sleep "$settle"
 
   # Idle.
   declare -A pid_of=() ticks_before=()
@@ -386,7 +415,7 @@ for count in "${sizes[@]}"; do
 done
 echo
 echo "==== per-agent idle figures by fleet size (per agent-hour; RSS in kB, CPU in % of a core)"
-/usr/bin/python3 "$here/fleet_report.py" compare "$work/summary.jsonl"
+/usr/bin/python3 "$here/fleet_report.py" compare "$work/summary.jsonl" | bench_goals
 if [ "$failures" -gt 0 ]; then
   echo "== $failures checks failed"
   exit 1

@@ -132,18 +132,22 @@ def compare(summary):
     print("   %-16s" % "per agent" + "".join("%16s" % key for key in keys))
     for row in rows:
         print("   N = %-12d" % row["agents"] + "".join("%16.2f" % row.get(key, 0) for key in keys))
-    worst = []
     for row in rows[1:]:
         ratios = ["%16s" % ("%.2fx" % (row[k] / base[k]) if base.get(k) else ("-" if not row.get(k) else "new"))
                   for k in keys]
         print("   N=%d / N=%-7d" % (row["agents"], base["agents"]) + "".join(ratios))
+        # The goal line (bench_goals' form) holds the largest ratio; a figure that N = base did not
+        # have at all is no number, so the goal is missed.
+        worst, figure = None, None
         for key in keys:
-            if base.get(key) and row.get(key, 0) > 1.1 * base[key]:
-                worst.append("%s at N = %d is %.2fx N = %d" % (key, row["agents"], row[key] / base[key], base["agents"]))
-            elif not base.get(key) and row.get(key):
-                worst.append("%s at N = %d is %.2f where N = %d had none" % (key, row["agents"], row[key], base["agents"]))
-    print("   goal (every per-agent idle figure within 1.1x of N = %d): %s" % (
-        base["agents"], "met" if not worst else "NOT met: " + "; ".join(worst)))
+            if base.get(key):
+                if figure is None or figure != "new" and row.get(key, 0) / base[key] > figure:
+                    figure, worst = row.get(key, 0) / base[key], key
+            elif row.get(key):
+                figure, worst = "new", key
+        if figure is not None:
+            print("goal %s <= 1.1x every per-agent idle figure, N = %d / N = %d (the largest: %s)" % (
+                figure if figure == "new" else "%.2f" % figure, row["agents"], base["agents"], worst))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 // The cutting and parsing the hub client does with one received WebSocket message: 10,000 small hub
-// messages, and 1,000 of 4 KiB, beside a bare nlohmann-json parse loop over the same texts.
+// messages, and 1,000 of 4 KiB, beside a bare loop that cuts the same buffer at each separator and
+// parses each text with nlohmann-json.
 #include "Base/Common/IO/Hub/WebSocketManager.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,8 +27,7 @@ std::string HubMessage(std::size_t index, std::size_t size) {
 }
 
 struct Corpus {
-    std::vector<std::string> texts;
-    std::string message;  // the texts, each followed by the separator
+    std::string message;  // the hub messages, each followed by the separator
 };
 
 const Corpus& CorpusOf(std::size_t count, std::size_t size) {
@@ -34,8 +36,7 @@ const Corpus& CorpusOf(std::size_t count, std::size_t size) {
         if (entry.first == std::make_pair(count, size)) return entry.second;
     Corpus corpus;
     for (std::size_t i = 0; i < count; ++i) {
-        corpus.texts.push_back(HubMessage(i, size));
-        corpus.message += corpus.texts.back();
+        corpus.message += HubMessage(i, size);
         corpus.message.push_back(WebSocketManager::RECORD_SEPARATOR);
     }
     cache.emplace_back(std::make_pair(count, size), std::move(corpus));
@@ -53,13 +54,22 @@ void Cut(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.message.size()));
 }
 
+// The reference does the same work on the same bytes: the copy of the received message, the search
+// for each separator, a parse of each text in place and the removal of the consumed front.
 void BareParse(benchmark::State& state) {
     const auto& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
-        std::string copy = corpus.message;  // the same copy of the received bytes
-        benchmark::DoNotOptimize(copy.data());
+        std::string buffer = corpus.message;
         std::vector<nlohmann::json> messages;
-        for (const auto& text : corpus.texts) messages.push_back(nlohmann::json::parse(text));
+        std::size_t start = 0;
+        while (const void* found =
+                   std::memchr(buffer.data() + start, WebSocketManager::RECORD_SEPARATOR, buffer.size() - start)) {
+            const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
+            const std::string_view text(buffer.data() + start, end - start);
+            if (!text.empty()) messages.push_back(nlohmann::json::parse(text));
+            start = end + 1;
+        }
+        buffer.erase(0, start);
         benchmark::DoNotOptimize(messages.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.message.size()));

@@ -4,6 +4,8 @@
 # results must match; prints both wall times, the ratio (goal: within 3x) and both peak RSS.
 # usage: bench/installed_apps.sh BUILD_DIR   (configured with -DKORVEL_BUILD_BENCHMARKS=ON)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 bench=${1:?build dir}/bin/installed_apps_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,7 +17,7 @@ mkdir -p "$KORVEL_ROOT"
 "$bench" --benchmark_format=json --benchmark_repetitions=5 --benchmark_report_aggregates_only=true > "$work/bench.json"
 ours_peak=$("$bench" --peak="$work/apps.xml")
 
-python3 - "$work/apps.xml" "$work/ours.jsonl" "$work/bench.json" "$ours_peak" <<'PY'
+python3 - "$work/apps.xml" "$work/ours.jsonl" "$work/bench.json" "$ours_peak" <<'PY' | bench_goals
 import calendar, json, plistlib, re, resource, statistics, sys, time
 
 END = r"(?=\s*\.\s*all\s+rights?\s+reserved|\s*,?\s*(?:copyright|\(c\)|©)|\s*\.\s*$|\s*,\s*$|$)"
@@ -99,6 +101,7 @@ publishers = sum(1 for r in reference if r[6])
 ours_ms = next(b["real_time"] for b in json.load(open(sys.argv[3]))["benchmarks"] if b.get("aggregate_name") == "median")
 ours_peak = int(sys.argv[4].split("peak_kib ")[1])
 print(f"applications {len(reference)} (publisher resolved for {publishers}); results match")
-print(f"parse step: agent {ours_ms:.1f} ms, python3 {python_ms:.1f} ms, ratio {ours_ms / python_ms:.2f} (goal <= 3)")
+print(f"parse step: agent {ours_ms:.1f} ms, python3 {python_ms:.1f} ms, ratio {ours_ms / python_ms:.2f}")
 print(f"peak RSS: agent {ours_peak} KiB, python3 {python_peak} KiB")
+print(f"goal {ours_ms / python_ms:.2f} <= 3 parse step, agent / python3")
 PY

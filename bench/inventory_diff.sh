@@ -9,6 +9,7 @@
 set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 bench=$build/bin/inventory_diff_bench
 probe=$build/bin/korvel_tabulo_probe
 for program in "$bench" "$probe"; do [ -x "$program" ] || { echo "build $(basename "$program") first"; exit 2; }; done
@@ -35,7 +36,7 @@ done
 peak=$( { /usr/bin/time -f %M "$probe" inventory-diff "$work/50000-previous.json" "$work/50000-current.json" > /dev/null; } 2>&1 | tail -1)
 
 "$bench" --benchmark_format=json --benchmark_repetitions=5 --benchmark_report_aggregates_only=true > "$work/bench.json"
-python3 - "$work/bench.json" "$work/5000-reference.seconds" "$work/50000-reference.seconds" "$peak" <<'PY'
+python3 - "$work/bench.json" "$work/5000-reference.seconds" "$work/50000-reference.seconds" "$peak" <<'PY' | bench_goals
 import json, sys
 runs = {int(b["run_name"].split("/")[1]): b["real_time"] / 1000.0 for b in json.load(open(sys.argv[1]))["benchmarks"]
         if b.get("aggregate_name") == "median"}
@@ -45,7 +46,7 @@ for count in (5000, 50000):
     print(f"{count:>8} {runs[count]:13.4f} {reference[count]:9.4f} {runs[count] / reference[count]:6.2f}")
 ratio = runs[50000] / reference[50000]
 growth = runs[50000] / runs[5000]
-print(f"at 50,000: {ratio:.2f}x the reference (goal <= 1.0: {'met' if ratio <= 1.0 else 'NOT met'})")
-print(f"growth 5,000 -> 50,000: {growth:.1f}x (goal <= 12: {'met' if growth <= 12 else 'NOT met'}; linear is 10)")
 print(f"probe peak RSS at 50,000: {sys.argv[4]} KiB")
+print(f"goal {ratio:.2f} <= 1.0x comparison at 50,000, agent / reference")
+print(f"goal {growth:.1f} <= 12x growth of the comparison 5,000 -> 50,000 (linear is 10)")
 PY

@@ -22,6 +22,7 @@ logs="$service/logs"
 . "$here/common.sh"
 bench_test_cipher "$work"
 
+peaks=()
 for size in "${sizes[@]}"; do
     rm -rf "$service"
     mkdir -p "$logs"
@@ -48,11 +49,18 @@ PY
     ours=$(bench_best_of_three bash -c "rm -rf '$service/out' && '$bench' --once")
     outside_cpu=$(bench_cpu_seconds bash -c "cd '$logs' && zip -qr - . | openssl enc -aes-256-cbc -K $key -iv $iv -out '$work/ref.enc'")
     ours_cpu=$(bench_cpu_seconds bash -c "rm -rf '$service/out' && '$bench' --once")
-    python3 - "$size" "$(stat -c %s "$work/ref.enc")" "$(du -sb "$service/out" | cut -f1)" $outside $ours $outside_cpu $ours_cpu <<'PY'
+    peaks+=("$(cut -d' ' -f2 <<< "$ours")")
+    python3 - "$size" "$(stat -c %s "$work/ref.enc")" "$(du -sb "$service/out" | cut -f1)" $outside $ours $outside_cpu $ours_cpu <<'PY' | bench_goals
 import sys
 size, ref_bytes, our_bytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 ot, om, ct, cm, oc, cc = map(float, sys.argv[4:])
 print(f"{size:>4} MiB  zip|openssl {ot:.3f}s ({ref_bytes} B)  32032 {ct:.3f}s ({our_bytes} B, {ct/ot:.2f}x)"
       f"  processor time {oc:.3f}s / {cc:.3f}s ({cc/oc:.2f}x)  peak RSS outside {om/1024:.0f} MB, 32032 {cm/1024:.0f} MB")
+print(f"goal {ct/ot:.2f} <= 1.2x time of 32032 / zip|openssl, {size} MiB")
 PY
 done
+# Flat: the peak of the largest folder within 10 % of the smallest one's.
+if [ ${#sizes[@]} -gt 1 ]; then
+    bench_goal "$(awk -v l="${peaks[-1]}" -v s="${peaks[0]}" 'BEGIN{printf "%.3f", l/s}')" "<=" 1.10 \
+        "peak RSS of 32032, ${sizes[-1]} MiB / ${sizes[0]} MiB"
+fi

@@ -12,6 +12,7 @@
 # Usage: bench/outbox_upload.sh [build-dir] [runs]   (built with the tests: the probe)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/common.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs=${2:-5}
 probe=$build/bin/korvel_common_probe
@@ -125,7 +126,7 @@ PY
   : > "$log"
 done
 
-python3 - "$work" "$runs" <<'PY'
+python3 - "$work" "$runs" <<'PY' | bench_goals
 import statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
 largest = {"small": 1, "50": 50, "150": 150}
@@ -138,7 +139,9 @@ for name in ["small", "50", "150"]:
     ow, oc, om = med("ours")
     cw, cc, cm = med("curl")
     print(f"  {names[name]:12} upload run {ow:.3f} s (CPU {oc:.3f} s), curl {cw:.3f} s (CPU {cc:.3f} s), "
-          f"ratio {ow / cw:.2f} (goal <= 1.2)")
+          f"ratio {ow / cw:.2f}")
     print(f"  {'':12} peak RSS upload run {om / 1024:.0f} MiB, curl {cm / 1024:.0f} MiB; "
-          f"{om / 1024 / largest[name]:.2f} x the largest file (goal < 2.2)")
+          f"{om / 1024 / largest[name]:.2f} x the largest file")
+    print(f"goal {ow / cw:.2f} <= 1.2x time, upload run / curl, {names[name]}")
+    print(f"goal {om / 1024 / largest[name]:.2f} < 2.2x peak RSS of the upload run / the largest file, {names[name]}")
 PY

@@ -2,10 +2,12 @@
 # The queue of process messages ("OUTPUT_MQ"): 10,000 Enqueue calls, then Top(false) and the delete
 # of each row, through OutputQueue on a real database file in WAL mode, beside the sqlite3 tool
 # running the same statements (INSERT; SELECT of the oldest row; DELETE by id), one transaction per
-# statement, on a file with the same table in WAL mode. Alternating runs; medians of wall time and
-# the ratio (goal <= 1.5), CPU time beside them.
+# statement, on a file with the same table and the agent's connection settings (WAL, synchronous
+# NORMAL). Alternating runs; medians of wall time and the ratio (goal <= 1.5), CPU time beside them.
 # Usage: bench/output_queue.sh [build-dir] [runs]   (built with -DKORVEL_BUILD_BENCHMARKS=ON)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 build=${1:-build}
 runs=${2:-5}
 bench="$build/bin/output_queue_bench"
@@ -23,11 +25,15 @@ python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
 n = 10000
+# synchronous is a setting of the connection: each run of the tool starts with the agent's.
+settings = "PRAGMA synchronous = NORMAL;\n"
 with open(f"{work}/enqueue.sql", "w") as out:
+    out.write(settings)
     for i in range(1, n + 1):
         value = '{"requestId":%d,"status":2,"result":"Task finished","taskName":"Register now"}' % i
         out.write("INSERT INTO OUTPUT_MQ (action_code, product_id, value) VALUES (507, 0, '%s');\n" % value)
 with open(f"{work}/drain.sql", "w") as out:
+    out.write(settings)
     for i in range(1, n + 1):
         out.write("SELECT id, product_id, action_code, value FROM OUTPUT_MQ ORDER BY id ASC LIMIT 1;\n")
         out.write("DELETE FROM OUTPUT_MQ WHERE id = %d;\n" % i)
@@ -56,7 +62,7 @@ for _ in $(seq 1 "$runs"); do
   cli_once
 done
 
-python3 - "$work" "$runs" <<'PY'
+python3 - "$work" "$runs" <<'PY' | bench_goals
 import statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
 def medians(name):
@@ -66,6 +72,7 @@ ours, cli = medians("ours"), medians("cli")
 print(f"OUTPUT_MQ, 10,000 messages, median of {runs} alternating runs (wall s; CPU s of the whole run)")
 for i, phase in enumerate(["enqueue", "Top(false) + delete"]):
     print(f"  {phase:20} OutputQueue {ours[i]:.3f} s, sqlite3 CLI {cli[i]:.3f} s, ratio {ours[i] / cli[i]:.2f}")
-print(f"  {'whole cycle':20} OutputQueue {ours[3]:.3f} s, sqlite3 CLI {cli[3]:.3f} s, ratio {ours[3] / cli[3]:.2f} (goal <= 1.5)")
+print(f"  {'whole cycle':20} OutputQueue {ours[3]:.3f} s, sqlite3 CLI {cli[3]:.3f} s, ratio {ours[3] / cli[3]:.2f}")
 print(f"  CPU time             OutputQueue {ours[2]:.3f} s, sqlite3 CLI {cli[2]:.3f} s")
+print(f"goal {ours[3] / cli[3]:.2f} <= 1.5 whole cycle, OutputQueue / sqlite3 CLI")
 PY

@@ -4,6 +4,7 @@
 # time of 3). Usage: bench/proxy_tunnel.sh [build-dir]   (the build needs -DKORVEL_BUILD_BENCHMARKS=ON)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/common.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 work=$(mktemp -d)
 source_pid=""; proxy_pid=""
@@ -63,4 +64,4 @@ printf "%-24s %8s\n" "client" "time s"
 printf "%-24s %8s\n" "socket stream + tunnel" "$agent_t"
 printf "%-24s %8s\n" "  (no watchdog)" "$bare_t"
 printf "%-24s %8s\n" "curl -p -x" "$curl_t"
-awk -v a="$agent_t" -v c="$curl_t" 'BEGIN{printf "time ratio agent/curl: %.2f (goal <= 1.5)\n", a/c}'
+bench_goal "$(awk -v a="$agent_t" -v c="$curl_t" 'BEGIN{printf "%.2f", a/c}')" "<=" 1.5 "time, socket stream + tunnel / curl -p -x"

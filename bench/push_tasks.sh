@@ -9,6 +9,8 @@
 # once with the agent's database on the disk and once in memory (see session below).
 # Usage: bench/push_tasks.sh [build-dir] [runs] [gap-ms between publications, default 2]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 build=${1:-build}
 runs=${2:-3}
 gap=${3:-2}
@@ -84,7 +86,7 @@ for run in $(seq 1 "$runs"); do
   session tmpfs "$run"
 done
 
-python3 - "$work" "$runs" "$count" "$gap" <<'PY'
+python3 - "$work" "$runs" "$count" "$gap" <<'PY' | bench_goals
 import json, statistics, sys
 work, runs, count, gap = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 def pct(values, q):
@@ -111,11 +113,13 @@ for variant, where in (("disk", "database on the disk"), ("tmpfs", "database in 
         for name, values in zip(("agent", "sub"), read(f"{work}/{variant}-{run}")):
             figures[name].append((statistics.median(values) if values else float("nan"), pct(values, 0.99), len(values)))
     print(f"  {where}:")
-    med = {}
+    med, fewest = {}, {}
     for name, label in (("agent", "MqttClient -> action start"), ("sub", "mosquitto_sub")):
         med[name] = statistics.median(f[0] for f in figures[name])
         p99 = statistics.median(f[1] for f in figures[name])
-        arrived = min(f[2] for f in figures[name])
+        arrived = fewest[name] = min(f[2] for f in figures[name])
         print(f"    {label:27} median {med[name]:8.3f} ms, p99 {p99:8.3f} ms, arrived (fewest of a run) {arrived} of {count}")
-    print(f"    ratio of the medians {med['agent'] / med['sub']:.2f} (goal <= 2, none lost)")
+    print(f"    ratio of the medians {med['agent'] / med['sub']:.2f}")
+    print(f"goal {med['agent'] / med['sub']:.2f} <= 2 median latency, MqttClient / mosquitto_sub, {where}")
+    print(f"goal {count - fewest['agent']} = 0 tasks lost by the agent (most of a run), {where}")
 PY

@@ -10,6 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 seconds=${2:-60}
+. "$here/common.sh"
 . "$here/../Tests/EndToEnd/harness.sh"
 . "$here/../Tests/EndToEnd/peers.sh"
 . "$here/../Tests/EndToEnd/whole_run.sh"
@@ -64,8 +65,8 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The CPU ticks of each thread, "tid ticks" a line.
 thread_ticks() { local t; for t in /proc/"$1"/task/*; do echo "${t##*/} $(awk '{print $14 + $15}' "$t/stat" 2> /dev/null)"; done; }
 status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
-measure() {  # NAME PID: samples for $seconds, prints one line
-  local name=$1 p=$2 before after threads busiest
+measure() {  # NAME PID: samples for $seconds, prints one line; "rss cpu busiest" into $H_ROOT/figures.PID
+  local name=$1 p=$2 before after threads busiest cpu rss
   before=$(cpu_ticks "$p")
   thread_ticks "$p" > "$H_ROOT/threads.$p.before"
   sleep "$seconds"
@@ -76,20 +77,26 @@ measure() {  # NAME PID: samples for $seconds, prints one line
             awk -v c="$clock" -v s="$seconds" '{d = ($3 - $2) / c / s * 100; if (d > m) m = d} END {printf "%.2f", m}')
   # One write for both lines: the two measurements end at the same moment.
   local lines
+  cpu=$(echo "$before $after $clock $seconds" | awk '{printf "%.2f", ($2 - $1) / $3 / $4 * 100}')
+  rss=$(status_kb "$p" VmRSS)
+  echo "$rss $cpu $busiest" > "$H_ROOT/figures.$p"
   lines=$(printf '%-22s RSS %6d kB  HWM %6d kB  CPU %6.2f %% of a core  threads %3d  busiest thread %5s %%\n' "$name" \
-    "$(status_kb "$p" VmRSS)" "$(status_kb "$p" VmHWM)" \
-    "$(echo "$before $after $clock $seconds" | awk '{print ($2 - $1) / $3 / $4 * 100}')" "$threads" "$busiest"
+    "$rss" "$(status_kb "$p" VmHWM)" "$cpu" "$threads" "$busiest"
   # Where the resident memory is: the process's own (heap, stacks) and the mapped files (code of the
   # program and its libraries, shared with any other process that maps them).
   printf '%-22s     anonymous %6d kB, files %6d kB, shared memory %6d kB\n' "" "$(status_kb "$p" RssAnon)" \
     "$(status_kb "$p" RssFile)" "$(status_kb "$p" RssShmem)")
   echo "$lines"
 }
-echo "== idle for $seconds s (goals for the service: RSS <= 30720 kB, CPU <= 1 %, no thread above 1 %)"
+echo "== idle for $seconds s"
 measure Korvel.Agent.NuclixService "$pid" &
 service_job=$!
 measure mosquitto "$MQTT_PID" &
 wait "$service_job" $!
+read -r rss cpu busiest < "$H_ROOT/figures.$pid"
+bench_goal "$rss" "<=" 30720kB "the service's resident memory (VmRSS at the end)"
+bench_goal "$cpu" "<=" 1% "the service's CPU, % of a core"
+bench_goal "$busiest" "<=" 1% "the service's busiest thread, % of a core"
 echo "== from the process start: registered $(first_time /node2/CommunicationNodeV2/register)," \
      "first outbox upload $(first_time /uploadFilev2) (HTTP pacing ${KORVEL_HTTP_PACING_MS} ms)"
 whole_run_stop || true

@@ -5,11 +5,14 @@
 #    connection settings (WAL, synchronous NORMAL); goal: within 1.5x the one-per-transaction time
 #    (best of 5).
 #  - PowerSection::GetEnergyInfo over 30 days with a status change a minute (43,200 rows), beside a
-#    python3 sweep-line over the same rows; goals: the same minutes, under 1 s, at most 0.2x python.
+#    python3 sweep-line over the same rows, each with its read of the tables (python3's sqlite3
+#    module reads the rows, the plan and the last request from the same database); goals: the same
+#    minutes, under 1 s, at most 0.2x python. Both are also shown without their read.
 # usage: bench/voltaro.sh BUILD_DIR   (configured with tests)
 set -euo pipefail
 build=${1:?build dir}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
 probe=$build/bin/korvel_voltaro_probe
 [ -x "$probe" ] || { echo "build korvel_voltaro_probe first"; exit 2; }
 work=$(mktemp -d)
@@ -102,13 +105,34 @@ for _ in 1 2 3; do
   if awk "BEGIN{exit !($seconds < $energy)}"; then energy=$seconds; energy_read=$reading; fi
 done
 done_at=$(date +%s)
-python3 - "$work/track.json" "$done_at" > /dev/null <<'PY'
-import json, sys
-doc = json.load(open(sys.argv[1])); doc["now"] = int(sys.argv[2]); json.dump(doc, open(sys.argv[1], "w"))
+# The reference reads what the section reads (the status rows in the order of their ids, the plan,
+# the last request) from the database, then sweeps; the best of three, the read timed apart.
+python3 - "$here/../Tests/Voltaro" "$database" "$done_at" > "$work/sweep.json" 2> "$work/sweep.err" <<'PY'
+import json, sqlite3, sys, time
+sys.path.insert(0, sys.argv[1])
+import power_sweep
+best = None
+for _ in range(3):
+    began = time.perf_counter()
+    connection = sqlite3.connect(sys.argv[2])
+    track = [[status, date] for _, status, date in
+             connection.execute("SELECT id, status, date FROM VOLTARO_POWER_STATUS ORDER BY id")]
+    plan = {}
+    for day, hour, policy in connection.execute("SELECT day, hour, id_power_policy FROM VOLTARO_SCHEDULE_PLAN ORDER BY id"):
+        plan.setdefault(str(day), {})[str(hour)] = policy
+    (last,), = connection.execute("SELECT value FROM VOLTARO_DATA WHERE name = 'VOLTARO_LAST_INVENTORY_REQUEST'")
+    connection.close()
+    read = time.perf_counter()
+    result = power_sweep.sweep({"lastRequest": int(last), "now": int(sys.argv[3]), "plan": plan, "track": track})
+    ended = time.perf_counter()
+    if best is None or ended - began < best[0]:
+        best = (ended - began, read - began)
+sys.stderr.write("sweep seconds %.6f read seconds %.6f\n" % best)
+print(json.dumps(result))
 PY
-python3 "$here/../Tests/Voltaro/power_sweep.py" "$work/track.json" > "$work/sweep.json" 2> "$work/sweep.err"
-sweep=$(sed -n 's/^sweep seconds //p' "$work/sweep.err")
-python3 - "$work/energy.json" "$work/sweep.json" "$store" "$each" "$one" "$energy" "$sweep" "$rows" "$energy_read" <<'PY'
+read -r _ _ sweep _ _ sweep_read < "$work/sweep.err"
+python3 - "$work/energy.json" "$work/sweep.json" "$store" "$each" "$one" "$energy" "$sweep" "$rows" "$energy_read" \
+  "$sweep_read" <<'PY' | bench_goals
 import json, sys
 probe, reference = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
 store, each, one, energy, sweep = map(float, sys.argv[3:8])
@@ -117,12 +141,15 @@ theirs = [[h[0], round(h[1], 2), round(h[2], 2), round(h[3], 2), h[4]] for d in 
 # The probe ran a few seconds before the reference's "now": only the current hour may differ.
 same = len(ours) >= 500 and ours[:-1] == theirs[:len(ours) - 1] and len(theirs) - len(ours) in (0, 1)
 print(f"UpdatePolicy (rows {sys.argv[8]}): {store:.3f} s; sqlite3 one per transaction {each:.3f} s "
-      f"({store / each:.2f}x, goal <= 1.5: {'met' if store <= 1.5 * each else 'NOT met'}); one transaction {one:.3f} s")
-reading = float(sys.argv[9])
-print(f"GetEnergyInfo over 43,200 rows: {energy:.3f} s, of which the table read {reading:.3f} s "
-      f"(goal < 1 s: {'met' if energy < 1 else 'NOT met'}); "
-      f"python sweep {sweep:.3f} s ({energy / sweep:.2f}x, goal <= 0.2: {'met' if energy <= 0.2 * sweep else 'NOT met'}; "
-      f"without the read {(energy - reading) / sweep:.2f}x); "
+      f"({store / each:.2f}x); one transaction {one:.3f} s")
+reading, sweep_reading = float(sys.argv[9]), float(sys.argv[10])
+print(f"GetEnergyInfo over 43,200 rows: {energy:.3f} s, of which the table read {reading:.3f} s; "
+      f"python3 read and sweep {sweep:.3f} s, of which the read {sweep_reading:.3f} s ({energy / sweep:.2f}x; "
+      f"without either read {(energy - reading) / (sweep - sweep_reading):.2f}x); "
       f"hours {len(ours)}, same minutes: {'yes' if same else 'NO'}")
+print(f"goal {store / each:.2f} <= 1.5x UpdatePolicy / sqlite3 one statement per transaction")
+print(f"goal {energy:.3f} < 1s GetEnergyInfo over 43,200 rows")
+print(f"goal {energy / sweep:.2f} <= 0.2x GetEnergyInfo / python3 read and sweep")
+print(f"goal {1 if same else 0} = 1 the same minutes as python3 (1 yes, 0 no)")
 sys.exit(0 if same else 1)
 PY

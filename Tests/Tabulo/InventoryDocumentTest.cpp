@@ -1,5 +1,6 @@
 // The asset-inventory document as the server receives it and as the next run reads it back, and
 // the list conversions every section goes through.
+#include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/WxStringFromStdString.h"
 #include "Base/Common/Util/WxStringFunctions.h"
 #include "Modules/TABULO/Entities/InventoryTabuloInfo.h"
@@ -83,6 +84,23 @@ TEST(InventoryDocumentTest, DefaultDocumentHasTheTwentyEightSections) {
     }
     EXPECT_EQ(text.rfind("{\"agentConfiguration\":{\"agentVersion\":\"\",\"profileId\":0},", 0), 0u) << text;
     EXPECT_NE(text.find(",\"videoCards\":null}"), std::string::npos) << text;
+}
+
+// The text of a large machine's document (the inventory benchmark's), byte for byte: its size, its
+// digest and its first and last bytes as the writer gives them, which are also the bytes of
+// nlohmann-json's dump of the same tree. The server and the next run's comparison read this text:
+// a faster writer must write the same bytes.
+TEST(InventoryDocumentTest, LargeMachineTextIsPinnedByteForByte) {
+    const std::string text = Text(SampleInventory(5000, 200));
+    ASSERT_EQ(text.size(), 2310137u);
+    EXPECT_EQ(Korvel::Common::Sha256OfText(text), "58551b5609a5debdcdb1f28eaf1c8afd0160ce70f9b1247a64e9a1e9356f2e05");
+    EXPECT_EQ(
+        text.substr(0, 160),
+        "{\"agentConfiguration\":{\"agentVersion\":\"9.25.1.0\",\"profileId\":42},\"bios\":{\"date\":1695168000000,"
+        "\"manufacturer\":\"Apple Inc.\",\"romSize\":16777216,\"version\":\"1715.40.");
+    EXPECT_EQ(text.substr(text.size() - 160),
+              "ame\":\"com.apple.driver.AppleIntelGraphics\",\"manufacturer\":\"Intel\",\"name\":\"Intel Iris Plus "
+              "Graphics\",\"size\":1610612736,\"version\":\"1.2.3\",\"versionBios\":\"101.0\"}]}");
 }
 
 // Texts as the Parts say they survive the writer, Boost's reader and the records' readers: escapes

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 namespace json {
 
@@ -24,12 +26,6 @@ const JSON::List& EmptyList() {
 }
 
 constexpr char HEX[] = "0123456789abcdef";
-
-void AppendUnicodeEscape(std::string& out, unsigned char byte) {
-    out += "\\u00";
-    out += HEX[byte >> 4];
-    out += HEX[byte & 15];
-}
 
 // Length of the well-formed UTF-8 sequence starting at `i` (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0.
@@ -61,7 +57,64 @@ std::size_t SequenceLength(const std::string& text, std::size_t i) {
 
 }  // namespace
 
-void AppendEscaped(std::string& out, const std::string& text) {
+namespace {
+
+// Where the writer puts text. The compact and the indented text are written twice with the same
+// code: once into a Counter, which gives the exact size, then into a Filler over a buffer of that
+// size, so that a text is one allocation touched once (a buffer grown by doubling left about three
+// times the text in fresh memory behind each dump, and the page faults cost more than the writing).
+struct Counter {
+    std::size_t size = 0;
+    void Put(char) { ++size; }
+    void Put(const char*, std::size_t length) { size += length; }
+};
+
+struct Filler {
+    char* at;
+    char* end;
+    bool overflow = false;
+    void Put(char c) {
+        if (at == end) {
+            overflow = true;
+            return;
+        }
+        *at++ = c;
+    }
+    void Put(const char* text, std::size_t length) {
+        if (length > static_cast<std::size_t>(end - at)) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(at, text, length);
+        at += length;
+    }
+};
+
+// Appends to a string of its own growth (the escaper's callers outside the writer).
+struct Appender {
+    std::string& out;
+    void Put(char c) { out.push_back(c); }
+    void Put(const char* text, std::size_t length) { out.append(text, length); }
+};
+
+template <typename Sink, std::size_t N>
+void PutLiteral(Sink& sink, const char (&text)[N]) {
+    sink.Put(text, N - 1);
+}
+
+template <typename Sink>
+void PutText(Sink& sink, const std::string& text) {
+    sink.Put(text.data(), text.size());
+}
+
+template <typename Sink>
+void PutUnicodeEscape(Sink& sink, unsigned char byte) {
+    const char escape[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 15]};
+    sink.Put(escape, sizeof escape);
+}
+
+template <typename Sink>
+void PutEscaped(Sink& sink, const std::string& text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
@@ -78,38 +131,45 @@ void AppendEscaped(std::string& out, const std::string& text) {
             }
         }
         if (end > i) {
-            out.append(text, i, end - i);
+            sink.Put(text.data() + i, end - i);
             i = end;
             continue;
         }
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
             case '"':
-                out += "\\\"";
+                PutLiteral(sink, "\\\"");
                 break;
             case '\\':
-                out += "\\\\";
+                PutLiteral(sink, "\\\\");
                 break;
             case '\b':
-                out += "\\b";
+                PutLiteral(sink, "\\b");
                 break;
             case '\t':
-                out += "\\t";
+                PutLiteral(sink, "\\t");
                 break;
             case '\n':
-                out += "\\n";
+                PutLiteral(sink, "\\n");
                 break;
             case '\f':
-                out += "\\f";
+                PutLiteral(sink, "\\f");
                 break;
             case '\r':
-                out += "\\r";
+                PutLiteral(sink, "\\r");
                 break;
             default:
-                AppendUnicodeEscape(out, byte);  // other control bytes, and bytes of ill-formed sequences
+                PutUnicodeEscape(sink, byte);  // other control bytes, and bytes of ill-formed sequences
         }
         ++i;
     }
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, const std::string& text) {
+    Appender sink{out};
+    PutEscaped(sink, text);
 }
 
 std::string json_escape(const std::string& text) {
@@ -297,120 +357,120 @@ double JSON::ToFloat() const {
 
 namespace {
 
-// Free room the writer keeps before each value, so that most values are appended without a check.
-constexpr std::size_t WRITE_SLACK = 4096;
-// From this capacity on the text is in a mapping of its own: it grows by doubling, and the kernel is
-// asked for large pages (a fresh mapping is otherwise faulted in 4 KiB page by page, which made the
+// From this size on the text is in a mapping of its own, and the kernel is asked for large pages
+// before it is written (a fresh mapping is otherwise faulted in 4 KiB page by page, which made the
 // time of a 100 MB dump grow far faster than its size).
 constexpr std::size_t LARGE_TEXT = std::size_t{8} << 20;
 
-// Asks for large pages for the whole of a large buffer before anything is written into it.
-void AdviseLargePages([[maybe_unused]] std::string& buffer) {
+// Asks for large pages for the whole pages of a buffer before anything is written into it.
+void AdviseLargePages([[maybe_unused]] char* buffer, [[maybe_unused]] std::size_t size) {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t PAGE = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
     const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
-    const std::uintptr_t last = (begin + buffer.capacity()) & ~(PAGE - 1);
+    const std::uintptr_t last = (begin + size) & ~(PAGE - 1);
     if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
-}
-
-void EnsureRoom(std::string& out, std::size_t room) {
-    if (out.capacity() - out.size() >= room) return;
-    const std::size_t wanted = std::max(out.capacity() * 2, out.size() + room);
-    if (wanted < LARGE_TEXT) {
-        out.reserve(wanted);
-        return;
-    }
-    std::string larger;
-    larger.reserve(wanted);
-    AdviseLargePages(larger);
-    larger.append(out);
-    out.swap(larger);
 }
 
 }  // namespace
 
 std::string JSON::dump(std::int32_t depth, std::string tab, std::string newline) const {
+    Counter counter;
+    WriteTo(counter, depth, tab, newline);
     std::string out;
-    DumpTo(out, depth, tab, newline);
+    // The counted size, not the operation's second argument: this library version passes the
+    // grown capacity there when the buffer had to grow by less than double.
+    const std::size_t size = counter.size;
+    out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+        if (size >= LARGE_TEXT) AdviseLargePages(buffer, size);
+        Filler filler{buffer, buffer + size};
+        WriteTo(filler, depth, tab, newline);
+        // The same value gives the same bytes twice; anything else is a value changed meanwhile.
+        if (filler.overflow || filler.at != buffer + size)
+            throw std::logic_error("json::JSON changed while its text was written");
+        return size;
+    });
     return out;
 }
 
-void JSON::DumpTo(std::string& out, std::int32_t depth, const std::string& tab, const std::string& newline) const {
-    EnsureRoom(out, kind == Class::String ? data.String->size() + WRITE_SLACK : WRITE_SLACK);
+template <typename Sink>
+void JSON::WriteTo(Sink& out, std::int32_t depth, const std::string& tab, const std::string& newline) const {
     switch (kind) {
         case Class::Null:
-            out += "null";
+            PutLiteral(out, "null");
             return;
         case Class::Boolean:
-            out += data.Bool ? "true" : "false";
+            if (data.Bool)
+                PutLiteral(out, "true");
+            else
+                PutLiteral(out, "false");
             return;
         case Class::Integral: {
             char buffer[24];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, data.Int).ptr;
-            out.append(buffer, end);
+            out.Put(buffer, static_cast<std::size_t>(end - buffer));
             return;
         }
         case Class::Floating: {
             // What a default-formatted stream writes (%g, 6 digits), with "." whatever the locale;
             // NaN and infinities have no JSON form and are written as null.
             if (!std::isfinite(data.Float)) {
-                out += "null";
+                PutLiteral(out, "null");
                 return;
             }
             char buffer[64];
             const auto end =
                 std::to_chars(buffer, buffer + sizeof buffer, data.Float, std::chars_format::general, 6).ptr;
-            out.append(buffer, end);
+            out.Put(buffer, static_cast<std::size_t>(end - buffer));
             return;
         }
         case Class::String:
-            out += '"';
-            AppendEscaped(out, *data.String);
-            out += '"';
+            out.Put('"');
+            PutEscaped(out, *data.String);
+            out.Put('"');
             return;
         case Class::Object: {
             std::string pad;
             for (std::int32_t i = 0; i < depth; ++i) pad += tab;
-            const char* space = pad.empty() ? "" : " ";
-            out += '{';
-            out += newline;
+            const bool spaced = !pad.empty();
+            out.Put('{');
+            PutText(out, newline);
             bool first = true;
             for (const auto& [key, value] : *data.Map) {
                 if (!first) {
-                    out += ',';
-                    out += newline;
+                    out.Put(',');
+                    PutText(out, newline);
                 }
                 first = false;
-                out += pad;
-                out += '"';
-                out += key;  // keys are stored escaped
-                out += '"';
-                out += space;
-                out += ':';
-                out += space;
-                value.DumpTo(out, depth + 1, tab, newline);
+                PutText(out, pad);
+                out.Put('"');
+                PutText(out, key);  // keys are stored escaped
+                out.Put('"');
+                if (spaced) out.Put(' ');
+                out.Put(':');
+                if (spaced) out.Put(' ');
+                value.WriteTo(out, depth + 1, tab, newline);
             }
             pad.erase(0, 2);
-            out += newline;
-            out += pad;
-            out += '}';
+            PutText(out, newline);
+            PutText(out, pad);
+            out.Put('}');
             return;
         }
         case Class::Array: {
-            const char* space = depth > 0 && !tab.empty() ? " " : "";
-            out += '[';
+            const bool spaced = depth > 0 && !tab.empty();
+            out.Put('[');
             bool first = true;
             for (const auto& value : *data.List) {
                 if (!first) {
-                    out += ',';
-                    out += space;
+                    out.Put(',');
+                    if (spaced) out.Put(' ');
                 }
                 first = false;
-                value.DumpTo(out, depth + 1, tab, newline);
+                value.WriteTo(out, depth + 1, tab, newline);
             }
-            out += ']';
+            out.Put(']');
             return;
         }
     }

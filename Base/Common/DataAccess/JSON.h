@@ -136,7 +136,9 @@ private:
     /// Frees the owned content without changing the kind.
     void ClearInternal();
     void CopyFrom(const JSON& other);
-    void DumpTo(std::string& out, std::int32_t depth, const std::string& tab, const std::string& newline) const;
+    /// Writes the text into a sink of the writer's own (see JSON.cpp): a counter or a buffer.
+    template <typename Sink>
+    void WriteTo(Sink& out, std::int32_t depth, const std::string& tab, const std::string& newline) const;
 
     BackingData data;
     Class kind = Class::Null;
