@@ -83,9 +83,4 @@ std::uint32_t OutputQueue::Count() {
     return (rows > removed ? rows - removed : 0) + static_cast<std::uint32_t>(_held.size());
 }
 
-std::size_t OutputQueue::Held() {
-    std::lock_guard lock(_mutex);
-    return _held.size();
-}
-
 }  // namespace Korvel::CORE

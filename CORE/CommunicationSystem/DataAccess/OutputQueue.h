@@ -31,8 +31,6 @@ public:
     bool Remove(std::uint64_t id);
     /// Stored rows and held messages.
     std::uint32_t Count();
-    /// The messages held in memory.
-    std::size_t Held();
 
 private:
     /// Stores the held messages oldest first, up to the first one the table refuses; true when
