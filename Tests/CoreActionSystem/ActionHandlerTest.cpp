@@ -284,9 +284,10 @@ TEST_F(ActionHandlerTest, AScheduleThatCannotBeStoredIsScheduledInMemory) {
     EXPECT_EQ(handler->AddScheduledAction(schedule), 1u);
     EXPECT_EQ(dependencies->GetScheduler().lock()->CountSchedules(), 1u);
     EXPECT_EQ(Rows(), "");
-    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to store the schedule of action code 77; it is scheduled in memory only")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        FindLogLines(root.LogFile(), "Unable to store the schedule of action code 77; it is scheduled in memory only")
+            .size(),
+        1u);
     EXPECT_TRUE(handler->IsActionInSystem(1));
 }
 

@@ -22,8 +22,8 @@ SmallFileSystem::SmallFileSystem(std::filesystem::path folder, std::size_t bytes
         throw std::runtime_error("cannot stat " + _folder.string() + ": " + std::strerror(errno));
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode & 07777));
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=" + mode + ",uid=" +
-                                std::to_string(status.st_uid) + ",gid=" + std::to_string(status.st_gid);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=" + mode +
+                                ",uid=" + std::to_string(status.st_uid) + ",gid=" + std::to_string(status.st_gid);
     if (::mount("tmpfs", _folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         throw std::runtime_error("cannot mount a tmpfs over " + _folder.string() + ": " + std::strerror(errno));
 }

@@ -137,8 +137,7 @@ void ClientManager::SendAsyncProcessMessage(const Common::ProcessMessageRequest&
     // A message the table cannot take (a full disk) stays queued in memory, in order, and is stored
     // as soon as the table takes rows again, at the latest by the next periodic flush.
     if (!_queue.Enqueue(request))
-        KLOG_ERR(boost::format("Unable to store message%1%; it is kept in memory until the database takes it") %
-                 text);
+        KLOG_ERR(boost::format("Unable to store message%1%; it is kept in memory until the database takes it") % text);
     KLOG_EXIT();
 }
 
