@@ -140,11 +140,12 @@ std::uint32_t ActionHandler::AddScheduledAction(const Schedule& schedule) {
     // Stored before it can fire, so that its response never meets a row that is not there yet.
     SetStored(id, true);
     if (!SaveScheduleInDb(copy)) {
+        // A full disk, say. A pushed task has been acknowledged to the broker already and comes no
+        // more, so it is scheduled from memory all the same: it runs once, as long as the service
+        // does not stop first. A periodic one is stored after a later run, once the store takes it.
         SetStored(id, false);
-        KLOG_ERR(boost::format("Unable to store the schedule of action code %1%; it is not scheduled") %
+        KLOG_ERR(boost::format("Unable to store the schedule of action code %1%; it is scheduled in memory only") %
                  copy.GetActionCode());
-        ReleaseActionId(id);
-        return 0;
     }
     try {
         scheduler->AddSchedule(copy);
@@ -309,9 +310,13 @@ void ActionHandler::OnNewActionResponseFromWorker(ActionResponse response) {
         KLOG_ERR(boost::format("error where is this ActionId: %d from? It hasn't been registered before!!") % id);
     } else if (auto rearmed = scheduler->GetSchedule(id)) {
         // A periodic schedule, put back by the scheduler: its stored row takes the new next
-        // execution in one transaction (the parameters are unchanged).
-        SaveScheduleInDb(*rearmed);
-        if (!scheduler->GetSchedule(id)) DeleteScheduleByActionIdInDb(id);  // deleted meanwhile
+        // execution in one transaction (the parameters are unchanged). One that could not be stored
+        // when it was added gets its row here once the store takes it.
+        if (SaveScheduleInDb(*rearmed)) SetStored(id, true);
+        if (!scheduler->GetSchedule(id)) {  // deleted meanwhile
+            DeleteScheduleByActionIdInDb(id);
+            SetStored(id, false);
+        }
     } else {
         // The row goes before the id, so a new schedule that gets the id keeps its row.
         bool stored;

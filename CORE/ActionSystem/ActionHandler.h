@@ -36,7 +36,8 @@ public:
     Common::ActionResponse RunAction(const Common::ModuleAction& action);
     /// Queues a copy under a new id on the pool.
     void RunActionAsync(const Common::ModuleAction& action);
-    /// Stores a copy under a new id and schedules it; the id, or 0 when refused or not stored.
+    /// Stores a copy under a new id and schedules it; the id, or 0 when refused. A copy that cannot
+    /// be stored is scheduled in memory only.
     std::uint32_t AddScheduledAction(const Common::Schedule& schedule);
     /// Removes the schedule from store and scheduler; false when the id is not in use.
     bool DeleteScheduledAction(unsigned int id);

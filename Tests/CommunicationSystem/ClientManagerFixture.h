@@ -13,6 +13,7 @@
 #include "Tests/Support/LogLines.h"
 #include "Tests/Support/ManagementServer.h"
 #include "Tests/Support/PeerProcess.h"
+#include "Tests/Support/SmallFileSystem.h"
 #include "Tests/Support/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,11 @@ class ClientManagerFixture : public ::testing::Test {
 protected:
     using Json = nlohmann::json;
 
-    ClientManagerFixture() {
+    ClientManagerFixture() : ClientManagerFixture(0) {}
+    /// With `dataBytes`, the data folder, and so the database, is on a file system of that size of its own.
+    explicit ClientManagerFixture(std::size_t dataBytes)
+        : dataDisk(dataBytes > 0 ? std::make_optional<SmallFileSystem>(root.ServiceDir("data"), dataBytes)
+                                 : std::nullopt) {
         TrustTestCa();
         EXPECT_TRUE(database->Open());
         EXPECT_TRUE(Korvel::Common::V2::DataBaseSchema::CreateTables());
@@ -119,6 +125,7 @@ protected:
 
     TestRoot root;
     int logging = (LogAtLevel(7), 0);
+    std::optional<SmallFileSystem> dataDisk;
     OpenDataBaseV2 v2{root};
     std::shared_ptr<CORE::DataBase> database = std::make_shared<CORE::DataBase>(v2.path.string());
     std::shared_ptr<FakeIdentificationSystem> identity = std::make_shared<FakeIdentificationSystem>();

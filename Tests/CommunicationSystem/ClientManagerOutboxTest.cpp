@@ -314,6 +314,9 @@ TEST_F(OutboxUpload, TheCoreFactorysUploadClientSendsTheOutboxWithoutAnIdentific
 
 class MessageQueue : public ClientManagerFixture {
 protected:
+    MessageQueue() = default;
+    explicit MessageQueue(std::size_t dataBytes) : ClientManagerFixture(dataBytes) {}
+
     static Json Results(const std::vector<Json>& answers) {
         Json list = Json::array();
         // An answer that already names its body ("json") is a whole answer (with a delay, say).
@@ -327,6 +330,15 @@ protected:
         return bodies;
     }
     std::string QueuedActions() { return Sql("select action_code from OUTPUT_MQ order by id"); }
+    /// The action codes of the posted messages, in posting order.
+    static std::vector<std::string> PostedActions(const ManagementServer& node) {
+        std::vector<std::string> actions;
+        for (const auto& body : Posted(node)) {
+            const auto& code = body.at("actionCode");
+            actions.push_back(code.is_string() ? code.get<std::string>() : code.dump());
+        }
+        return actions;
+    }
 };
 
 TEST_F(MessageQueue, OnlyAcceptedMessagesLeaveTheQueue) {
@@ -413,7 +425,7 @@ TEST_F(MessageQueue, AFlushExcludesASecondFlushButNeverHoldsBackQueueing) {
     EXPECT_EQ(QueuedActions(), "");
 }
 
-TEST_F(MessageQueue, DatabaseFailuresEndTheFlushAndRaiseFromQueueing) {
+TEST_F(MessageQueue, DatabaseFailuresNeitherLoseNorRepeatAMessage) {
     auto& node = Node(Results({{{"result", "0"}}}));
     auto faulty = std::make_shared<FaultyDataBase>(database);
     WriteAgentConfig({NodeUrl(node)});
@@ -423,20 +435,60 @@ TEST_F(MessageQueue, DatabaseFailuresEndTheFlushAndRaiseFromQueueing) {
     client.SendAsyncProcessMessage(Message(1));
 
     faulty->failSet = true;
-    EXPECT_THROW(client.SendAsyncProcessMessage(Message(2)), std::runtime_error);
-    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to queue message ActionCode:2").size(), 1u);
+    EXPECT_NO_THROW(client.SendAsyncProcessMessage(Message(2)));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to store message ActionCode:2").size(), 1u);
+    EXPECT_EQ(QueuedActions(), "1");
     faulty->failSet = false;
 
     faulty->failDelete = true;
-    EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "an accepted row that stays ends the flush";
-    EXPECT_EQ(Posted(node).size(), 1u) << "and is not posted again by the same flush";
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "2"}))
+        << "the message held in memory goes after the stored one";
+    EXPECT_EQ(QueuedActions(), "1\n2") << "accepted rows whose delete failed";
+    EXPECT_EQ(LogCount("Unable to remove the accepted message  ActionCode:1"), 1u);
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(Posted(node).size(), 2u) << "an accepted row is not posted again";
     faulty->failDelete = false;
 
+    client.SendAsyncProcessMessage(Message(3));
     faulty->failGet = true;
     EXPECT_FALSE(client.SendProcessMessagesInQueue()) << "a failed read is not an empty queue";
     EXPECT_EQ(LogCount("Exception: The oldest queued message could not be read"), 1u);
+    EXPECT_EQ(QueuedActions(), "3") << "the accepted rows went once the database let them";
     faulty->failGet = false;
     EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(QueuedActions(), "");
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// The database on a file system of its own that fills up while results arrive.
+class MessageQueueOnAFullDisk : public MessageQueue {
+protected:
+    MessageQueueOnAFullDisk() : MessageQueue(4 * 1024 * 1024) {}
+};
+
+TEST_F(MessageQueueOnAFullDisk, AResultThatCannotBeStoredIsKeptInOrderAndSentOnceWhenSpaceIsBack) {
+    auto& node = Node(Results({{{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    identity->SetGuid("g-1");
+    client.SendAsyncProcessMessage(Message(1, "stored before"));
+    dataDisk->Fill();
+    // A task's status and its result, as a module queues them.
+    ASSERT_NO_THROW(client.SendAsyncProcessMessage(Message(7, "status 7")));
+    ASSERT_NO_THROW(client.SendAsyncProcessMessage(Message(8, "status 8")));
+    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to store message ActionCode:7").size(), 1u) << "the disk was full";
+    EXPECT_EQ(QueuedActions(), "1");
+
+    // While the disk stays full, the stored message goes (its row cannot be deleted yet); the held
+    // ones wait for the table.
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    ASSERT_EQ(Posted(node).size(), 1u);
+
+    dataDisk->Free();
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "7", "8"})) << "each once, in the order of queueing";
     EXPECT_EQ(QueuedActions(), "");
 }
 

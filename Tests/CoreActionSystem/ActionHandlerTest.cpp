@@ -5,11 +5,13 @@
 #include "Tests/CoreActionSystem/ActionSystemTesting.h"
 #include "Tests/CoreActionSystem/ScheduleStoreTesting.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -26,6 +28,7 @@ using Korvel::Testing::FindLogLines;
 using Korvel::Testing::MakeAction;
 using Korvel::Testing::MakeSchedule;
 using Korvel::Testing::OpenAgentDataBase;
+using Korvel::Testing::SmallFileSystem;
 using Korvel::Testing::TestRoot;
 using namespace std::chrono_literals;
 
@@ -42,6 +45,10 @@ bool Eventually(Condition condition) {
 
 class ActionHandlerTest : public testing::Test {
 protected:
+    ActionHandlerTest() = default;
+    /// The data folder, and so the database, on a file system of that many bytes of its own.
+    explicit ActionHandlerTest(std::size_t dataBytes) : dataDisk(std::in_place, root.ServiceDir("data"), dataBytes) {}
+
     void SetUp() override {
         Korvel::Testing::LogAtLevel(4);
         root.hostFacts->hardwareThreads = 2;
@@ -81,6 +88,7 @@ protected:
     }
 
     TestRoot root;
+    std::optional<SmallFileSystem> dataDisk;
     OpenAgentDataBase db{root};
     std::shared_ptr<ActionSystemDependencies> dependencies;
     std::unique_ptr<ActionHandler> handler;
@@ -267,17 +275,72 @@ TEST_F(ActionHandlerTest, RefusedAndUnknownRequestsChangeNothing) {
     EXPECT_EQ(handler->GetNextValidActionId(), 1u);
 }
 
-TEST_F(ActionHandlerTest, AScheduleThatCannotBeStoredIsNotScheduled) {
+TEST_F(ActionHandlerTest, AScheduleThatCannotBeStoredIsScheduledInMemory) {
     Build();
     // Without its parameter table the store's transaction fails.
     ASSERT_EQ(db.Sql("DROP TABLE ACTION_SYSTEM_SCHEDULES_PARAMETERS; SELECT 'dropped';"), "dropped");
     auto schedule = MakeSchedule(0, Now() + 1h, 0, 60, 77);
     schedule.GetParameters().Set<std::int32_t>("n", 1);
-    EXPECT_EQ(handler->AddScheduledAction(schedule), 0u);
-    EXPECT_EQ(dependencies->GetScheduler().lock()->CountSchedules(), 0u);
+    EXPECT_EQ(handler->AddScheduledAction(schedule), 1u);
+    EXPECT_EQ(dependencies->GetScheduler().lock()->CountSchedules(), 1u);
     EXPECT_EQ(Rows(), "");
-    EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to store the schedule of action code 77").size(), 1u);
-    EXPECT_EQ(handler->GetNextValidActionId(), 1u);
+    EXPECT_EQ(
+        FindLogLines(root.LogFile(), "Unable to store the schedule of action code 77; it is scheduled in memory only")
+            .size(),
+        1u);
+    EXPECT_TRUE(handler->IsActionInSystem(1));
+}
+
+// The database on a file system of its own, filled up while tasks arrive.
+class ActionHandlerOnAFullDisk : public ActionHandlerTest {
+protected:
+    ActionHandlerOnAFullDisk() : ActionHandlerTest(4 * 1024 * 1024) {}
+};
+
+TEST_F(ActionHandlerOnAFullDisk, APushedTaskRunsOnceAndAPeriodicOneIsStoredWhenSpaceIsBack) {
+    Build();
+    dataDisk->Fill();
+
+    std::atomic<int> taskRuns{0}, periodicRuns{0};
+    auto task = MakeSchedule(0, Now(), 0, 0, 32027);
+    task.GetParameters().Set<std::int32_t>("task", 7);
+    task.SetFunction([&] {
+        ++taskRuns;
+        return ActionResponse();
+    });
+    auto periodic = MakeSchedule(0, Now() + 30s, 0, 60, 902);
+    periodic.GetParameters().Set<std::int32_t>("n", 2);
+    periodic.SetFunction([&] {
+        ++periodicRuns;
+        return ActionResponse();
+    });
+    const auto taskId = handler->AddScheduledAction(task);
+    const auto periodicId = handler->AddScheduledAction(periodic);
+    ASSERT_NE(taskId, 0u);
+    ASSERT_NE(periodicId, 0u);
+    EXPECT_EQ(FindLogLines(root.LogFile(), "it is scheduled in memory only").size(), 2u) << "the disk was full";
+
+    ASSERT_TRUE(Eventually([&] { return taskRuns == 1 && !handler->IsActionInSystem(taskId); }));
+    EXPECT_EQ(Rows(), "");
+
+    dataDisk->Free();
+    root.clock->Advance(30s);
+    WakeClock();
+    ASSERT_TRUE(Eventually([&] { return periodicRuns == 1; }));
+    const auto next = std::to_string(NowSeconds() + 60);
+    const auto stored = std::to_string(periodicId) + "|902|" + next + "|60";
+    ASSERT_TRUE(Eventually([&] { return Rows() == stored; })) << Rows();
+
+    // Nothing of the task is left to run again after a restart of the action system.
+    StopAll();
+    Build();
+    std::vector<std::uint32_t> loaded;
+    ASSERT_TRUE(handler->LoadSchedulesInScheduler([&](std::uint32_t code, ActionParameters&) {
+        loaded.push_back(code);
+        return ModuleAction::Function();
+    }));
+    EXPECT_EQ(loaded, std::vector<std::uint32_t>{902});
+    EXPECT_EQ(taskRuns.load(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Base/Common/Util/ProgramExit.h"
 #include "Tests/Support/Fixtures.h"
 #include "Tests/Support/LogLines.h"
+#include "Tests/Support/SmallFileSystem.h"
 #include "Tests/Support/TestCaseName.h"
 #include "Tests/Support/TestRoot.h"
 
@@ -171,6 +172,38 @@ TEST_F(LoggerTest, UnopenableFileQueuesLinesUntilItOpensAgain) {
     EXPECT_THAT(lines[Logger::MAX_REMAINING_MESSAGES - 1], HasSubstr("queued 49999"));
     EXPECT_EQ(lines[Logger::MAX_REMAINING_MESSAGES], Logger::LOSING_MESSAGES_MARKER);
     EXPECT_THAT(lines.back(), HasSubstr("fresh"));
+}
+
+TEST(LoggerOnAFullDisk, ALineTheFileCannotTakeGoesToStandardErrorAndTheNextLineCountsTheLost) {
+    TestRoot root;
+    Korvel::Testing::SmallFileSystem logs(root.ServiceDir("logs"), 1024 * 1024);
+    Logger* logger = Logger::GetInstance();
+    logger->SetLogNameAndLevel();
+    KLOG_INF("before the disk filled");
+    logs.Fill();
+    // Longer than a page, so that no line fits in what is left of the file's last page.
+    const std::string padding(6000, 'p');
+    testing::internal::CaptureStderr();
+    KLOG_INF("lost one " + padding);
+    KLOG_INF("lost two " + padding);
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    logs.Free();
+    KLOG_INF("after the space came back");
+
+    EXPECT_THAT(standardError, HasSubstr("lost one " + padding));
+    EXPECT_THAT(standardError, HasSubstr("lost two " + padding));
+    const auto lines = ReadLogLines(root.LogFile());
+    const auto after = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("after the space came back") != std::string::npos;
+    });
+    ASSERT_NE(after, lines.end());
+    ASSERT_NE(after, lines.begin());
+    EXPECT_EQ(*(after - 1),
+              "==============2 lines could not be written to this file; they went to standard error=================");
+    for (const auto& line : lines) EXPECT_EQ(line.find("lost "), std::string::npos) << "no piece of a lost line";
+    EXPECT_NE(std::find_if(lines.begin(), after,
+                           [](const std::string& line) { return line.find("before the disk filled") != line.npos; }),
+              after);
 }
 
 TEST_F(LoggerTest, LogFilesAreOwnerOnly) {

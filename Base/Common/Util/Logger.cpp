@@ -91,6 +91,12 @@ int OpenLogFile(const std::filesystem::path& file) {
 
 std::string LevelDigits(int level) { return std::to_string(level) + "\n"; }
 
+// The line before the first line written after `count` lines the file could not take.
+std::string LostLinesMarker(std::size_t count) {
+    return "==============" + std::to_string(count) +
+           " lines could not be written to this file; they went to standard error=================";
+}
+
 }  // namespace
 
 Logger::Logger() = default;
@@ -486,10 +492,22 @@ void Logger::WriteToFile(Level, const std::string& line, bool closeAfter) {
             return;
         }
         std::ostringstream out;
+        const std::size_t count = _pendingLines.size() + 1;
         WritePendingMessages(out);
         out << line << '\n';
-        const std::string text = std::move(out).str();
-        WriteWhole(fd, text.data(), text.size());
+        const std::string lines = std::move(out).str();
+        const std::string text = _lostLines > 0 ? LostLinesMarker(_lostLines) + "\n" + lines : lines;
+        struct stat before {};
+        const bool sized = ::fstat(fd, &before) == 0;
+        if (!WriteWhole(fd, text.data(), text.size())) {
+            // No piece of a line stays in the file; the lines go where someone may still see them.
+            if (sized) (void)::ftruncate(fd, before.st_size);
+            ::close(fd);
+            (void)WriteWhole(STDERR_FILENO, lines.data(), lines.size());
+            _lostLines += count;
+            return;
+        }
+        _lostLines = 0;
         ::close(fd);
         std::error_code error;
         const auto size = std::filesystem::file_size(file, error);

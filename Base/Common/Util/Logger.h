@@ -19,7 +19,9 @@
 namespace Korvel::Common {
 
 /// The one logger of a process: filters by level, formats the agent's line, appends it to
-/// "Korvel.Agent.log", rotates the file by size and keeps lines in memory while it cannot open.
+/// "Korvel.Agent.log", rotates the file by size and keeps lines in memory while it cannot open. A
+/// line the opened file cannot take (a full disk) goes to standard error, and the next line that
+/// reaches the file follows a marker line that counts the lines lost to it.
 class Logger {
 public:
     /// Message and configured levels.
@@ -144,6 +146,8 @@ private:
     std::map<std::thread::id, std::string> _threadNames;
     std::size_t _widestThreadField = 4;
     std::deque<std::string> _pendingLines;
+    /// Lines the opened file could not take since the last line it took (file lock).
+    std::size_t _lostLines = 0;
     int _setModeCalls = 0;
 };
 

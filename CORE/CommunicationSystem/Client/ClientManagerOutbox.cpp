@@ -131,13 +131,13 @@ void ClientManager::SendAsyncProcessMessage(const Common::ProcessMessageRequest&
     // time, and a message held back in memory meanwhile would be lost with the process. The flush
     // takes each row as it goes, so it sends this one too.
     // A module's answer can carry a secret (a remote-support session's password travels Base64
-    // encoded in "response"), so the log and the error show the message with that member masked.
+    // encoded in "response"), so the log shows the message with that member masked.
     const std::string text = Common::LogSanitizer::MaskJsonMember(request, "response");
     KLOG_INF(boost::format("Enqueue %1%") % text);
-    if (!_queue.Enqueue(request)) {
-        KLOG_ERR(boost::format("Unable to queue message%1%") % text);
-        throw std::runtime_error("Unable to queue message" + text);
-    }
+    // A message the table cannot take (a full disk) stays queued in memory, in order, and is stored
+    // as soon as the table takes rows again, at the latest by the next periodic flush.
+    if (!_queue.Enqueue(request))
+        KLOG_ERR(boost::format("Unable to store message%1%; it is kept in memory until the database takes it") % text);
     KLOG_EXIT();
 }
 
@@ -167,13 +167,10 @@ bool ClientManager::SendProcessMessagesInQueue() {
                 break;
             }
             KLOG_INF(boost::format("Success sending %1%") % text);
-            // Deleted by the id just posted; a failed delete ends the flush rather than posting
-            // the same row again and again.
-            if (!_queue.Remove(row->first)) {
-                KLOG_ERR(boost::format("Unable to remove the accepted message %1%") % text);
-                result = false;
-                break;
-            }
+            // Deleted by the id just posted. A row whose delete fails (a full disk) is not handed
+            // out again: the queue deletes it once the database lets it.
+            if (!_queue.Remove(row->first))
+                KLOG_ERR(boost::format("Unable to remove the accepted message %1%; it is removed later") % text);
         }
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Exception: %1%") % error.what());

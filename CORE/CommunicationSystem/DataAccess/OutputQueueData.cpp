@@ -37,14 +37,16 @@ bool OutputQueueData::Insert(const Common::ProcessMessageRequest& request) {
     return Lock()->Set(TABLE, values, std::nullopt, nullptr);
 }
 
-std::unique_ptr<OutputQueueData::Row> OutputQueueData::GetFirst() {
+std::unique_ptr<OutputQueueData::Row> OutputQueueData::GetFirst(std::optional<std::uint64_t> after) {
     std::lock_guard lock(_mutex);
     const auto database = Lock();
+    IDataBase::Condition condition;
+    if (after) condition = IDataBase::DbCondition{COLUMN_NAME_OUTPUT_MQ_id, IDataBase::DbCondition::Greater, *after};
     const auto table =
-        database->Get(TABLE, std::nullopt, std::vector<IDataBase::DbOrdering>{{COLUMN_NAME_OUTPUT_MQ_id, true}}, 1);
+        database->Get(TABLE, condition, std::vector<IDataBase::DbOrdering>{{COLUMN_NAME_OUTPUT_MQ_id, true}}, 1);
     if (!table || table->rows.empty()) {
         // The interface gives no rows both for an empty table and for a failed read.
-        if (database->Count(TABLE, std::nullopt, std::nullopt, 0) > 0)
+        if (database->Count(TABLE, condition, std::nullopt, 0) > 0)
             throw std::runtime_error("The oldest queued message could not be read");
         return nullptr;
     }

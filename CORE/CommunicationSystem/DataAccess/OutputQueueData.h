@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace Korvel::CORE {
@@ -28,9 +29,10 @@ public:
 
     /// Appends one row; false when the database refused it (the message is then not queued).
     bool Insert(const Common::ProcessMessageRequest& request);
-    /// The oldest row, none when the table is empty. Throws std::runtime_error when rows exist but
-    /// could not be read, so that a failed read is never taken for an empty queue.
-    std::unique_ptr<Row> GetFirst();
+    /// The oldest row (of those with an id above `after`, when given), none when there is none.
+    /// Throws std::runtime_error when such rows exist but could not be read, so that a failed read
+    /// is never taken for an empty queue.
+    std::unique_ptr<Row> GetFirst(std::optional<std::uint64_t> after = std::nullopt);
     /// The number of rows (0 also when the count fails).
     std::uint32_t GetCount();
     /// Deletes the row with that id; false when the statement failed.
