@@ -48,8 +48,8 @@ protected:
 
 TEST_F(ConsentIpcTest, OnlyTheAnswerOfTheAskedSessionIsTakenTheOthersLeaveTheWaitRunning) {
     StartService(peerDir / "ipc_peer");
-    auto console = StartUserSidePeer(CONSOLE_UID, peerDir, consoleLog, names);
-    auto other = StartUserSidePeer(OTHER_UID, peerDir, otherLog, names);
+    auto console = StartUserSidePeer(root.Root(), CONSOLE_UID, peerDir, consoleLog, names);
+    auto other = StartUserSidePeer(root.Root(), OTHER_UID, peerDir, otherLog, names);
     ASSERT_TRUE(WaitUntil([&] { return bridge->GetUsersList().size() == 2; }));
     // Each user side writes once it has opened its session's queues.
     for (const auto& folder : {consoleLog, otherLog})

@@ -3,7 +3,7 @@
 # (root) and asks for consent with a 32017; the user program runs as the account 65534 on an Xvfb
 # of the test's own, its dialog dump says where the accept button (5100) is, xdotool clicks there,
 # and the peer must receive the answer 32018 "1" from the user program. Everything runs in the
-# harness's PID namespace (its /dev/shm holds the queues).
+# harness's PID namespace.
 # Usage: consent_dialog_test.sh BIN_FOLDER IPC_PEER ARTEFACTS_FOLDER
 set -uo pipefail
 bin=$1
@@ -38,7 +38,7 @@ mkfifo -m 600 "$H_ROOT/peer.in"
 peer=$!
 exec 7> "$H_ROOT/peer.in"
 tenths=0
-until [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
+until [ -S "$KORVEL_ROOT/var/run/korvel-ipc/KORVEL_IPC_Q_REGISTER" ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
 H_RUNNER="setpriv --reuid=65534 --regid=65534 --clear-groups" agent_start user-mode
 wait_for_line "\"session\"" "$H_ROOT/peer.out" 30 || echo "no registration" >> "$H_ROOT/failed"
 session=$(grep -o "\"session\":[0-9]*" "$H_ROOT/peer.out" | head -n 1 | cut -d: -f2)

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# End-to-end step "IPC registration": the service program in a PID namespace of its own, with a
-# tmpfs of its own on /dev/shm so that the product's fixed queue names meet no other test. The
-# running service serves "/dev/shm/KORVEL_IPC_Q_REGISTER" (root, 0666); `ipc_peer`, copied into the
-# bin copy under the user program's name and started in a session of its own under uid 65534,
-# registers; both session queues appear owned by 65534 with mode 0600 and the service logs the
-# registration.
+# End-to-end step "IPC registration": the service program in a PID namespace of its own, under a
+# root of its own. The running service serves the socket "KORVEL_IPC_Q_REGISTER" (root, 0666) in
+# its folder "/var/run/korvel-ipc" (root, 0711); `ipc_peer`, copied into the bin copy under the
+# user program's name and started in a session of its own under uid 65534, registers; both
+# session queues appear owned by 65534 with mode 0600 and the service logs the registration.
 # Usage: ipc_registration_test.sh BIN_FOLDER IPC_PEER
 set -euo pipefail
 bin=$1
@@ -25,15 +24,17 @@ chown 65534:65534 "$H_ROOT/peer"
 
 harness_run 120 '
 set -u
-mount -t tmpfs -o mode=1777 tmpfs /dev/shm || { echo "no tmpfs of its own on /dev/shm"; exit 1; }
+ipc=$KORVEL_ROOT/var/run/korvel-ipc
 agent_start service-nosvc
 tenths=0
-until [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ]; do
+until [ -S "$ipc/KORVEL_IPC_Q_REGISTER" ]; do
   [ $tenths -ge 300 ] && { echo "no registration queue"; agent_stop; exit 1; }
   sleep 0.1; tenths=$((tenths + 1))
 done
-owner=$(stat -c "%u %a" /dev/shm/KORVEL_IPC_Q_REGISTER)
+owner=$(stat -c "%u %a" "$ipc/KORVEL_IPC_Q_REGISTER")
 [ "$owner" = "0 666" ] || { echo "registration queue: $owner"; agent_stop; exit 1; }
+folder=$(stat -c "%u %a" "$ipc")
+[ "$folder" = "0 711" ] || { echo "queue folder: $folder"; agent_stop; exit 1; }
 
 # The peer reads what it sends from its input: keep it open while the step runs.
 sleep 100 | setsid setpriv --reuid=65534 --regid=65534 --clear-groups \
@@ -44,8 +45,8 @@ session=$(grep -a -o "New message in KORVEL_IPC_Q_REGISTER queue, usid=[0-9]*" "
 status=0
 for name in KORVEL_IPC_Q_SERVICE_TO_USER_$session KORVEL_IPC_Q_USER_TO_SERVICE_$session; do
   tenths=0
-  until [ -e "/dev/shm/$name" ] && [ "$(stat -c "%u %a" "/dev/shm/$name")" = "65534 600" ]; do
-    [ $tenths -ge 100 ] && { echo "$name: $(stat -c "%u %a" "/dev/shm/$name" 2>&1)"; status=1; break; }
+  until [ -S "$ipc/$name" ] && [ "$(stat -c "%u %a" "$ipc/$name")" = "65534 600" ]; do
+    [ $tenths -ge 100 ] && { echo "$name: $(stat -c "%u %a" "$ipc/$name" 2>&1)"; status=1; break; }
     sleep 0.1; tenths=$((tenths + 1))
   done
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end step "user process": the service and, beside it in the same PID namespace (its
-# /dev/shm holds the IPC queues), the user program as the account 65534 on an Xvfb of the step's
+# End-to-end step "user process": the service and, beside it in the same PID namespace and under
+# the same root (which holds the IPC queues), the user program as the account 65534 on an Xvfb of the step's
 # own, with a profile that shows the tray icon. The user program registers with the service,
 # starts the tray process (the service program in its "agent-icon" mode) with a description only
 # it can read, and keeps its module tables in a database of its own; the service database stays
@@ -32,7 +32,7 @@ set -u
 H_RUNNER= H_PROGRAM=Korvel.Agent.NuclixService agent_start service-nosvc
 service=$AGENT_PID
 tenths=0
-until [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
+until [ -S "$KORVEL_ROOT/var/run/korvel-ipc/KORVEL_IPC_Q_REGISTER" ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
 H_RUNNER="setpriv --reuid=65534 --regid=65534 --clear-groups" agent_start user-mode
 wait_for_line "New message in KORVEL_IPC_Q_REGISTER queue, usid=" "$H_LOG" 30 || echo "no registration" >> "$H_ROOT/failed"
 # The tray process comes after the two modules initialised, about 10 s after the start.

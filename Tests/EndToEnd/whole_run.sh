@@ -115,7 +115,7 @@ while kill -0 "$AGENT_PID" 2> /dev/null && [ "$(ps -o stat= -p "$AGENT_PID" | cu
   [ -e "$H_ROOT/wr-kill" ] && { agent_signal KILL; break; }
   [ -e "$H_ROOT/wr-stop" ] && break
   [ $tenths -ge '"$((bound * 10))"' ] && break
-  if [ "${WR_USER_PROGRAM:-0}" = 1 ] && [ -z "$user" ] && [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ] &&
+  if [ "${WR_USER_PROGRAM:-0}" = 1 ] && [ -z "$user" ] && [ -S "$KORVEL_ROOT/var/run/korvel-ipc/KORVEL_IPC_Q_REGISTER" ] &&
     [ -s "$H_BIN/agent_config.bin" ]; then
     user_program_start
     user=$!

@@ -1,14 +1,14 @@
-// The queue base on real queues of the system, in one process.
+// The queue base on real queues of the system, in one process: one bench creates a queue (the
+// service's part), another opens it (a user process's part).
 #include "Tests/IPC/IPCTestSupport.h"
 
-#include <boost/interprocess/ipc/message_queue.hpp>
+#include <sys/stat.h>
 
 namespace {
 
 using namespace Korvel::Testing;
 using namespace Korvel::Testing::IPC;
 using Korvel::Common::IPCMessage;
-using Korvel::CORE::IPCQueueAccess;
 using Korvel::CORE::IPCRegisterMessage;
 using Korvel::CORE::IPCTransportMessage;
 
@@ -20,38 +20,59 @@ protected:
         return name;
     }
     QueueBench bench;
+    /// The other end of the bench's queues.
+    QueueBench other{bench.Names()};
 };
 
-TEST_F(IPCBaseTest, LongestTextsCrossARealQueueIntact) {
+TEST_F(IPCBaseTest, LongestTextsCrossARealQueueIntactBothWays) {
     const auto name = Name("T");
     ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}));
+    ASSERT_TRUE(other.OpenQueue(name));
     const IPCMessage message(30, 32018, std::string(63, 'n'), std::string(65279, 'v'));
     auto record = *IPCTransportMessage::FromMessage(message);
     record.processId = 77;
-    ASSERT_TRUE(bench.WriteQueue(name, record));
+    for (const auto& [writer, reader] : {std::pair{&other, &bench}, std::pair{&bench, &other}}) {
+        ASSERT_TRUE(writer->WriteQueue(name, record));
+        const auto read = reader->ReadTransportQueue(name, 2000ms);
+        ASSERT_TRUE(read.record);
+        EXPECT_FALSE(read.error);
+        EXPECT_EQ(read.record->ToMessage(), message);
+        EXPECT_EQ(read.record->processId, 77u);
+    }
+    // The kernel names the sender of what the creating end reads, and the creator of what was opened.
+    ASSERT_TRUE(other.WriteQueue(name, record));
     const auto read = bench.ReadTransportQueue(name, 2000ms);
-    ASSERT_TRUE(read.record);
-    EXPECT_FALSE(read.error);
-    EXPECT_EQ(read.record->ToMessage(), message);
-    EXPECT_EQ(read.record->processId, 77u);
+    ASSERT_TRUE(read.sender);
+    EXPECT_EQ(read.sender->uid, ::geteuid());
+    EXPECT_EQ(read.sender->pid, static_cast<std::uint32_t>(::getpid()));
+    ASSERT_TRUE(other.QueueCreator(name));
+    EXPECT_EQ(other.QueueCreator(name)->uid, ::geteuid());
+    EXPECT_FALSE(bench.QueueCreator(name));
 }
 
-TEST_F(IPCBaseTest, ARecordOfAnotherSizeIsDroppedAndMarked) {
+TEST_F(IPCBaseTest, ARecordOfAnotherSizeIsDroppedAndMarkedAndItsWriterLetGo) {
     const auto name = Name("T");
-    ASSERT_TRUE(bench.CreateQueue(name, IPCRegisterMessage{}));
-    ASSERT_TRUE(bench.WriteQueue(name, IPCRegisterMessage{}));  // larger than a transport record
-    {
-        // A short record written by another program.
-        boost::interprocess::message_queue raw(boost::interprocess::open_only, name.c_str());
-        const char shortRecord[100] = {};
-        raw.send(shortRecord, sizeof shortRecord, 0);
+    ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}));
+    ASSERT_TRUE(other.OpenQueue(name));
+    ASSERT_TRUE(other.WriteQueue(name, IPCRegisterMessage{}));  // larger than a transport record
+    // A short record and one of a megabyte written by another program.
+    for (const std::size_t size : {std::size_t{100}, std::size_t{1} << 20}) {
+        auto raw = Korvel::Common::Platform::RecordChannels().Open(name, size, 2);
+        ASSERT_TRUE(raw) << raw.error();
+        const std::vector<std::byte> image(size, std::byte{0x41});
+        EXPECT_EQ((*raw)->Send(image, 2000ms), Korvel::Common::Platform::SendStatus::Sent);
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const auto read = bench.ReadTransportQueue(name, 2000ms);
         EXPECT_FALSE(read.record);
         EXPECT_TRUE(read.error);
     }
-    EXPECT_EQ(LogCount(root, "ERROR IN MESSAGE SIZE"), 2u);
+    EXPECT_EQ(LogCount(root, "ERROR IN MESSAGE SIZE"), 3u);
+    // The writer of a wrong record is not heard any more; a new writer is.
+    EXPECT_FALSE(other.WriteQueue(name, IPCTransportMessage{}));
+    ASSERT_TRUE(other.OpenQueue(name));
+    ASSERT_TRUE(other.WriteQueue(name, IPCTransportMessage{}));
+    EXPECT_TRUE(bench.ReadTransportQueue(name, 2000ms).record);
 }
 
 TEST_F(IPCBaseTest, AnEmptyQueueGivesNoRecordAndNoMark) {
@@ -66,9 +87,15 @@ TEST_F(IPCBaseTest, AnEmptyQueueGivesNoRecordAndNoMark) {
 TEST_F(IPCBaseTest, AFullQueueRefusesTheSeventeenthRecordAtTheDeadline) {
     const auto name = Name("T");
     ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}));
+    // Without a reader the creating end has nobody to write to.
+    EXPECT_FALSE(bench.WriteQueue(name, IPCTransportMessage{}));
+    ASSERT_TRUE(other.OpenQueue(name));
     for (int i = 0; i < 16; ++i) ASSERT_TRUE(bench.WriteQueue(name, IPCTransportMessage{})) << i;
     EXPECT_FALSE(bench.WriteQueue(name, IPCTransportMessage{}));
     EXPECT_EQ(LogCount(root, "queue is full 16"), 1u);
+    // One record taken makes room for one more.
+    EXPECT_TRUE(other.ReadTransportQueue(name, 2000ms).record);
+    EXPECT_TRUE(bench.WriteQueue(name, IPCTransportMessage{}));
 }
 
 TEST_F(IPCBaseTest, NamesNeverCreatedOrOpenedTouchNoSystemQueue) {
@@ -85,23 +112,35 @@ TEST_F(IPCBaseTest, NamesNeverCreatedOrOpenedTouchNoSystemQueue) {
     EXPECT_FALSE(bench.TryDeleteQueue(name));
 }
 
-TEST_F(IPCBaseTest, QueuesAreOpenToEveryoneOrToTheirOwnerAlone) {
+TEST_F(IPCBaseTest, QueuesAreOpenToEveryoneOrToTheirWriterAloneInAFolderOfTheService) {
     const auto shared = Name("SHARED");
     const auto own = Name("OWN");
-    ASSERT_TRUE(bench.CreateQueue(shared, IPCRegisterMessage{}, IPCQueueAccess::Everyone));
-    ASSERT_TRUE(bench.CreateQueue(own, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly));
+    ASSERT_TRUE(bench.CreateQueue(shared, IPCRegisterMessage{}));
+    ASSERT_TRUE(bench.CreateQueue(own, IPCTransportMessage{}, 65534));
     const auto owner = std::to_string(::geteuid());
-    EXPECT_TRUE(StatQueue(shared).starts_with(owner + " 666 ")) << StatQueue(shared);
-    EXPECT_TRUE(StatQueue(own).starts_with(owner + " 600 ")) << StatQueue(own);
-    // Open-or-create takes an existing queue; owner-only creation never does.
-    EXPECT_TRUE(bench.CreateQueue(shared, IPCRegisterMessage{}, IPCQueueAccess::Everyone));
-    EXPECT_FALSE(bench.CreateQueue(own, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly));
-    EXPECT_EQ(LogCount(root, "Error creting queue"), 1u);
-    // Removal leaves the handle working, and a second removal finds nothing.
-    EXPECT_TRUE(bench.TryDeleteQueue(own));
-    EXPECT_FALSE(bench.QueuePresent(own));
-    EXPECT_TRUE(bench.WriteQueue(own, IPCTransportMessage{}));
-    EXPECT_FALSE(bench.TryDeleteQueue(own));
+    EXPECT_EQ(StatQueue(shared), owner + " 666");
+    EXPECT_EQ(StatQueue(own), "65534 600");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QueueFolder().c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0711u);
+    // An existing queue fails the creation.
+    EXPECT_FALSE(bench.CreateQueue(shared, IPCRegisterMessage{}));
+    EXPECT_FALSE(bench.CreateQueue(own, IPCTransportMessage{}, 65534));
+    EXPECT_EQ(LogCount(root, "Error creting queue"), 2u);
+    // Only the writer's account is heard: this process (root, another account) may connect, but
+    // what it writes never reaches the reader.
+    ASSERT_TRUE(other.OpenQueue(own));
+    EXPECT_FALSE(other.WriteQueue(own, IPCTransportMessage{}) && bench.ReadTransportQueue(own, 1000ms).record);
+    // Removal leaves what is open working, and a second removal finds nothing.
+    ASSERT_TRUE(other.OpenQueue(shared));
+    EXPECT_TRUE(bench.TryDeleteQueue(shared));
+    EXPECT_FALSE(bench.QueuePresent(shared));
+    EXPECT_FALSE(other.OpenQueue(shared));
+    EXPECT_TRUE(other.WriteQueue(shared, IPCRegisterMessage{}));
+    EXPECT_TRUE(bench.ReadRegisterQueue(shared, 2000ms).record);
+    EXPECT_FALSE(bench.TryDeleteQueue(shared));
 }
 
 TEST_F(IPCBaseTest, PostingNeedsACallbackThatReturns) {

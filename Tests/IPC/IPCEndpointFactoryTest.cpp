@@ -15,7 +15,7 @@ TEST_F(IPCEndpointFactoryTest, ServiceModeServesTheRegistrationQueueUntilItIsRel
     leftovers.push_back("KORVEL_IPC_Q_REGISTER");
     auto endpoint = Korvel::CORE::CreateIPCEndpoint(Korvel::Common::SERVICE_MODE, [](const auto&, auto) {});
     ASSERT_TRUE(WaitUntil([] { return !StatQueue("KORVEL_IPC_Q_REGISTER").empty(); }));
-    EXPECT_TRUE(StatQueue("KORVEL_IPC_Q_REGISTER").starts_with("0 666 ")) << StatQueue("KORVEL_IPC_Q_REGISTER");
+    EXPECT_EQ(StatQueue("KORVEL_IPC_Q_REGISTER"), "0 666");
     EXPECT_TRUE(endpoint->GetUsersList().empty());
     EXPECT_FALSE(endpoint->IPCSendMessage(Korvel::Common::IPCMessage(0, 1, "", ""), 1));
     endpoint.reset();

@@ -3,9 +3,8 @@
 // process table's own entry.
 #include "CORE/CommunicationSystem/IPC/IPCCore.h"
 #include "CORE/CommunicationSystem/IPC/IPCUser.h"
+#include "Tests/IPC/IPCPeerChild.h"
 #include "Tests/IPC/IPCTestSupport.h"
-
-#include <boost/interprocess/ipc/message_queue.hpp>
 
 #include <set>
 #include <stdexcept>
@@ -17,7 +16,6 @@ using namespace Korvel::Testing::IPC;
 using Korvel::Common::IPCMessage;
 using Korvel::Common::IPCSessionData;
 using Korvel::CORE::IPCCore;
-using Korvel::CORE::IPCQueueAccess;
 using Korvel::CORE::IPCRegisterMessage;
 using Korvel::CORE::IPCTransportMessage;
 using Korvel::CORE::IPCUser;
@@ -25,6 +23,8 @@ using Korvel::CORE::IPCUser;
 constexpr std::uint64_t USER_PID = 4242;
 constexpr std::uint64_t OTHER_PID = 4243;
 constexpr std::uint64_t SESSION = 4200;
+/// A user program of another account in the session.
+constexpr std::uint64_t FOREIGN_PID = 4245;
 
 /// Messages one endpoint handed to its callback, and the sessions it said they came from.
 class Inbox {
@@ -84,8 +84,9 @@ protected:
         processes.processes.push_back({static_cast<std::uint32_t>(USER_PID), "user-program", userProgram});
         processes.processes.push_back({static_cast<std::uint32_t>(OTHER_PID), "user-program", userProgram});
         processes.processes.push_back({4244, "other", "/opt/other/program"});
-        processes.sessionIds = {{USER_PID, SESSION}, {OTHER_PID, SESSION}, {4244, 4244}};
-        processes.realUserIds = {{USER_PID, 0}, {OTHER_PID, 0}, {4244, 0}};
+        processes.processes.push_back({static_cast<std::uint32_t>(FOREIGN_PID), "user-program", userProgram});
+        processes.sessionIds = {{USER_PID, SESSION}, {OTHER_PID, SESSION}, {4244, 4244}, {FOREIGN_PID, SESSION}};
+        processes.realUserIds = {{USER_PID, 0}, {OTHER_PID, 0}, {4244, 0}, {FOREIGN_PID, 1000}};
         IPCUser::ResetProcessState();
     }
 
@@ -140,16 +141,12 @@ protected:
 };
 
 TEST_F(IPCEndpointsTest, TheServiceReplacesALeftoverRegistrationQueueWithAnOpenOne) {
-    {
-        // A leftover of another shape.
-        boost::interprocess::message_queue leftover(boost::interprocess::create_only, names.registerQueue.c_str(), 1,
-                                                    10);
-    }
+    // A leftover of an earlier run, only for its account.
+    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}, 65534));
+    bench.ForgetQueue(names.registerQueue);
+    ASSERT_EQ(StatQueue(names.registerQueue), "65534 600");
     auto service = StartService();
-    ASSERT_TRUE(WaitUntil([&] { return !StatQueue(names.registerQueue).empty(); }));
-    const auto stat = StatQueue(names.registerQueue);
-    ASSERT_TRUE(stat.starts_with("0 666 ")) << stat;
-    EXPECT_GE(std::stoull(stat.substr(6)), 16u * sizeof(IPCRegisterMessage));
+    ASSERT_TRUE(WaitUntil([&] { return StatQueue(names.registerQueue) == "0 666"; }));
     EXPECT_EQ(LogCount(root, "Started IPCCore"), 1u);
     EXPECT_TRUE(service->GetUsersList().empty());
     EXPECT_FALSE(service->IPCSendMessage(IPCMessage(0, 1, "", ""), SESSION));
@@ -162,8 +159,8 @@ TEST_F(IPCEndpointsTest, AUserRegistersAndBothDirectionsCarryMessagesInOrder) {
     ASSERT_TRUE(Connected());
     EXPECT_EQ(LogCount(root, "New message in " + names.registerQueue + " queue, usid=4200, pid=4242"), 1u);
     EXPECT_EQ(SessionsOnceThereAre(1), std::vector<std::uint64_t>{SESSION});
-    EXPECT_EQ(StatQueue(names.ServiceToUser(SESSION)).substr(0, 6), "0 600 ");
-    EXPECT_EQ(StatQueue(names.UserToService(SESSION)).substr(0, 6), "0 600 ");
+    EXPECT_EQ(StatQueue(names.ServiceToUser(SESSION)), "0 600");
+    EXPECT_EQ(StatQueue(names.UserToService(SESSION)), "0 600");
     // The list reports the checked process, not the record's claims (user id = session id there).
     const auto users = service->GetUsersList();
     ASSERT_EQ(users.size(), 1u);
@@ -234,6 +231,8 @@ TEST_F(IPCEndpointsTest, RegistrationsThatFailTheChecksChangeNothing) {
         {5000, SESSION, "pid 5000, session 4200: the process is not running"},
         {USER_PID, 9999, "pid 4242, session 9999: the process belongs to session 4200"},
         {4244, 4244, "pid 4244, session 4244: the process does not run " + userProgram.string()},
+        // The kernel says the record came from root (this process), the process is of uid 1000.
+        {FOREIGN_PID, SESSION, "pid 4245, session 4200: the process is not of the sending account (uid 0)"},
     };
     auto service = StartService();
     for (const auto& c : cases) {
@@ -249,14 +248,13 @@ TEST_F(IPCEndpointsTest, RegistrationsThatFailTheChecksChangeNothing) {
 }
 
 TEST_F(IPCEndpointsTest, ASilentSessionIsClosedAndItsQueuesRemoved) {
-    // A session queue that another account made beforehand is replaced by the service's own.
-    ASSERT_TRUE(bench.CreateQueue(names.UserToService(SESSION), IPCTransportMessage{}, IPCQueueAccess::Everyone));
-    ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(names.UserToService(SESSION), 65534));
+    // A session queue left for another account beforehand is replaced by one for the session's.
+    ASSERT_TRUE(bench.CreateQueue(names.UserToService(SESSION), IPCTransportMessage{}, 65534));
+    bench.ForgetQueue(names.UserToService(SESSION));
     auto service = StartService();
     RegisterByHand(USER_PID, SESSION);
-    ASSERT_TRUE(WaitUntil([&] { return StatQueue(names.ServiceToUser(SESSION)).starts_with("0 600 "); }));
-    EXPECT_TRUE(StatQueue(names.UserToService(SESSION)).starts_with("0 600 "))
-        << StatQueue(names.UserToService(SESSION));
+    ASSERT_TRUE(WaitUntil([&] { return StatQueue(names.ServiceToUser(SESSION)) == "0 600"; }));
+    EXPECT_EQ(StatQueue(names.UserToService(SESSION)), "0 600");
     EXPECT_EQ(service->GetUsersList().size(), 1u);
     // Nobody answers: closed after the idle limit, both queues go, the session leaves the list.
     ASSERT_TRUE(LogShows("The " + names.UserToService(SESSION) + " queue will be close do inactivity"));
@@ -272,13 +270,7 @@ TEST_F(IPCEndpointsTest, ARemovedRegistrationQueueComesBackAndAReRegistrationRep
     ASSERT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }));
     ASSERT_TRUE(bench.TryDeleteQueue(names.registerQueue));
     EXPECT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }, 5s));
-
-    // Replaced at once by a queue of another account: removed and made again.
-    ASSERT_TRUE(bench.TryDeleteQueue(names.registerQueue));
-    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}, IPCQueueAccess::Everyone));
-    ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(names.registerQueue, 65534));
-    EXPECT_TRUE(WaitUntil([&] { return StatQueue(names.registerQueue).starts_with("0 666 "); }, 5s));
-    EXPECT_GE(LogCount(root, "The queue " + names.registerQueue + " is not the service's, made again"), 1u);
+    EXPECT_EQ(StatQueue(names.registerQueue), "0 666");
 
     RegisterByHand(USER_PID, SESSION);
     ASSERT_TRUE(WaitUntil([&] { return service->GetUsersList().count(SESSION) == 1; }));
@@ -329,43 +321,57 @@ TEST_F(IPCEndpointsTest, AUserStartedFirstRegistersOnceTheServiceIsThereAndWaits
 }
 
 TEST_F(IPCEndpointsTest, TheUserSideDropsRecordsForAnotherProcess) {
-    auto service = StartService();
+    // The bench plays the service: it takes the registration and makes the session's queues.
+    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}));
     auto user = StartUser();
+    const auto registration = bench.ReadRegisterQueue(names.registerQueue, 5000ms);
+    ASSERT_TRUE(registration.record);
+    for (const auto& name : {names.UserToService(SESSION), names.ServiceToUser(SESSION)})
+        ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}, 0));
     ASSERT_TRUE(Connected());
-    ASSERT_TRUE(bench.OpenQueue(names.ServiceToUser(SESSION)));
     auto foreign = *IPCTransportMessage::FromMessage(IPCMessage(30, 32018, "authorizationResponse", "1"));
     foreign.processId = 999;
     ASSERT_TRUE(bench.WriteQueue(names.ServiceToUser(SESSION), foreign));
     ASSERT_TRUE(LogShows("The message is not for this user. Or this user is not valid"));
-    const IPCMessage own(30, 32018, "authorizationResponse", "2");
-    ASSERT_TRUE(service->IPCSendMessage(own, SESSION));
+    auto own = *IPCTransportMessage::FromMessage(IPCMessage(30, 32018, "authorizationResponse", "2"));
+    own.processId = USER_PID;
+    ASSERT_TRUE(bench.WriteQueue(names.ServiceToUser(SESSION), own));
     ASSERT_TRUE(WaitUntil([&] { return !userInbox.All().empty(); }));
-    EXPECT_EQ(userInbox.All(), std::vector<IPCMessage>{own});
+    EXPECT_EQ(userInbox.All(), std::vector<IPCMessage>{own.ToMessage()});
 }
 
-TEST_F(IPCEndpointsTest, TheUserSideUsesOnlyQueuesOfTheServiceAndOfItsOwnUser) {
-    // A registration queue that is not root's: never written.
-    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}, IPCQueueAccess::Everyone));
-    ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(names.registerQueue, 65534));
+TEST_F(IPCEndpointsTest, TheUserSideUsesOnlyQueuesThatTheServiceMade) {
+    // A registration queue that a process of another account made, in a folder left to that
+    // account: opened (the kernel names its maker), never written.
+    namespace fs = std::filesystem;
+    fs::permissions(root.Root(), fs::perms(0711));
+    fs::create_directories(QueueFolder());
+    for (auto step = QueueFolder(); step != root.Root(); step = step.parent_path())
+        fs::permissions(step, fs::perms(0755));
+    ASSERT_EQ(::chown(QueueFolder().c_str(), 65534, 65534), 0);
+    const std::string listen =
+        "import socket,sys,time\n"
+        "s=socket.socket(socket.AF_UNIX,socket.SOCK_SEQPACKET)\n"
+        "s.bind(sys.argv[1]);s.listen(16);print('ready',flush=True);time.sleep(60)\n";
+    PeerChild impostor({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                        "-c", listen, (QueueFolder() / names.registerQueue).string()},
+                       {});
+    ASSERT_TRUE(WaitUntil([&] { return bench.QueuePresent(names.registerQueue); }));
     auto user = StartUser();
-    ASSERT_TRUE(LogShows("The queue " + names.registerQueue + " does not belong to the service, not used", 2));
+    ASSERT_TRUE(
+        LogShows("The queue " + names.registerQueue + " does not belong to the service (uid 65534), not used", 2));
     EXPECT_EQ(LogCount(root, "Start IPC queues with register successful"), 0u);
+    impostor.Kill();
 
-    // A root-owned one: the registration goes in; session queues of another user are not opened.
-    ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(names.registerQueue, 0));
+    // The service's own folder and queue: the registration goes in, with what the user side knows.
+    ASSERT_TRUE(bench.TryDeleteQueue(names.registerQueue));
+    ASSERT_EQ(::chown(QueueFolder().c_str(), 0, 0), 0);
+    ASSERT_TRUE(bench.CreateQueue(names.registerQueue, IPCRegisterMessage{}));
     const auto read = bench.ReadRegisterQueue(names.registerQueue, 5000ms);
     ASSERT_TRUE(read.record);
     EXPECT_EQ(read.record->sessionId, SESSION);
     EXPECT_EQ(read.record->processId, USER_PID);
     EXPECT_EQ(read.record->userId, SESSION);
-    for (const auto& name : {names.UserToService(SESSION), names.ServiceToUser(SESSION)}) {
-        ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly));
-        ASSERT_TRUE(Korvel::Common::Platform::MessageQueueObjects().HandTo(name, 65534));
-    }
-    EXPECT_TRUE(LogShows("The queue " + names.UserToService(SESSION) +
-                         " is not this user's alone (owner 65534, mode 600), not opened"));
-    EXPECT_TRUE(LogShows("Unable to open message queues. Trying to register"));
-    EXPECT_EQ(LogCount(root, "Open IPC queues successful"), 0u);
 }
 
 }  // namespace

@@ -97,9 +97,10 @@ inline void CopyPeerForAnotherAccount(const std::filesystem::path& root, const s
 }
 
 /// `ipc_peer user` from the copy in `folder`, in a session of its own (setsid), as `uid` (its
-/// group the same number), logging into `logDir` (which the account must be able to write), with
-/// short retry times.
-inline std::unique_ptr<PeerChild> StartUserSidePeer(std::uint32_t uid, const std::filesystem::path& folder,
+/// group the same number), below the test root `root` (where the service's queues are), logging
+/// into `logDir` (which the account must be able to write), with short retry times.
+inline std::unique_ptr<PeerChild> StartUserSidePeer(const std::filesystem::path& root, std::uint32_t uid,
+                                                    const std::filesystem::path& folder,
                                                     const std::filesystem::path& logDir,
                                                     const CORE::IPCQueueNames& names) {
     const std::vector<std::string> argv{"/usr/bin/setsid",
@@ -128,7 +129,7 @@ inline std::unique_ptr<PeerChild> StartUserSidePeer(std::uint32_t uid, const std
                                         "--first-wait",
                                         "500"};
     return std::make_unique<PeerChild>(
-        argv, std::map<std::string, std::string>{{"KORVEL_ROOT", logDir.string()}, {"HOME", logDir.string()}});
+        argv, std::map<std::string, std::string>{{"KORVEL_ROOT", root.string()}, {"HOME", logDir.string()}});
 }
 
 }  // namespace Korvel::Testing::IPC

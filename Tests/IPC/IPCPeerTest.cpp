@@ -44,7 +44,9 @@ protected:
         fs::create_directories(logDir);
         ASSERT_EQ(::chown(logDir.c_str(), NOBODY, NOBODY), 0);
     }
-    std::unique_ptr<PeerChild> StartUserPeer() { return StartUserSidePeer(NOBODY, peerDir, logDir, names); }
+    std::unique_ptr<PeerChild> StartUserPeer() {
+        return StartUserSidePeer(root.Root(), NOBODY, peerDir, logDir, names);
+    }
     std::unique_ptr<Korvel::CORE::IPCCore> StartService() {
         return std::make_unique<Korvel::CORE::IPCCore>(
             [this](const IPCMessage& m, std::uint64_t) {
@@ -84,8 +86,8 @@ TEST_F(IPCPeerTest, AUserProcessOfAnotherAccountRegistersTalksAndIsClosedWhenItD
     EXPECT_EQ(LogCount(root, "New message in " + names.registerQueue + " queue, usid=" + std::to_string(pid) +
                                  ", pid=" + std::to_string(pid)),
               1u);
-    EXPECT_EQ(StatQueue(input).substr(0, 10), "65534 600 ");
-    EXPECT_EQ(StatQueue(output).substr(0, 10), "65534 600 ");
+    EXPECT_EQ(StatQueue(input), "65534 600");
+    EXPECT_EQ(StatQueue(output), "65534 600");
     const auto users = service->GetUsersList();
     ASSERT_EQ(users.count(pid), 1u);
     EXPECT_EQ(users.at(pid).userName, "nobody");
@@ -111,8 +113,8 @@ TEST_F(IPCPeerTest, AUserProcessOfAnotherAccountRegistersTalksAndIsClosedWhenItD
     ASSERT_TRUE(WaitUntil([&] { return LogCount(root, "The " + input + " queue will be close do inactivity") == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return service->GetUsersList().empty(); }, 5s));
     EXPECT_EQ(LogCount(root, "The " + output + " queue will be close do inactivity"), 1u);
-    EXPECT_FALSE(Korvel::Common::Platform::MessageQueueObjects().Exists(input));
-    EXPECT_FALSE(Korvel::Common::Platform::MessageQueueObjects().Exists(output));
+    EXPECT_FALSE(Korvel::Common::Platform::RecordChannels().Exists(input));
+    EXPECT_FALSE(Korvel::Common::Platform::RecordChannels().Exists(output));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,16 +24,17 @@ namespace Korvel::Testing::IPC {
 
 using namespace std::chrono_literals;
 
-/// Queue names of one test case: the prefix keeps parallel tests and other processes apart.
-inline CORE::IPCQueueNames UniqueQueueNames() {
+/// Queue names of one test case: the prefix keeps parallel tests and other processes apart. Short
+/// (the process id and a digest of the test's name), for the system's limit on a socket's path.
+inline CORE::IPCQueueNames UniqueQueueNames(const std::string& suffix = "") {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string tag = std::string("KTIPC_") + std::to_string(::getpid()) + "_" + test->name();
-    for (char& c : tag)
-        if (c == '/') c = '_';
+    const auto digest = std::hash<std::string>{}(std::string(test->test_suite_name()) + "." + test->name() + suffix);
+    char tag[40];
+    std::snprintf(tag, sizeof tag, "KT%d_%08zx", static_cast<int>(::getpid()), digest & 0xffffffffU);
     CORE::IPCQueueNames names;
-    names.registerQueue = tag + "_REG";
-    names.serviceToUserPrefix = tag + "_S2U_";
-    names.userToServicePrefix = tag + "_U2S_";
+    names.registerQueue = std::string(tag) + "_REG";
+    names.serviceToUserPrefix = std::string(tag) + "_S2U_";
+    names.userToServicePrefix = std::string(tag) + "_U2S_";
     return names;
 }
 
@@ -67,8 +69,10 @@ public:
     ~QueueBench() override { StopMainReaderThread(); }
 
     using IPCBase::CreateQueue;
+    using IPCBase::ForgetQueue;
     using IPCBase::OpenQueue;
     using IPCBase::PostNewMessage;
+    using IPCBase::QueueCreator;
     using IPCBase::QueuePresent;
     using IPCBase::ReadRegisterQueue;
     using IPCBase::ReadTransportQueue;
@@ -106,12 +110,14 @@ inline std::size_t LogCount(const TestRoot& root, const std::string& text) {
     return FindLogLines(root.LogFile(), text).size();
 }
 
-/// "uid mode size" of a queue's object, from the real `stat`; empty when it is missing.
+/// The folder of the service's queues (record channels) below the test root.
+inline std::filesystem::path QueueFolder() { return Common::Platform::SystemPath("/var/run/korvel-ipc"); }
+
+/// "uid mode" of a queue's socket, from the real `stat`; empty when it is missing.
 inline std::string StatQueue(const std::string& name) {
     std::string output;
-    const auto object = Common::Platform::MessageQueueObjects().Exists(name) ? "/dev/shm/" + name : std::string();
-    if (object.empty()) return {};
-    if (RunProgram({"/usr/bin/stat", "-c", "%u %a %s", object}, &output) != 0) return {};
+    if (!Common::Platform::RecordChannels().Exists(name)) return {};
+    if (RunProgram({"/usr/bin/stat", "-c", "%u %a", (QueueFolder() / name).string()}, &output) != 0) return {};
     while (!output.empty() && output.back() == '\n') output.pop_back();
     return output;
 }
@@ -133,7 +139,7 @@ protected:
         // Queues a failed case left behind do not outlive it.
         QueueBench cleaner;
         for (const auto& name : leftovers)
-            if (Common::Platform::MessageQueueObjects().Exists(name)) cleaner.TryDeleteQueue(name);
+            if (Common::Platform::RecordChannels().Exists(name)) cleaner.TryDeleteQueue(name);
     }
 
     TestRoot root;

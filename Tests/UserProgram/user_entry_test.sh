@@ -76,7 +76,7 @@ set -u
 H_RUNNER= H_PROGRAM=Korvel.Agent.NuclixService agent_start service-nosvc
 service=$AGENT_PID
 tenths=0
-until [ -e /dev/shm/KORVEL_IPC_Q_REGISTER ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
+until [ -S "$KORVEL_ROOT/var/run/korvel-ipc/KORVEL_IPC_Q_REGISTER" ] || [ $tenths -ge 300 ]; do sleep 0.1; tenths=$((tenths + 1)); done
 agent_start user-mode
 wait_for_line "NUCLIX Agent starting" "$H_USER_LOG" 30
 wait_for_line "Open IPC queues successful" "$H_USER_LOG" 30 || echo "no IPC connection" > "$H_ROOT/failed"

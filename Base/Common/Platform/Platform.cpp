@@ -8,11 +8,11 @@
 #include "Base/Common/Platform/Host/HostFacts.h"
 #include "Base/Common/Platform/Host/HostLocationService.h"
 #include "Base/Common/Platform/Host/HostLoginRecords.h"
-#include "Base/Common/Platform/Host/HostMessageQueueObjects.h"
 #include "Base/Common/Platform/Host/HostMountTable.h"
 #include "Base/Common/Platform/Host/HostNetworkConfiguration.h"
 #include "Base/Common/Platform/Host/HostPhysicalMemory.h"
 #include "Base/Common/Platform/Host/HostProcessTable.h"
+#include "Base/Common/Platform/Host/HostRecordChannels.h"
 #include "Base/Common/Platform/Host/HostRegistry.h"
 #include "Base/Common/Platform/Host/HostSystemControls.h"
 #include "Base/Common/Platform/Host/HostSystemEvents.h"
@@ -50,7 +50,7 @@ Services HostServices() {
     services.physicalMemory = std::make_shared<Host::HostPhysicalMemory>();
     services.registry = std::make_shared<Host::HostRegistry>();
     services.propertyListStore = std::make_shared<Host::XmlPropertyListStore>();
-    services.messageQueueObjects = std::make_shared<Host::HostMessageQueueObjects>();
+    services.recordChannels = std::make_shared<Host::HostRecordChannels>();
     services.networkConfiguration = std::make_shared<Host::HostNetworkConfiguration>();
     services.mountTable = std::make_shared<Host::HostMountTable>();
     services.systemControls = std::make_shared<Host::HostSystemControls>();
@@ -77,7 +77,7 @@ Services Replace(Services services) {
     FillMissing(services.physicalMemory, host.physicalMemory);
     FillMissing(services.registry, host.registry);
     FillMissing(services.propertyListStore, host.propertyListStore);
-    FillMissing(services.messageQueueObjects, host.messageQueueObjects);
+    FillMissing(services.recordChannels, host.recordChannels);
     FillMissing(services.networkConfiguration, host.networkConfiguration);
     FillMissing(services.mountTable, host.mountTable);
     FillMissing(services.systemControls, host.systemControls);

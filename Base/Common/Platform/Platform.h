@@ -9,12 +9,12 @@
 #include "Base/Common/Platform/IHostFacts.h"
 #include "Base/Common/Platform/ILocationService.h"
 #include "Base/Common/Platform/ILoginRecords.h"
-#include "Base/Common/Platform/IMessageQueueObjects.h"
 #include "Base/Common/Platform/IMountTable.h"
 #include "Base/Common/Platform/INetworkConfiguration.h"
 #include "Base/Common/Platform/IPhysicalMemory.h"
 #include "Base/Common/Platform/IProcessTable.h"
 #include "Base/Common/Platform/IPropertyListStore.h"
+#include "Base/Common/Platform/IRecordChannels.h"
 #include "Base/Common/Platform/IRegistry.h"
 #include "Base/Common/Platform/ISystemControls.h"
 #include "Base/Common/Platform/ISystemEvents.h"
@@ -38,7 +38,7 @@ struct Services {
     std::shared_ptr<IPhysicalMemory> physicalMemory;
     std::shared_ptr<IRegistry> registry;
     std::shared_ptr<IPropertyListStore> propertyListStore;
-    std::shared_ptr<IMessageQueueObjects> messageQueueObjects;
+    std::shared_ptr<IRecordChannels> recordChannels;
     std::shared_ptr<INetworkConfiguration> networkConfiguration;
     std::shared_ptr<IMountTable> mountTable;
     std::shared_ptr<ISystemControls> systemControls;
@@ -70,7 +70,7 @@ inline IPhysicalMemory& PhysicalMemory() { return *Current().physicalMemory; }
 inline ICipherMaterial& CipherMaterial() { return *Current().cipherMaterial; }
 inline IRegistry& Registry() { return *Current().registry; }
 inline IPropertyListStore& PropertyListStore() { return *Current().propertyListStore; }
-inline IMessageQueueObjects& MessageQueueObjects() { return *Current().messageQueueObjects; }
+inline IRecordChannels& RecordChannels() { return *Current().recordChannels; }
 inline INetworkConfiguration& NetworkConfiguration() { return *Current().networkConfiguration; }
 inline IMountTable& MountTable() { return *Current().mountTable; }
 inline ISystemControls& SystemControls() { return *Current().systemControls; }

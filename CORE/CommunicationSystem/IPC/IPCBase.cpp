@@ -6,7 +6,6 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/format.hpp>
-#include <boost/interprocess/ipc/message_queue.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,28 +13,21 @@
 
 namespace Korvel::CORE {
 
-namespace bip = boost::interprocess;
-
-/// One open queue; shared, so that a send or receive in progress keeps it while the table entry is
-/// replaced or dropped.
-struct IPCBase::Queue {
-    template <typename... Args>
-    explicit Queue(Args&&... args) : queue(std::forward<Args>(args)...) {}
-    bip::message_queue queue;
-};
-
 namespace {
-
-/// A received record is read into a buffer of the queue's record size, so that a record of another
-/// size is seen (and refused) rather than failing the receive; a queue whose record size is absurd
-/// is read with the expected size only.
-constexpr std::size_t IPC_MAX_RECEIVE_BUFFER = 1U << 20;
 
 /// Whole seconds since the epoch of now + timeout (the fraction dropped), as the queue library's UTC time.
 boost::posix_time::ptime IPCDeadline(std::chrono::milliseconds timeout) {
     const auto deadline = Common::Platform::Clock().Now() + timeout;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline.time_since_epoch()).count();
     return boost::posix_time::from_time_t(static_cast<std::time_t>(seconds));
+}
+
+/// What is left from now until the deadline (none once it has passed).
+std::chrono::milliseconds TimeUntil(const boost::posix_time::ptime& deadline) {
+    const auto end = std::chrono::system_clock::time_point(
+        std::chrono::seconds((deadline - boost::posix_time::from_time_t(0)).total_seconds()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Common::Platform::Clock().Now());
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
 std::string DoublePercent(const std::string& text) {
@@ -119,85 +111,80 @@ std::vector<std::string> IPCBase::QueueNames() const {
     return names;
 }
 
-bool IPCBase::QueuePresent(const std::string& name) const {
-    return Common::Platform::MessageQueueObjects().Exists(name);
+bool IPCBase::QueuePresent(const std::string& name) const { return Common::Platform::RecordChannels().Exists(name); }
+
+std::optional<Common::Platform::RecordPeer> IPCBase::QueueCreator(const std::string& name) const {
+    const auto queue = Find(name);
+    return queue ? queue->Peer() : std::nullopt;
 }
 
-bool IPCBase::Create(const std::string& name, std::size_t recordSize, IPCQueueAccess access) {
+void IPCBase::ForgetQueue(const std::string& name) {
+    std::lock_guard lock(_tableMutex);
+    _queues.erase(name);
+}
+
+bool IPCBase::Create(const std::string& name, std::size_t recordSize, std::optional<std::uint32_t> writerUid) {
     KLOG_DET(">>");
     KLOG_DBG(boost::format("about to create queue %1%") % name);
-    bool created = false;
-    try {
-        std::shared_ptr<Queue> queue;
-        if (access == IPCQueueAccess::Everyone) {
-            bip::permissions everyone;
-            everyone.set_unrestricted();
-            queue =
-                std::make_shared<Queue>(bip::open_or_create, name.c_str(), IPC_QUEUE_CAPACITY, recordSize, everyone);
-        } else {
-            queue = std::make_shared<Queue>(bip::create_only, name.c_str(), IPC_QUEUE_CAPACITY, recordSize,
-                                            bip::permissions(0600));
-        }
-        Store(name, std::move(queue));
-        created = true;
-    } catch (const std::exception& error) {
-        KLOG_ERR(boost::format("Error creting queue %1%") % error.what());
-    }
+    auto queue = Common::Platform::RecordChannels().Create(name, recordSize, IPC_QUEUE_CAPACITY, writerUid);
+    if (queue)
+        Store(name, std::move(*queue));
+    else
+        KLOG_ERR(boost::format("Error creting queue %1%") % queue.error());
     KLOG_DBG("<<");
-    return created;
+    return queue.has_value();
 }
 
-bool IPCBase::CreateQueue(const std::string& name, const IPCTransportMessage&, IPCQueueAccess access) {
-    return Create(name, sizeof(IPCTransportMessage), access);
+bool IPCBase::CreateQueue(const std::string& name, const IPCTransportMessage&, std::optional<std::uint32_t> writerUid) {
+    return Create(name, sizeof(IPCTransportMessage), writerUid);
 }
 
-bool IPCBase::CreateQueue(const std::string& name, const IPCRegisterMessage&, IPCQueueAccess access) {
-    return Create(name, sizeof(IPCRegisterMessage), access);
+bool IPCBase::CreateQueue(const std::string& name, const IPCRegisterMessage&, std::optional<std::uint32_t> writerUid) {
+    return Create(name, sizeof(IPCRegisterMessage), writerUid);
 }
 
 bool IPCBase::OpenQueue(const std::string& name) {
     KLOG_DET(">>");
-    bool opened = false;
-    try {
-        Store(name, std::make_shared<Queue>(bip::open_only, name.c_str()));
-        opened = true;
-    } catch (const std::exception& error) {
-        KLOG_ERR(error.what());
-    }
+    // The larger record sets the room: a user process writes both kinds.
+    auto queue = Common::Platform::RecordChannels().Open(name, sizeof(IPCRegisterMessage), IPC_QUEUE_CAPACITY);
+    if (queue)
+        Store(name, std::move(*queue));
+    else
+        KLOG_ERR(queue.error());
     KLOG_DET("<<");
-    return opened;
+    return queue.has_value();
 }
 
 bool IPCBase::TryDeleteQueue(const std::string& name) {
     KLOG_DET(">>");
     KLOG_DET(boost::format("Removing queue %1%") % name);
-    bool removed = false;
-    try {
-        removed = bip::message_queue::remove(name.c_str());
-    } catch (const std::exception& error) {
-        KLOG_ERR(error.what());
-    }
+    const bool removed = Common::Platform::RecordChannels().Remove(name);
     KLOG_DET("<<");
     return removed;
 }
 
-bool IPCBase::Write(const std::string& name, const void* record, std::size_t size) {
+IPCWriteResult IPCBase::Write(const std::string& name, const void* record, std::size_t size) {
     KLOG_DET(">>");
     const auto queue = Find(name);
     if (!queue) {
         KLOG_ERR(boost::format("NO QUEUE %1%") % name);
-        return false;
+        return IPCWriteResult::Failed;
     }
-    bool written = false;
+    IPCWriteResult written = IPCWriteResult::Failed;
     try {
         KLOG_DBG(boost::format("about to write in queue %1%") % name);
         const auto deadline = IPCDeadline(_times.io);
         KLOG_DET(boost::format("about to waitUntil %1%") % boost::posix_time::to_simple_string(deadline));
-        if (const auto count = queue->queue.get_num_msg(); count >= IPC_QUEUE_CAPACITY)
+        if (const auto count = queue->RecordsWaiting(); count >= IPC_QUEUE_CAPACITY)
             KLOG_WRN(boost::format("queue is full %1%") % count);
-        written = queue->queue.timed_send(record, size, 0, deadline);
-    } catch (const bip::interprocess_exception& error) {
-        KLOG_ERR(boost::format("IPC WQ ERROR %1%") % error.what());
+        const auto status = queue->Send(std::span(static_cast<const std::byte*>(record), size), TimeUntil(deadline));
+        if (status == Common::Platform::SendStatus::Sent) written = IPCWriteResult::Written;
+        if (status == Common::Platform::SendStatus::NoReader) {
+            KLOG_DBG(boost::format("Nobody reads queue %1%") % name);
+            written = IPCWriteResult::NoReader;
+        }
+        if (status == Common::Platform::SendStatus::Broken)
+            KLOG_ERR(boost::format("IPC WQ ERROR %1%") % "the reader closed the queue");
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("ERROR in IPC WQ %1%") % error.what());
     } catch (...) {
@@ -208,59 +195,56 @@ bool IPCBase::Write(const std::string& name, const void* record, std::size_t siz
 }
 
 bool IPCBase::WriteQueue(const std::string& name, IPCTransportMessage record) {
+    return Write(name, &record, sizeof(record)) == IPCWriteResult::Written;
+}
+
+IPCWriteResult IPCBase::WriteQueueTo(const std::string& name, const IPCTransportMessage& record) {
     return Write(name, &record, sizeof(record));
 }
 
 bool IPCBase::WriteQueue(const std::string& name, IPCRegisterMessage record) {
-    return Write(name, &record, sizeof(record));
+    return Write(name, &record, sizeof(record)) == IPCWriteResult::Written;
 }
 
-// Receives one record image into `buffer` (exactly `size` bytes on success); false when none came
-// or it was refused; `error` is set for a missing queue or a record of the wrong size.
-bool IPCBase::Read(const std::string& name, void* buffer, std::size_t size, std::chrono::milliseconds timeout,
-                   bool& error) {
+// Receives one record image of exactly the record's size; a record of another size is dropped
+// (the kernel tells its size, and nothing past the buffer is ever written) and marks the read.
+template <typename Record>
+IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::milliseconds timeout) {
     KLOG_DET(">>");
-    error = false;
+    IPCReadResult<Record> result;
     const auto queue = Find(name);
     if (!queue) {
         KLOG_ERR(boost::format("NO QUEUE %1%") % name);
-        error = true;
-        return false;
+        result.error = true;
+        return result;
     }
-    bool received = false;
     try {
         KLOG_DBG(boost::format("about to read from queue %1%") % name);
-        const std::size_t largest = queue->queue.get_max_msg_size();
-        std::vector<std::byte> image(largest > size && largest <= IPC_MAX_RECEIVE_BUFFER ? largest : size);
-        bip::message_queue::size_type receivedSize = 0;
-        unsigned priority = 0;
-        if (!queue->queue.timed_receive(image.data(), image.size(), receivedSize, priority, IPCDeadline(timeout))) {
-            KLOG_DET(boost::format("Timeout reading %1%") % name);
-        } else if (receivedSize != size) {
-            KLOG_ERR("ERROR IN MESSAGE SIZE");
-            error = true;
-        } else {
-            std::copy_n(image.data(), size, static_cast<std::byte*>(buffer));
-            received = true;
+        std::vector<std::byte> image(sizeof(Record));
+        const auto receipt = queue->Receive(image, TimeUntil(IPCDeadline(timeout)));
+        switch (receipt.status) {
+            case Common::Platform::RecordStatus::Record:
+                if (auto record = Record::FromBytes(image)) result.record = std::make_unique<Record>(*record);
+                result.sender = receipt.sender;
+                break;
+            case Common::Platform::RecordStatus::TimedOut:
+                KLOG_DET(boost::format("Timeout reading %1%") % name);
+                break;
+            case Common::Platform::RecordStatus::WrongSize:
+                KLOG_ERR("ERROR IN MESSAGE SIZE");
+                result.error = true;
+                break;
+            case Common::Platform::RecordStatus::Broken:
+                KLOG_ERR(boost::format("IPC RQ ERROR %1%") % "the writer closed the queue");
+                result.error = true;
+                break;
         }
-    } catch (const bip::interprocess_exception& failure) {
-        KLOG_ERR(boost::format("IPC RQ ERROR %1%") % failure.what());
     } catch (const std::exception& failure) {
         KLOG_ERR(boost::format("ERROR in IPC RQ %1%") % failure.what());
     } catch (...) {
         KLOG_ERR("ERROR IN IPC RQ ??");
     }
     KLOG_DET("<<");
-    return received;
-}
-
-template <typename Record>
-IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::milliseconds timeout) {
-    IPCReadResult<Record> result;
-    std::vector<std::byte> image(sizeof(Record));
-    if (Read(name, image.data(), image.size(), timeout, result.error)) {
-        if (auto record = Record::FromBytes(image)) result.record = std::make_unique<Record>(*record);
-    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Common/Entities/IPCMessage.h"
+#include "Base/Common/Platform/IRecordChannels.h"
 #include "CORE/CommunicationSystem/IPC/IPCRegisterMessage.h"
 #include "CORE/CommunicationSystem/IPC/IPCSettings.h"
 #include "CORE/CommunicationSystem/IPC/IPCTransportMessage.h"
@@ -19,24 +20,22 @@
 
 namespace Korvel::CORE {
 
-/// Who may use a queue that an endpoint creates.
-enum class IPCQueueAccess {
-    /// Opened or created with unrestricted permissions (every local account reads and writes it).
-    Everyone,
-    /// Created anew (an existing object of that name fails the creation) with mode 0600.
-    OwnerOnly,
-};
-
-/// What one queue read gives: the record, if one arrived, and whether the read was broken (missing
-/// queue or a record of the wrong size); a time-out is not broken.
+/// What one queue read gives: the record, if one arrived, the process that sent it (as the kernel
+/// tells it), and whether the read was broken (missing queue, a record of the wrong size, or a
+/// queue whose other end is gone); a time-out is not broken.
 template <typename Record>
 struct IPCReadResult {
     std::unique_ptr<Record> record;
+    std::optional<Common::Platform::RecordPeer> sender;
     bool error = false;
 };
 
-/// The part both IPC endpoints share: the table of open queues, the create, open, remove, read and
-/// write operations on fixed-size records, the hand-off of a received record to the message
+/// What one queue write gave.
+enum class IPCWriteResult { Written, NoReader, Failed };
+
+/// The part both IPC endpoints share: the table of open queues (record channels of the platform,
+/// which the kernel carries), the create, open, remove, read and write operations on fixed-size
+/// records, the hand-off of a received record to the message
 /// callback, and the start and stop of the endpoint's main reader thread.
 class IPCBase {
 public:
@@ -59,13 +58,23 @@ protected:
     /// Stops the main reader thread; returns once it has ended (at once when none runs).
     void StopMainReaderThread();
 
+    /// Creates the queue that this endpoint reads (and, for a session's service-to-user queue,
+    /// writes to the reader that opened it); only `writerUid` may open it when set, every account
+    /// otherwise. A queue of that name that already exists fails the creation.
     bool CreateQueue(const std::string& name, const IPCTransportMessage& recordType,
-                     IPCQueueAccess access = IPCQueueAccess::Everyone);
+                     std::optional<std::uint32_t> writerUid = std::nullopt);
     bool CreateQueue(const std::string& name, const IPCRegisterMessage& recordType,
-                     IPCQueueAccess access = IPCQueueAccess::Everyone);
+                     std::optional<std::uint32_t> writerUid = std::nullopt);
+    /// Opens a queue that the other endpoint created.
     bool OpenQueue(const std::string& name);
+    /// The process that created an opened queue; empty for a queue this endpoint created or never opened.
+    std::optional<Common::Platform::RecordPeer> QueueCreator(const std::string& name) const;
+    /// Closes this endpoint's handle of the queue (the queue itself stays).
+    void ForgetQueue(const std::string& name);
     bool TryDeleteQueue(const std::string& name);
     bool WriteQueue(const std::string& name, IPCTransportMessage record);
+    /// As WriteQueue; also tells a queue that nobody has opened to read (the record is not placed).
+    IPCWriteResult WriteQueueTo(const std::string& name, const IPCTransportMessage& record);
     bool WriteQueue(const std::string& name, IPCRegisterMessage record);
     IPCReadResult<IPCTransportMessage> ReadTransportQueue(const std::string& name, std::chrono::milliseconds timeout);
     IPCReadResult<IPCRegisterMessage> ReadRegisterQueue(const std::string& name, std::chrono::milliseconds timeout);
@@ -84,11 +93,10 @@ protected:
     std::atomic<bool> _running{false};
 
 private:
-    struct Queue;
+    using Queue = Common::Platform::IRecordChannel;
 
-    bool Create(const std::string& name, std::size_t recordSize, IPCQueueAccess access);
-    bool Write(const std::string& name, const void* record, std::size_t size);
-    bool Read(const std::string& name, void* buffer, std::size_t size, std::chrono::milliseconds timeout, bool& error);
+    bool Create(const std::string& name, std::size_t recordSize, std::optional<std::uint32_t> writerUid);
+    IPCWriteResult Write(const std::string& name, const void* record, std::size_t size);
     template <typename Record>
     IPCReadResult<Record> ReadRecord(const std::string& name, std::chrono::milliseconds timeout);
     std::shared_ptr<Queue> Find(const std::string& name) const;

@@ -64,14 +64,11 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
     bool ready = false;
     while (_continue.load()) {
         try {
-            if (ready && (!QueuePresent(registerQueue) || !RegisterQueueOwned())) {
+            if (ready && !QueuePresent(registerQueue)) {
                 TryDeleteQueue(registerQueue);
                 ready = false;
             }
-            if (!ready) ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
-            // A queue of that name that another account made while it was missing is not the
-            // service's (user processes do not write into it): removed and made again.
-            if (ready && !RegisterQueueOwned()) ready = false;
+            if (!ready) ready = CreateQueue(registerQueue, IPCRegisterMessage{});
             if (!ready) TryDeleteQueue(registerQueue);
             ReclaimClosedChannels();
             if (!ready) {
@@ -83,14 +80,14 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
             if (!read.record)
                 KLOG_DET(boost::format("Nothing to read in %1% queue") % registerQueue);
             else
-                ProcessQueueMessage(*read.record);
+                ProcessQueueMessage(*read.record, read.sender);
         } catch (const std::exception& error) {
             KLOG_ERR(boost::format("Error IPC System: %1%") % error.what());
             KLOG_WRN("About to create new IPC Queue");
-            ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+            ready = CreateQueue(registerQueue, IPCRegisterMessage{});
         } catch (...) {
             KLOG_ERR("Ex in IPC System");
-            ready = CreateQueue(registerQueue, IPCRegisterMessage{}) && OpenQueue(registerQueue);
+            ready = CreateQueue(registerQueue, IPCRegisterMessage{});
         }
     }
     ReclaimClosedChannels();
@@ -98,17 +95,23 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
     KLOG_DBG("<<");
 }
 
-std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(const IPCRegisterMessage& registration) const {
+std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(
+    const IPCRegisterMessage& registration, const std::optional<Common::Platform::RecordPeer>& sender) const {
     const auto& processes = Common::Platform::ProcessTable();
     const auto refuse = [&registration](const std::string& reason) {
         KLOG_ERR(boost::format("IPC registration refused: pid %1%, session %2%: %3%") % registration.processId %
                  registration.sessionId % reason);
         return std::nullopt;
     };
+    if (!sender) return refuse("the sender is unknown");
     const auto session = processes.SessionIdOf(registration.processId);
     const auto uid = processes.RealUserIdOf(registration.processId);
     if (!session || !uid) return refuse("the process is not running");
     if (*session != registration.sessionId) return refuse("the process belongs to session " + std::to_string(*session));
+    // The kernel tells who sent the record: an account registers only a process (and so a session)
+    // of its own, so that it cannot take over the channel of another account's session.
+    if (*uid != sender->uid)
+        return refuse("the process is not of the sending account (uid " + std::to_string(sender->uid) + ")");
     const auto executable = processes.ExecutablePath(registration.processId);
     if (!executable || executable->lexically_normal() != _userProgram.lexically_normal())
         return refuse("the process does not run " + _userProgram.string());
@@ -120,11 +123,12 @@ std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(const IPCRegis
     return data;
 }
 
-void IPCCore::ProcessQueueMessage(const IPCRegisterMessage& registration) {
+void IPCCore::ProcessQueueMessage(const IPCRegisterMessage& registration,
+                                  const std::optional<Common::Platform::RecordPeer>& sender) {
     KLOG_DET(">>");
     KLOG_INF(boost::format("New message in %1% queue, usid=%2%, pid=%3%") % _names.registerQueue %
              registration.sessionId % registration.processId);
-    auto session = VerifyRegistration(registration);
+    auto session = VerifyRegistration(registration, sender);
     if (!session) return;
     {
         std::lock_guard lock(_channelMutex);
@@ -157,23 +161,10 @@ void IPCCore::StartUserInputReader(const IPCRegisterMessage& registration, Commo
     _channels[registration.sessionId] = std::move(channel);
 }
 
-bool IPCCore::RegisterQueueOwned() const {
-    const auto owner = Common::Platform::MessageQueueObjects().Owner(_names.registerQueue);
-    if (owner && owner->uid == Common::Platform::UserDirectory().EffectiveUserId()) return true;
-    KLOG_ERR(boost::format("The queue %1% is not the service's, made again") % _names.registerQueue);
-    return false;
-}
-
 bool IPCCore::CreateSessionQueue(const std::string& name, std::uint32_t ownerUid) {
     TryDeleteQueue(name);
-    // Created anew with mode 0600 and handed to the session's user before its process can open
-    // it; a name that another account made meanwhile fails the creation and is removed again in
-    // the next round.
-    if (!CreateQueue(name, IPCTransportMessage{}, IPCQueueAccess::OwnerOnly)) return false;
-    if (Common::Platform::MessageQueueObjects().HandTo(name, ownerUid)) return true;
-    KLOG_ERR(boost::format("Unable to hand queue %1% to user %2%") % name % ownerUid);
-    TryDeleteQueue(name);
-    return false;
+    // Only the session's account may open it, from its creation on.
+    return CreateQueue(name, IPCTransportMessage{}, ownerUid);
 }
 
 void IPCCore::ThreadIPCChannel(const Channel& channel) {
@@ -208,7 +199,9 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
             IPCTransportMessage ping;
             ping.actionCode = IPC_ACTION_PING;
             ping.processId = channel->processId.load();
-            if (!WriteQueue(output, ping)) broken = true;
+            // A session whose process is gone has no reader: that is silence, which the idle limit
+            // ends, not a broken queue.
+            if (WriteQueueTo(output, ping) == IPCWriteResult::Failed) broken = true;
         }
         if (broken) {
             if (CoreNow() > errorDeadline) {

@@ -16,8 +16,8 @@ namespace Korvel::CORE {
 
 /// The service's end of the IPC with the user processes: keeps the registration queue open,
 /// accepts the registration of every user process whose claims check out, and runs one channel
-/// thread per session that creates the session's two queues (owned by the session's user, mode
-/// 0600), reads what the user process sends, pings it and closes when it falls silent.
+/// thread per session that creates the session's two queues (only the session's account may open
+/// them), reads what the user process sends, pings it and closes when it falls silent.
 class IPCCore : public Common::ICommunicationIPC, public IPCBase {
 public:
     /// Called on the main reader thread once for each accepted registration.
@@ -44,13 +44,15 @@ protected:
 private:
     using Channel = std::shared_ptr<UserToServiceChannelContext>;
 
-    void ProcessQueueMessage(const IPCRegisterMessage& registration);
+    void ProcessQueueMessage(const IPCRegisterMessage& registration,
+                             const std::optional<Common::Platform::RecordPeer>& sender);
     /// What the system says of the registering process; empty (and one error line) when the
-    /// process is gone, belongs to another session or does not run the user program.
-    std::optional<Common::IPCSessionData> VerifyRegistration(const IPCRegisterMessage& registration) const;
+    /// process is gone, belongs to another session or another account than the sender's (as the
+    /// kernel gives it), or does not run the user program.
+    std::optional<Common::IPCSessionData> VerifyRegistration(
+        const IPCRegisterMessage& registration, const std::optional<Common::Platform::RecordPeer>& sender) const;
     void StartUserInputReader(const IPCRegisterMessage& registration, Common::IPCSessionData session);
     void ThreadIPCChannel(const Channel& channel);
-    bool RegisterQueueOwned() const;
     bool CreateSessionQueue(const std::string& name, std::uint32_t ownerUid);
     void UpdateProcessIDs();
     void ReclaimClosedChannels();

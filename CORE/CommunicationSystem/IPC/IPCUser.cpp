@@ -7,7 +7,6 @@
 #include "CORE/CommunicationSystem/ICoreCommunicationSystem.h"
 
 #include <boost/format.hpp>
-#include <boost/interprocess/exceptions.hpp>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -56,22 +55,15 @@ IPCTransportMessage IPCUser::LinkRecord(std::int32_t action) const {
     return record;
 }
 
-bool IPCUser::RegisterQueueUsable() const {
-    // Only the service (root) may have made the queue that carries this process's registration.
-    const auto owner = Common::Platform::MessageQueueObjects().Owner(_names.registerQueue);
-    if (!owner) return false;
-    if (owner->uid == 0) return true;
-    KLOG_ERR(boost::format("The queue %1% does not belong to the service, not used") % _names.registerQueue);
-    return false;
-}
-
-bool IPCUser::SessionQueueUsable(const std::string& name) const {
-    // A session queue that another account made, or that others may read, is not the service's.
-    const auto owner = Common::Platform::MessageQueueObjects().Owner(name);
-    if (!owner) return false;
-    if (owner->uid == Common::Platform::UserDirectory().EffectiveUserId() && (owner->mode & 077) == 0) return true;
-    KLOG_ERR(boost::format("The queue %1% is not this user's alone (owner %2%, mode %3$o), not opened") % name %
-             owner->uid % owner->mode);
+bool IPCUser::OpenServiceQueue(const std::string& name) {
+    if (!OpenQueue(name)) return false;
+    // Only the service (root) may have made a queue that carries this process's registration and
+    // messages: the kernel says who created the one just opened.
+    const auto creator = QueueCreator(name);
+    if (creator && creator->uid == 0) return true;
+    KLOG_ERR(boost::format("The queue %1% does not belong to the service (uid %2%), not used") % name %
+             (creator ? std::to_string(creator->uid) : std::string("unknown")));
+    ForgetQueue(name);
     return false;
 }
 
@@ -89,7 +81,7 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
             case State::Register:
                 TryDeleteQueue(_serviceToUser);
                 TryDeleteQueue(_userToService);
-                if (RegisterQueueUsable() && OpenQueue(_names.registerQueue) && RegisterToService()) {
+                if (OpenServiceQueue(_names.registerQueue) && RegisterToService()) {
                     KLOG_INF("Start IPC queues with register successful");
                     state = State::Open;
                     deadline = UserNow() + _times.stateDeadline;
@@ -98,8 +90,7 @@ void IPCUser::ThreadEntry(std::promise<void> started) {
                 Common::Platform::Sleeper().SleepFor(_times.registerRetryPause);
                 break;
             case State::Open:
-                if (SessionQueueUsable(_userToService) && OpenQueue(_userToService) &&
-                    SessionQueueUsable(_serviceToUser) && OpenQueue(_serviceToUser)) {
+                if (OpenServiceQueue(_userToService) && OpenServiceQueue(_serviceToUser)) {
                     KLOG_INF("Open IPC queues successful");
                     state = State::Connected;
                     deadline = UserNow() + _times.stateDeadline;
@@ -194,8 +185,6 @@ bool IPCUser::SendMessageToCore(const Common::IPCMessage& message) {
     record->processId = _registration.processId;
     try {
         return WriteQueue(_userToService, *record);
-    } catch (const boost::interprocess::interprocess_exception& error) {
-        KLOG_ERR(boost::format("IPC USER ERROR %1%") % error.what());
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("ERROR USER in IPC %1%") % error.what());
     } catch (...) {

@@ -9,8 +9,8 @@
 namespace Korvel::CORE {
 
 /// The user process's end of the IPC with the service: registers the process over the
-/// registration queue, opens the two queues the service creates for the session (only when they
-/// belong to this process's user alone), keeps the link alive, answers pings, hands every other
+/// registration queue, opens the two queues the service creates for the session (only queues that
+/// the service made), keeps the link alive, answers pings, hands every other
 /// message to the message callback, and sends the process's own messages to the service.
 class IPCUser : public Common::ICommunicationIPC, public IPCBase {
 public:
@@ -35,8 +35,8 @@ private:
     bool RegisterToService();
     /// Reads and handles one record; true when the read was broken.
     bool ProcessQueueMessage();
-    bool RegisterQueueUsable() const;
-    bool SessionQueueUsable(const std::string& name) const;
+    /// Opens a queue of the service; false (and the handle dropped) when another account made it.
+    bool OpenServiceQueue(const std::string& name);
     IPCTransportMessage LinkRecord(std::int32_t action) const;
 
     IPCRegisterMessage _registration;

@@ -1,0 +1,385 @@
+#include "Base/Common/Platform/Host/HostRecordChannels.h"
+
+#include "Base/Common/Platform/Platform.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace Korvel::Common::Platform::Host {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+/// Connections the creating end keeps at once; a newer one pushes out the oldest, so that
+/// connections that never send cannot use up the service's descriptors.
+constexpr std::size_t MAX_CONNECTIONS = 32;
+constexpr int LISTEN_BACKLOG = 16;
+/// Longest wait between two tries of a send that found no room: the kernel reports room only
+/// once three quarters of the buffer are free again.
+constexpr std::chrono::milliseconds SEND_RETRY_SLICE{20};
+
+std::string ErrorText(const std::string& what, int error) {
+    return what + ": " + std::system_category().message(error);
+}
+
+/// A descriptor closed with its owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return _fd; }
+    /// Gives up ownership.
+    int Release() { return std::exchange(_fd, -1); }
+
+private:
+    int _fd;
+};
+
+bool ValidName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::optional<sockaddr_un> AddressOf(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof(address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return address;
+}
+
+std::optional<RecordPeer> PeerOf(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+        return std::nullopt;
+    return RecordPeer{static_cast<std::uint32_t>(credentials.uid), static_cast<std::uint32_t>(credentials.pid)};
+}
+
+/// Bytes the kernel counts against a sender for one unread record of `size` bytes, its own
+/// bookkeeping included; measured once per size on a socket pair of this process.
+std::size_t ChargePerRecord(std::size_t size) {
+    static std::mutex mutex;
+    static std::map<std::size_t, std::size_t> measured;
+    std::lock_guard lock(mutex);
+    if (const auto found = measured.find(size); found != measured.end()) return found->second;
+    std::size_t charge = size + 4096;  // when it cannot be measured
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+        const int room = static_cast<int>(std::min<std::size_t>(size + 65536, INT_MAX / 2));
+        (void)::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        const std::vector<char> record(size);
+        int bytes = 0;
+        if (::send(pair[0], record.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(size) &&
+            ::ioctl(pair[0], SIOCOUTQ, &bytes) == 0 && bytes > 0)
+            charge = static_cast<std::size_t>(bytes);
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+    measured.emplace(size, charge);
+    return charge;
+}
+
+/// Gives a sending socket room for exactly `capacity` unread records of `size` bytes: a send
+/// waits while the bytes charged reach the buffer size, which Linux sets to twice the value
+/// given. Only root may pass the system's limit; other accounts get that limit.
+void SetRoom(int fd, std::size_t size, std::size_t capacity) {
+    const int value = static_cast<int>(std::min<std::size_t>(capacity * ChargePerRecord(size) / 2, INT_MAX / 2));
+    if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &value, sizeof value) != 0)
+        (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &value, sizeof value);
+}
+
+std::size_t RecordsUnread(int fd, std::size_t size) {
+    int bytes = 0;
+    if (::ioctl(fd, SIOCOUTQ, &bytes) != 0 || bytes < 0) return 0;
+    return static_cast<std::size_t>(bytes) / ChargePerRecord(size);
+}
+
+int RemainingMilliseconds(Steady::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+/// One connection of a channel and the process at its other end.
+struct Connection {
+    Connection(int fd, RecordPeer peer) : socket(fd), peer(peer) {}
+    Descriptor socket;
+    const RecordPeer peer;
+};
+
+enum class Take { Nothing, Closed, Taken };
+
+/// One record from the connection without waiting; `receipt` is filled when one was taken.
+Take TakeRecord(const Connection& connection, std::span<std::byte> buffer, RecordReceipt& receipt) {
+    iovec part{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    // MSG_TRUNC: the length of the record as sent, however large; what does not fit stays unread.
+    const ssize_t length = ::recvmsg(connection.socket.Get(), &message, MSG_DONTWAIT | MSG_TRUNC);
+    if (length < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Take::Nothing : Take::Closed;
+    // A sequenced-packet socket reads 0 at its end (and for an empty record, which no writer sends).
+    if (length == 0) return Take::Closed;
+    receipt.size = static_cast<std::size_t>(length);
+    receipt.sender = connection.peer;
+    receipt.status = (message.msg_flags & MSG_TRUNC) == 0 && receipt.size == buffer.size() ? RecordStatus::Record
+                                                                                           : RecordStatus::WrongSize;
+    return Take::Taken;
+}
+
+enum class Put { Sent, NoRoom, Closed };
+
+Put PutRecord(int fd, std::span<const std::byte> record) {
+    const ssize_t sent = ::send(fd, record.data(), record.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(record.size())) return Put::Sent;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Put::NoRoom;
+    return Put::Closed;
+}
+
+/// Waits until one of the descriptors is readable (or, with POLLOUT, writable), at most `milliseconds`.
+void WaitFor(const std::vector<int>& fds, short events, int milliseconds) {
+    std::vector<pollfd> polled;
+    for (int fd : fds) polled.push_back(pollfd{fd, events, 0});
+    (void)::poll(polled.data(), polled.size(), milliseconds);
+}
+
+/// The creating end: a listening socket and the connections it accepted.
+class ListeningEnd : public IRecordChannel {
+public:
+    ListeningEnd(int listener, std::size_t recordSize, std::size_t capacity, std::optional<std::uint32_t> writerUid)
+        : _listener(listener), _recordSize(recordSize), _capacity(capacity), _writerUid(writerUid) {}
+
+    RecordReceipt Receive(std::span<std::byte> buffer, std::chrono::milliseconds timeout) override {
+        const auto deadline = Steady::now() + timeout;
+        while (true) {
+            const auto connections = Accepted();
+            const std::size_t count = connections.size();
+            const std::size_t first = _nextReader++;
+            // Each connection in turn, so that one busy writer does not starve the others.
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto& connection = connections[(first + i) % count];
+                RecordReceipt receipt;
+                const Take take = TakeRecord(*connection, buffer, receipt);
+                if (take == Take::Nothing) continue;
+                // A writer that sends a record of another size is not one of ours: it is let go.
+                if (take == Take::Closed || receipt.status == RecordStatus::WrongSize) Drop(connection);
+                if (take == Take::Taken) return receipt;
+            }
+            const int left = RemainingMilliseconds(deadline);
+            if (left == 0) return RecordReceipt{};
+            std::vector<int> fds{_listener.Get()};
+            for (const auto& connection : connections) fds.push_back(connection->socket.Get());
+            WaitFor(fds, POLLIN, left);
+        }
+    }
+
+    SendStatus Send(std::span<const std::byte> record, std::chrono::milliseconds timeout) override {
+        const auto deadline = Steady::now() + timeout;
+        while (true) {
+            const auto connections = Accepted();
+            if (!connections.empty()) {
+                // The newest reader is the session's current process.
+                const auto& reader = connections.back();
+                const Put put = PutRecord(reader->socket.Get(), record);
+                if (put == Put::Sent) return SendStatus::Sent;
+                if (put == Put::Closed) {
+                    Drop(reader);
+                    continue;
+                }
+            }
+            const int left = RemainingMilliseconds(deadline);
+            if (left == 0) return connections.empty() ? SendStatus::NoReader : SendStatus::Full;
+            if (connections.empty())
+                WaitFor({_listener.Get()}, POLLIN, left);
+            else
+                WaitFor({connections.back()->socket.Get()}, POLLOUT,
+                        std::min(left, static_cast<int>(SEND_RETRY_SLICE.count())));
+        }
+    }
+
+    std::optional<RecordPeer> Peer() const override { return std::nullopt; }
+
+    std::size_t RecordsWaiting() const override {
+        std::lock_guard lock(_mutex);
+        return _connections.empty() ? 0 : RecordsUnread(_connections.back()->socket.Get(), _recordSize);
+    }
+
+private:
+    /// Accepts every waiting connection of the allowed writer; the connections now open.
+    std::vector<std::shared_ptr<Connection>> Accepted() {
+        std::lock_guard lock(_mutex);
+        while (true) {
+            const int fd = ::accept4(_listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) break;
+            const auto peer = PeerOf(fd);
+            if (!peer || (_writerUid && peer->uid != *_writerUid)) {
+                ::close(fd);
+                continue;
+            }
+            SetRoom(fd, _recordSize, _capacity);
+            _connections.push_back(std::make_shared<Connection>(fd, *peer));
+            if (_connections.size() > MAX_CONNECTIONS) _connections.pop_front();
+        }
+        return {_connections.begin(), _connections.end()};
+    }
+
+    void Drop(const std::shared_ptr<Connection>& connection) {
+        std::lock_guard lock(_mutex);
+        std::erase(_connections, connection);
+    }
+
+    const Descriptor _listener;
+    const std::size_t _recordSize;
+    const std::size_t _capacity;
+    const std::optional<std::uint32_t> _writerUid;
+    mutable std::mutex _mutex;
+    std::deque<std::shared_ptr<Connection>> _connections;
+    std::atomic<std::size_t> _nextReader{0};
+};
+
+/// The opening end: one connection to the creating end.
+class ConnectedEnd : public IRecordChannel {
+public:
+    ConnectedEnd(int fd, RecordPeer peer, std::size_t recordSize) : _connection(fd, peer), _recordSize(recordSize) {}
+
+    RecordReceipt Receive(std::span<std::byte> buffer, std::chrono::milliseconds timeout) override {
+        const auto deadline = Steady::now() + timeout;
+        while (true) {
+            RecordReceipt receipt;
+            const Take take = TakeRecord(_connection, buffer, receipt);
+            if (take == Take::Taken) return receipt;
+            if (take == Take::Closed) return RecordReceipt{RecordStatus::Broken, 0, std::nullopt};
+            const int left = RemainingMilliseconds(deadline);
+            if (left == 0) return RecordReceipt{};
+            WaitFor({_connection.socket.Get()}, POLLIN, left);
+        }
+    }
+
+    SendStatus Send(std::span<const std::byte> record, std::chrono::milliseconds timeout) override {
+        const auto deadline = Steady::now() + timeout;
+        while (true) {
+            const Put put = PutRecord(_connection.socket.Get(), record);
+            if (put == Put::Sent) return SendStatus::Sent;
+            if (put == Put::Closed) return SendStatus::Broken;
+            const int left = RemainingMilliseconds(deadline);
+            if (left == 0) return SendStatus::Full;
+            WaitFor({_connection.socket.Get()}, POLLOUT, std::min(left, static_cast<int>(SEND_RETRY_SLICE.count())));
+        }
+    }
+
+    std::optional<RecordPeer> Peer() const override { return _connection.peer; }
+    std::size_t RecordsWaiting() const override { return RecordsUnread(_connection.socket.Get(), _recordSize); }
+
+private:
+    const Connection _connection;
+    const std::size_t _recordSize;
+};
+
+/// Makes the channel folder (and, below a test root, its missing parents, searchable by everyone)
+/// and checks that it is a folder of this account that nobody else may change.
+std::optional<std::string> PrepareFolder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (auto step = folder.parent_path(); !step.empty() && !std::filesystem::exists(step, error);
+         step = step.parent_path())
+        missing.push_back(step);
+    for (auto step = missing.rbegin(); step != missing.rend(); ++step)
+        if (::mkdir(step->c_str(), 0755) == 0) (void)::chmod(step->c_str(), 0755);
+    if (::mkdir(folder.c_str(), 0711) != 0 && errno != EEXIST) return ErrorText("mkdir " + folder.string(), errno);
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (directory.Get() < 0) return ErrorText("open " + folder.string(), errno);
+    struct stat info {};
+    if (::fstat(directory.Get(), &info) != 0) return ErrorText("stat " + folder.string(), errno);
+    if (info.st_uid != ::geteuid()) return folder.string() + " belongs to uid " + std::to_string(info.st_uid);
+    if ((info.st_mode & 07777) != 0711 && ::fchmod(directory.Get(), 0711) != 0)
+        return ErrorText("chmod " + folder.string(), errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path HostRecordChannels::Folder() { return SystemPath("/var/run/korvel-ipc"); }
+
+std::expected<std::shared_ptr<IRecordChannel>, std::string> HostRecordChannels::Create(
+    const std::string& name, std::size_t recordSize, std::size_t capacity, std::optional<std::uint32_t> writerUid) {
+    if (!ValidName(name)) return std::unexpected("invalid channel name " + name);
+    const auto folder = Folder();
+    if (const auto problem = PrepareFolder(folder)) return std::unexpected(*problem);
+    const auto path = folder / name;
+    const auto address = AddressOf(path);
+    if (!address) return std::unexpected("channel path too long: " + path.string());
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(ErrorText("socket", errno));
+    auto listener = std::make_shared<ListeningEnd>(fd, recordSize, capacity, writerUid);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return std::unexpected(ErrorText("bind " + path.string(), errno));
+    // Mode and owner are set before listen(): nobody can connect until then.
+    const bool handed = writerUid
+                            ? ::chmod(path.c_str(), 0600) == 0 &&
+                                  ::lchown(path.c_str(), static_cast<uid_t>(*writerUid), static_cast<gid_t>(-1)) == 0
+                            : ::chmod(path.c_str(), 0666) == 0;
+    if (!handed || ::listen(fd, LISTEN_BACKLOG) != 0) {
+        const int failure = errno;
+        ::unlink(path.c_str());
+        return std::unexpected(ErrorText("prepare " + path.string(), failure));
+    }
+    return listener;
+}
+
+std::expected<std::shared_ptr<IRecordChannel>, std::string> HostRecordChannels::Open(const std::string& name,
+                                                                                     std::size_t recordSize,
+                                                                                     std::size_t capacity) {
+    if (!ValidName(name)) return std::unexpected("invalid channel name " + name);
+    const auto path = Folder() / name;
+    const auto address = AddressOf(path);
+    if (!address) return std::unexpected("channel path too long: " + path.string());
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(ErrorText("socket", errno));
+    Descriptor guard(fd);
+    SetRoom(fd, recordSize, capacity);
+    // Non-blocking: a listener whose backlog is full refuses at once instead of holding the caller.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return std::unexpected(ErrorText("connect " + path.string(), errno));
+    const auto peer = PeerOf(fd);
+    if (!peer) return std::unexpected("no peer credentials on " + path.string());
+    return std::make_shared<ConnectedEnd>(guard.Release(), *peer, recordSize);
+}
+
+bool HostRecordChannels::Remove(const std::string& name) {
+    if (!ValidName(name)) return false;
+    const auto path = Folder() / name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool HostRecordChannels::Exists(const std::string& name) const {
+    if (!ValidName(name)) return false;
+    struct stat info {};
+    return ::lstat((Folder() / name).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+}  // namespace Korvel::Common::Platform::Host
