@@ -108,6 +108,16 @@ class HelvioServerActionsTest : public Korvel::Testing::HelvioFixture {
 protected:
     std::unique_ptr<HelvioActions> actions = NewActions();
 
+    /// A session of the console user that needs no consent, with the token "tokentoken".
+    void StartSessionWithoutConsent() {
+        root.consoleSession->user = Platform::ConsoleUser{"alice", 501};
+        ActionParameters request;
+        request.Set<wxString>(HelvioActions::SESSION_TOKEN_PARAMETER, wxString("tokentoken"));
+        request.Set<wxString>(HelvioActions::USERNAME_PARAMETER, wxString("Tech"));
+        request.Set<wxString>(HelvioActions::AUTHORIZE_PARAMETER, wxString("false"));
+        request.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
+        (void)actions->OnNewRemoteControlRequest(request);
+    }
     std::vector<std::pair<std::string, std::string>> Statuses() {
         std::vector<std::pair<std::string, std::string>> statuses;
         for (const auto& request : communication->Queued()) {
@@ -168,17 +178,11 @@ struct StartFailureCase {
 class HelvioServerStartTest : public HelvioServerActionsTest, public testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(HelvioServerStartTest, AServerThatCannotStartIsLoggedAndTheSessionStillReportsItsResult) {
-    root.consoleSession->user = Platform::ConsoleUser{"alice", 501};
     ActionParameters none;
     (void)actions->OnInitalizeRemoteControlServer(none);
     screenSharing->passwordOk = GetParam().passwordOk;
     screenSharing->restartOk = GetParam().restartOk;
-    ActionParameters request;
-    request.Set<wxString>(HelvioActions::SESSION_TOKEN_PARAMETER, wxString("tokentoken"));
-    request.Set<wxString>(HelvioActions::USERNAME_PARAMETER, wxString("Tech"));
-    request.Set<wxString>(HelvioActions::AUTHORIZE_PARAMETER, wxString("false"));
-    request.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
-    (void)actions->OnNewRemoteControlRequest(request);
+    StartSessionWithoutConsent();
     const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "Unable to start");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, "ERR");
@@ -200,13 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelvioServerStartTest,
                          });
 
 TEST_F(HelvioServerActionsTest, StoppingTheSessionHidesTheIconAndClosesTheSessionsPassword) {
-    root.consoleSession->user = Platform::ConsoleUser{"alice", 501};
-    ActionParameters request;
-    request.Set<wxString>(HelvioActions::SESSION_TOKEN_PARAMETER, wxString("tokentoken"));
-    request.Set<wxString>(HelvioActions::USERNAME_PARAMETER, wxString("Tech"));
-    request.Set<wxString>(HelvioActions::AUTHORIZE_PARAMETER, wxString("false"));
-    request.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
-    (void)actions->OnNewRemoteControlRequest(request);
+    StartSessionWithoutConsent();
     EXPECT_EQ(screenSharing->Passwords().back(), "tokeoken");
     ActionParameters none;
     (void)actions->OnStopRcServer(none);
