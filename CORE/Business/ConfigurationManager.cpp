@@ -1,6 +1,7 @@
 #include "CORE/Business/ConfigurationManager.h"
 
 #include "Base/Common/Entities/PropertyTreeJson.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Security/Base64.h"
 #include "Base/Common/Security/FileHash.h"
@@ -48,8 +49,7 @@ std::optional<std::string> ReadBytes(const std::filesystem::path& file) {
 
 ptree ParseXml(const std::string& text) {
     ptree tree;
-    std::istringstream in(text);
-    xml::read_xml(in, tree, XML_FLAGS);
+    Common::NestingLimit::ReadXml(text, tree, XML_FLAGS);
     return tree;
 }
 
@@ -262,8 +262,7 @@ std::vector<std::string> ConfigurationManager::GetDatabaseConserverList() {
     const auto stored = _data.GetData(MAIN_CONFIGURATION);
     if (!stored) return list;
     ptree tree;
-    std::istringstream in(*stored);
-    boost::property_tree::read_json(in, tree);
+    Common::NestingLimit::ReadJson(*stored, tree);
     for (const auto& [name, child] : tree.get_child("communication.serverAddress")) list.push_back(child.data());
     return list;
 }
@@ -408,8 +407,7 @@ bool ConfigurationManager::WriteUserCopy(const std::string& text, std::string& f
     try {
         // The user processes need no proxy password, and every user can read this file.
         ptree tree;
-        std::istringstream in(text);
-        boost::property_tree::read_json(in, tree);
+        Common::NestingLimit::ReadJson(text, tree);
         EraseMember(tree, "proxyPassword");
         return Common::WriteFileAtomically(UserCopyFile(), Base64Encode(Common::CompactJson(tree)), READABLE_BY_ALL,
                                            &failure);

@@ -199,7 +199,9 @@ std::unique_ptr<Common::DownloadFileResponseInfo> CommunicationSystem::DownloadF
             download([&](FileProvider& provider) { return provider.DownloadAgentInstallerSync(id, request.path, 1); });
             break;
         case Common::DownloadFileType::RemoteControlAgent:
-            download([&](FileProvider& provider) { return provider.DownloadKontrelAgentSync(id, request.path, 1); });
+            download([&](FileProvider& provider) {
+                return provider.DownloadKontrelAgentSync(id, request.path, 1, request.expectedSha256);
+            });
             break;
         case Common::DownloadFileType::UpdateServerInstaller:
             download([&](FileProvider& provider) {

@@ -7,6 +7,7 @@
 #include "Base/Common/IdentificationSystem/IIdentificationSystem.h"
 #include "Base/Common/ModuleSystem/ICommunicationSystem.h"
 #include "Base/Common/ModuleSystem/ModuleDependencies.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/TimeFunctions.h"
@@ -147,9 +148,8 @@ std::pair<std::int32_t, std::int64_t> DownloadPoliciesVoltaro::GetPolicyInfo() {
     }
     KLOG_DBG(message);
     try {
-        std::istringstream stream(message);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_json(stream, tree);
+        Korvel::Common::NestingLimit::ReadJson(message, tree);
         // An absent key keeps its default; a present one that is not a number is an error.
         if (const auto id = tree.get_child_optional("policyId"))
             result.first = static_cast<std::int32_t>(id->get_value<std::int64_t>());

@@ -95,8 +95,9 @@ public:
         return Record("AgentInstaller", id, folder, retries);
     }
     std::unique_ptr<DownloadFileResponseInfo> DownloadKontrelAgentSync(std::uint32_t id, const std::string& folder,
-                                                                       std::uint32_t retries) override {
-        return Record("KontrelAgent", id, folder, retries);
+                                                                       std::uint32_t retries,
+                                                                       std::optional<std::string> sha256) override {
+        return Record("KontrelAgent", id, folder, retries, " sha=" + sha256.value_or("none"));
     }
     std::unique_ptr<DownloadFileResponseInfo> DownloadAgentInstallerByRenovaSync(std::uint32_t id,
                                                                                  const std::string& folder,
@@ -464,7 +465,7 @@ TEST_F(CommunicationFacade, DownloadsGoToTheProviderOperationOfTheirTypeWithOneT
         {3, std::nullopt},
         {4, std::nullopt},
         {5, "AgentInstaller 17 /downloads/x 1"},
-        {6, "KontrelAgent 17 /downloads/x 1"},
+        {6, "KontrelAgent 17 /downloads/x 1 sha=ab12"},
         {7, "AgentInstallerByRenova 17 /downloads/x 1"},
         {9, std::nullopt},
         {-1, std::nullopt},

@@ -1,7 +1,12 @@
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 #include "Tests/Helvio/HelvioTesting.h"
 #include "Tests/Support/TestCaseName.h"
+
+#include <boost/property_tree/json_parser.hpp>
+
+#include <thread>
 
 namespace {
 
@@ -82,11 +87,63 @@ TEST_F(HelvioGatewaysTest, TextThatIsNotJsonEndsTheActionAndLeavesTheTable) {
     EXPECT_EQ(Rows(), "old|kept|22|1");
 }
 
+TEST_F(HelvioGatewaysTest, AListNestedTooDeeplyIsAParseErrorThatEndsTheAction) {
+    communication->ScriptFileStatus({RemoteFileStatus::NewVersionOnServer});
+    communication->ScriptGatewayTexts({"{\"name\":" + std::string(100000, '[')});
+    try {
+        Refresh();
+        ADD_FAILURE() << "the refresh did not fail";
+    } catch (const boost::property_tree::json_parser_error& error) {
+        EXPECT_NE(std::string(error.what()).find(NestingLimit::Message()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Rows(), "");
+}
+
 TEST_F(HelvioGatewaysTest, WithTheWorkstationAgentEnabledTheServerIsNotAsked) {
+    // Without a workstation-agent row the refresh goes on, and says the row cannot be read.
+    communication->ScriptFileStatus({RemoteFileStatus::UpToDate});
+    Refresh();
+    ASSERT_EQ(communication->FileStatusRequests().size(), 1u);
+    const auto absent = Korvel::Testing::FindLogLines(root.LogFile(), "Kontrel configuration cannot be accessed");
+    ASSERT_EQ(absent.size(), 1u);
+    EXPECT_EQ(absent[0].level, "WRN");
+
     ASSERT_TRUE(HelvioDataSourceV2::SetKontrelDataValue("https://dl/x", true));
     Refresh();
-    EXPECT_TRUE(communication->FileStatusRequests().empty());
+    EXPECT_EQ(communication->FileStatusRequests().size(), 1u);
     EXPECT_EQ(Logged("It is not possible get the list of gateways because KONTREL is enabled"), 1u);
+}
+
+TEST_F(HelvioGatewaysTest, TheRefreshAndTheInstallWaitForEachOtherByRescheduling) {
+    using Held = Korvel::Testing::HeldCommunicationSystem;
+    auto held = std::make_shared<Held>(Held::Operation::Download);
+    actions = NewActionsWith(held);
+    // An https address nothing answers on: the version check fails at once and the download starts.
+    ASSERT_TRUE(HelvioDataSourceV2::SetKontrelDataValue("https://127.0.0.1:9/kontrel", false));
+    std::thread installing([&] {
+        ActionParameters none;
+        (void)actions->OnInstallAgentKontrel(none);
+    });
+    ASSERT_TRUE(held->WaitUntilHeld());
+    // While the install holds the lock, a refresh comes back in 5 minutes and another install in 10.
+    Refresh();
+    ActionParameters none;
+    (void)actions->OnInstallAgentKontrel(none);
+    held->Release();
+    installing.join();
+    EXPECT_EQ(held->Calls(Held::Operation::Download), 1);
+    EXPECT_TRUE(held->FileStatusRequests().empty());
+    const auto later = [&](std::chrono::minutes delay) {
+        return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now() + delay);
+    };
+    const auto refreshes = AddedFor(HelvioActions::GATEWAYS_ACTION);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0].GetNextExecution(), later(std::chrono::minutes(5)));
+    EXPECT_EQ(Logged("Reprograming list of gateways"), 1u);
+    const auto installs = AddedFor(HelvioActions::KONTREL_INSTALL_ACTION);
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_EQ(installs[0].GetNextExecution(), later(std::chrono::minutes(10)));
+    EXPECT_EQ(Logged("Rescheduling KONTREL agent download"), 1u);
 }
 
 struct PortCase {

@@ -1,10 +1,12 @@
 #include "Base/Common/Communication/CommunicationLoader.h"
 #include "Base/Common/Platform/FileOperations.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Security/Sha256.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 #include "Modules/HELVIO/KONTREL/DownloadAgent.h"
 #include "Tests/Helvio/HelvioTesting.h"
+#include "Tests/Helvio/RecordingAgentTools.h"
 #include "Tests/Helvio/WorkstationApi.h"
 #include "Tests/IO/TestPeer.h"
 
@@ -17,41 +19,8 @@ using namespace Korvel::Common;
 using Korvel::Helvio::DownloadAgent;
 using Korvel::Helvio::HelvioActions;
 using Korvel::Helvio::HelvioDataSourceV2;
+using Korvel::Testing::RecordingAgentTools;
 namespace fs = std::filesystem;
-
-// The workstation agent's tools as a recorder; the system installer "installs" the application.
-class RecordingAgentTools : public Platform::IWorkstationAgentTools {
-public:
-    explicit RecordingAgentTools(fs::path root) : _root(std::move(root)) {}
-    Platform::CommandResult InstallPackage(const fs::path& package) override {
-        calls.push_back({"installer", "-pkg", package.string(), "-target", "/"});
-        fs::create_directories(_root / "Applications" / "Kontrel Workstation.app");
-        return {"installed", 0};
-    }
-    Platform::CommandResult RunConfigurationScript(const std::vector<std::string>& arguments) override {
-        std::vector<std::string> call{"sh", ConfigurationScriptPath().string()};
-        call.insert(call.end(), arguments.begin(), arguments.end());
-        calls.push_back(call);
-        return {"configured", 0};
-    }
-    Platform::CommandResult RunConfigurationTool(const std::vector<std::string>& arguments) override {
-        std::vector<std::string> call{"sudo", ConfigurationToolPath().string()};
-        call.insert(call.end(), arguments.begin(), arguments.end());
-        calls.push_back(call);
-        return {"ok", 0};
-    }
-    bool StartUninstall() override { return true; }
-    std::optional<std::uint32_t> LocalApiListenerOwner(std::uint16_t) const override { return listenerOwner; }
-    std::optional<std::uint32_t> listenerOwner = 0;
-    fs::path ConfigurationToolPath() const override { return _root / "usr/local/bin/kontrel-configuration"; }
-    fs::path ConfigurationScriptPath() const override {
-        return _root / "opt/Korvel/Kontrel/Workstation/kontrel-configuration.sh";
-    }
-    std::vector<std::vector<std::string>> calls;
-
-private:
-    fs::path _root;
-};
 
 class HelvioInstallTest : public Korvel::Testing::HelvioFixture {
 protected:
@@ -116,6 +85,43 @@ TEST_F(HelvioInstallTest, AVerifiedInstallerIsInstalledConfiguredAndFollowedByPo
     ASSERT_EQ(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).size(), 1u);
     EXPECT_EQ(Logged("KONTREL installer not verified by digest"), 0u);
 }
+
+TEST_F(HelvioInstallTest, AVersionRecordNestedTooDeeplyIsAParseErrorAndTheDownloadGoesOnWithoutIt) {
+    Store(peer.BaseUrl() + "/kontrel/");
+    Korvel::Testing::WriteFile(served / "version", "{\"name\":" + std::string(100000, '['));
+    Install();
+    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "Unable to parse KONTREL installer version info");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "ERR");
+    EXPECT_NE(lines[0].message.find(NestingLimit::Message()), std::string::npos);
+    EXPECT_EQ(Logged("Unable to get KONTREL installer version info, downloading unconditionally"), 1u);
+    ASSERT_EQ(communication->Downloads().size(), 1u);
+    EXPECT_FALSE(communication->Downloads()[0].expectedSha256);
+}
+
+class HelvioLinkedFolderTest : public HelvioInstallTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(HelvioLinkedFolderTest, ALinkAnywhereInTheDownloadFoldersRefusesTheInstall) {
+    // The folder named by the case is a link to a folder another account could control.
+    const fs::path downloads = DownloadAgent::DownloadFolder().parent_path();
+    const fs::path linked = GetParam() == "Downloads" ? downloads : DownloadAgent::DownloadFolder();
+    const fs::path elsewhere = Made(root.Root() / "elsewhere");
+    fs::create_directories(linked.parent_path());
+    fs::remove_all(linked);
+    fs::create_directory_symlink(elsewhere, linked);
+    Store(peer.BaseUrl() + "/kontrel/");
+    Publish("2.1", "Kontrel.pkg", "2020-01-01T00:00:00Z", Sha256OfFile(package));
+    communication->ScriptDownloads({package});
+    Install();
+    EXPECT_FALSE(InstallerRan());
+    EXPECT_TRUE(communication->Downloads().empty());
+    const auto refused = Korvel::Testing::FindLogLines(root.LogFile(), "KONTREL installer verification failed");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, "ERR");
+    EXPECT_NE(refused[0].message.find(linked.string()), std::string::npos) << refused[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, HelvioLinkedFolderTest, testing::Values("Downloads", "AgentKontrel"));
 
 TEST_F(HelvioInstallTest, AnInstallerWithAnotherDigestIsDeletedAndNothingRuns) {
     Store(peer.BaseUrl() + "/kontrel");
@@ -350,6 +356,21 @@ TEST_F(HelvioLocalApiTest, AConserverNodeRetriesAfterTenToFortyMinutesThenGivesU
     EXPECT_EQ(Enrolments(), 2u);
     EXPECT_EQ(api->Count("SetMessagingConfiguration"), 7u);
     EXPECT_EQ(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).size(), 4u);
+}
+
+TEST_F(HelvioLocalApiTest, AnEnrolmentAnsweredMessagingNotConfiguredClearsTheAgentAndSchedulesNoRetry) {
+    Start(nlohmann::json::object());
+    // The enrolment address keeps the URL's first segment, which makes the download server answer 404.
+    Store(peer.BaseUrl() + "/status=404/kontrel/agent");
+    OnNode("https://127.0.0.1:9/CONSERVER/api");
+    ActionParameters parameters;
+    (void)actions->OnUpdateKontrelAgent(parameters);
+    EXPECT_EQ(Enrolments(), 1u);
+    EXPECT_EQ(Logged("Messaging is not configured. Starting KONTREL websocket client"), 1u);
+    EXPECT_EQ(api->Count("SetMessagingConfiguration"), 1u);
+    EXPECT_EQ(api->Count("DeleteMessagingConfiguration"), 1u);
+    EXPECT_TRUE(AddedFor(HelvioActions::KONTREL_MESSAGING_ACTION).empty());
+    EXPECT_FALSE(parameters.Exist(HelvioActions::MESSAGING_RETRY_PARAMETER));
 }
 
 TEST_F(HelvioLocalApiTest, AnotherNodeSchedulesNoRetryButKeepsTheUndeliveredEnrolment) {

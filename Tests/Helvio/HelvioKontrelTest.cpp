@@ -1,4 +1,5 @@
 #include "Base/Common/DataAccess/DataBaseV2.h"
+#include "Base/Common/Entities/Configuration/AgentConfigurationInfo.h"
 #include "Base/Common/Entities/ProcessMessageRequest.h"
 #include "Base/Common/Platform/Host/HostWorkstationAgentTools.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
@@ -58,6 +59,31 @@ TEST_F(HelvioKontrelTest, SettingsWaitForTheFirstInventoryAndOnlyAUsableUrlIsSto
     EXPECT_EQ(sent[0].actionCode, 30004u);
     EXPECT_EQ(sent[0].applicationCode, 30u);
     EXPECT_EQ(sent[0].guid, "guid-2");
+}
+
+TEST_F(HelvioKontrelTest, AnAnswerNestedTooDeeplyIsNotReadAndNothingIsStored) {
+    ASSERT_TRUE(V2::DataBase::SetDataTable("TABULO_INVENTORY", 1700000000));
+    communication->Script({{true, "{\"name\":" + std::string(100000, '[')}});
+    Settings();
+    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "It is not possible read response");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "ERR");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM KONTREL_DATA_TABLE;"), "0");
+    EXPECT_TRUE(Requested().empty());
+}
+
+TEST_F(HelvioKontrelTest, ANewProfileReplacesTheSectionAndAppliesTheLocalPortFiveSecondsLater) {
+    ActionParameters none;
+    (void)actions->OnConfigurationUpdated(none);
+    EXPECT_EQ(Logged("There is not new configuration"), 1u);
+    EXPECT_TRUE(Requested().empty());
+    AgentConfigurationInfo configuration;
+    configuration.helvio = HelvioConfigurationInfo();
+    ActionParameters update;
+    update.Set(COMMON_PARAMETER_CONFIGURATION, configuration);
+    (void)actions->OnConfigurationUpdated(update);
+    ASSERT_EQ(Requested(), (std::vector<unsigned int>{HelvioActions::KONTREL_LOCAL_PORT_ACTION}));
+    EXPECT_EQ(queued.back().GetParameters().Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE_DELAY), 5u);
 }
 
 TEST_F(HelvioKontrelTest, ReloadPointsTheAgentAtTheServerWaitsForItsApiAndSchedulesMessaging) {

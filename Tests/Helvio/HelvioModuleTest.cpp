@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -135,6 +136,25 @@ TEST_F(HelvioPendingTasksTest, EachNoticeRunsADownloadAndTasksAreScheduledNewest
     EXPECT_EQ(order, (std::vector<std::string>{"2", "3", "1"}));
     // The second download found nothing left: each pending task was scheduled once.
     EXPECT_EQ(Logged("New task for module RequestId"), 3u);
+}
+
+TEST_F(HelvioPendingTasksTest, ADownloadWhileAnotherRunsReturnsAtOnceSoEachTaskIsFetchedOnce) {
+    using Held = Korvel::Testing::HeldCommunicationSystem;
+    auto held = std::make_shared<Held>(Held::Operation::ProcessMessage);
+    held->Script(
+        {{true, "[" + PendingTask(1, "") + "]"}, {true, "[]"}, {true, "[" + PendingTask(1, "") + "]"}, {true, "[]"}});
+    HelvioModule module(DependenciesWith(held));
+    auto first = module.GetAction(30054, ActionParameters());
+    auto second = module.GetAction(30054, ActionParameters());
+    std::thread running([&] { (void)first.GetFunction()(); });
+    ASSERT_TRUE(held->WaitUntilHeld());
+    // The first download is inside its request to the server: the second finds it running.
+    (void)second.GetFunction()();
+    EXPECT_EQ(held->Calls(Held::Operation::ProcessMessage), 1);
+    held->Release();
+    running.join();
+    EXPECT_EQ(held->Calls(Held::Operation::ProcessMessage), 2);
+    EXPECT_EQ(AddedFor(30001).size(), 1u);
 }
 
 }  // namespace

@@ -108,6 +108,16 @@ class HelvioServerActionsTest : public Korvel::Testing::HelvioFixture {
 protected:
     std::unique_ptr<HelvioActions> actions = NewActions();
 
+    /// A session of the console user that needs no consent, with the token "tokentoken".
+    void StartSessionWithoutConsent() {
+        root.consoleSession->user = Platform::ConsoleUser{"alice", 501};
+        ActionParameters request;
+        request.Set<wxString>(HelvioActions::SESSION_TOKEN_PARAMETER, wxString("tokentoken"));
+        request.Set<wxString>(HelvioActions::USERNAME_PARAMETER, wxString("Tech"));
+        request.Set<wxString>(HelvioActions::AUTHORIZE_PARAMETER, wxString("false"));
+        request.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
+        (void)actions->OnNewRemoteControlRequest(request);
+    }
     std::vector<std::pair<std::string, std::string>> Statuses() {
         std::vector<std::pair<std::string, std::string>> statuses;
         for (const auto& request : communication->Queued()) {
@@ -147,24 +157,54 @@ TEST_F(HelvioServerActionsTest, PreparingTheServerForgetsTheLoopbackPortAndResta
     const auto first = screenSharing->Passwords();
     ASSERT_EQ(first.size(), 1u);
 
-    // A second preparation replaces the handler: the old one closes with a fresh password and a restart.
+    // A second preparation builds the new handler first (activation, fresh password); the old one
+    // then closes with a password of its own and the restart, which so comes last.
     (void)actions->OnInitalizeRemoteControlServer(none);
     const auto passwords = screenSharing->Passwords();
     ASSERT_EQ(passwords.size(), 3u);
     EXPECT_NE(passwords[1], passwords[0]);
     EXPECT_EQ(screenSharing->Calls(),
-              (std::vector<std::string>{"Activate", "SetPassword " + passwords[0], "SetPassword " + passwords[1],
-                                        "Restart", "Activate", "SetPassword " + passwords[2]}));
+              (std::vector<std::string>{"Activate", "SetPassword " + passwords[0], "Activate",
+                                        "SetPassword " + passwords[1], "SetPassword " + passwords[2], "Restart"}));
 }
 
+struct StartFailureCase {
+    std::string name;
+    bool passwordOk;
+    bool restartOk;
+    std::vector<std::string> tail;  // the last calls of the session's start
+};
+
+class HelvioServerStartTest : public HelvioServerActionsTest, public testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(HelvioServerStartTest, AServerThatCannotStartIsLoggedAndTheSessionStillReportsItsResult) {
+    ActionParameters none;
+    (void)actions->OnInitalizeRemoteControlServer(none);
+    screenSharing->passwordOk = GetParam().passwordOk;
+    screenSharing->restartOk = GetParam().restartOk;
+    StartSessionWithoutConsent();
+    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "Unable to start");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "ERR");
+    const auto calls = screenSharing->Calls();
+    ASSERT_GE(calls.size(), GetParam().tail.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(GetParam().tail.size()), calls.end()),
+              GetParam().tail);
+    ASSERT_EQ(Statuses().size(), 1u);
+    EXPECT_EQ(Statuses()[0].first, "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelvioServerStartTest,
+                         testing::Values(
+                             // A refused password leaves the server as it was: no restart follows.
+                             StartFailureCase{"PasswordRefused", false, true, {"SetPassword tokeoken"}},
+                             StartFailureCase{"RestartFails", true, false, {"SetPassword tokeoken", "Restart"}}),
+                         [](const testing::TestParamInfo<StartFailureCase>& info) {
+                             return Korvel::Testing::TestCaseName(info.index, info.param.name);
+                         });
+
 TEST_F(HelvioServerActionsTest, StoppingTheSessionHidesTheIconAndClosesTheSessionsPassword) {
-    root.consoleSession->user = Platform::ConsoleUser{"alice", 501};
-    ActionParameters request;
-    request.Set<wxString>(HelvioActions::SESSION_TOKEN_PARAMETER, wxString("tokentoken"));
-    request.Set<wxString>(HelvioActions::USERNAME_PARAMETER, wxString("Tech"));
-    request.Set<wxString>(HelvioActions::AUTHORIZE_PARAMETER, wxString("false"));
-    request.Set<std::uint32_t>(COMMON_PARAMETER_REQUEST_ID, 1);
-    (void)actions->OnNewRemoteControlRequest(request);
+    StartSessionWithoutConsent();
     EXPECT_EQ(screenSharing->Passwords().back(), "tokeoken");
     ActionParameters none;
     (void)actions->OnStopRcServer(none);

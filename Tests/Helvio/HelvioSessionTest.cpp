@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace Korvel::Common;
@@ -196,6 +198,124 @@ TEST_F(HelvioSessionTest, AnswersThatAreNotNumbersOrComeFromSessionsNotAskedLeav
     auto late = Answer("1");
     (void)actions->OnProcessAuthorization(late);
     EXPECT_EQ(Logged("No fsm to set the response, may be a time out before."), 1u);
+}
+
+struct RequestIdCase {
+    std::string name;
+    std::string id;
+    std::optional<std::string> reported;  // none: refused as incomplete
+};
+
+class HelvioRequestIdTest : public HelvioSessionTest, public testing::WithParamInterface<RequestIdCase> {};
+
+TEST_P(HelvioRequestIdTest, TheRequestIdIsAThirtyTwoBitNumberAndAnythingElseIsRefused) {
+    auto request = Request("false");
+    request.Set<wxString>(COMMON_PARAMETER_REQUEST_ID, wxString(GetParam().id));
+    (void)actions->OnNewRemoteControlRequest(request);
+    if (!GetParam().reported) {
+        EXPECT_EQ(Logged("Incomplete parameters... cannot perform the requested action"), 1u);
+        EXPECT_TRUE(Results().empty());
+        EXPECT_FALSE(actions->SessionState());
+        return;
+    }
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].id, *GetParam().reported);
+    EXPECT_EQ(Json(Results()[0].response).get<std::string>("requestId"), *GetParam().reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelvioRequestIdTest,
+                         testing::Values(RequestIdCase{"Largest", "4294967295", "4294967295"},
+                                         RequestIdCase{"AboveThirtyTwoBits", "4294967301", std::nullopt},
+                                         RequestIdCase{"NotANumber", "7a", std::nullopt}),
+                         [](const testing::TestParamInfo<RequestIdCase>& info) {
+                             return Korvel::Testing::TestCaseName(info.index, info.param.name);
+                         });
+
+// A queue that refuses every message, as the outbox does when its insert fails (a full disk, a
+// read-only, locked or damaged database).
+class FailingQueueCommunication : public Korvel::Testing::FakeCommunicationSystem {
+public:
+    void SendAsyncProcessMessage(ProcessMessageRequest& /*request*/) override {
+        ++refused;
+        throw std::runtime_error("database or disk is full");
+    }
+    std::atomic<int> refused{0};
+};
+
+class HelvioFailingQueueTest : public HelvioSessionTest, public testing::WithParamInterface<bool> {
+protected:
+    HelvioFailingQueueTest() { failing->SetUsers({{7, IPCSessionData{"alice", 70, "/bin/user", 501}}}); }
+    std::shared_ptr<FailingQueueCommunication> failing = std::make_shared<FailingQueueCommunication>();
+    std::unique_ptr<HelvioActions> module = NewActionsWith(failing);
+};
+
+TEST_P(HelvioFailingQueueTest, AResultThatCannotBeQueuedEndsTheSessionWithAnErrorAndTheNextRequestIsTaken) {
+    const bool consent = GetParam();
+    auto request = Request(consent ? "true" : "false");
+    (void)module->OnNewRemoteControlRequest(request);
+    if (consent) {
+        auto answer = Answer("1");
+        (void)module->OnProcessAuthorization(answer);
+    }
+    EXPECT_EQ(failing->refused, 1);
+    const auto lines = Korvel::Testing::FindLogLines(root.LogFile(), "database or disk is full");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "ERR");
+    EXPECT_EQ(module->SessionState(), AuthorizationStateMachine::State::Exit);
+    // The session went on past the refused result: icon shown, its end scheduled.
+    RunQueued();
+    ASSERT_EQ(core->Trays().size(), 1u);
+    EXPECT_TRUE(core->Trays()[0].show);
+    ASSERT_EQ(AddedFor(HelvioActions::FINISH_SESSION_ACTION).size(), 1u);
+
+    ActionParameters none;
+    (void)module->OnFinishRemoteControlRequest(none);
+    auto next = Request("false", 78);
+    (void)module->OnNewRemoteControlRequest(next);
+    EXPECT_EQ(Logged("already running"), 0u);
+    EXPECT_EQ(failing->refused, 2);
+    EXPECT_EQ(AddedFor(HelvioActions::FINISH_SESSION_ACTION).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consent, HelvioFailingQueueTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithConsent" : "WithoutConsent");
+                         });
+
+// An action system that stores no schedule (a database failure, or stored schedules not loaded yet).
+class HelvioUnstoredScheduleTest : public HelvioSessionTest {
+protected:
+    HelvioUnstoredScheduleTest() {
+        ON_CALL(*actionSystem, AddScheduledAction(testing::_)).WillByDefault(testing::Return(0u));
+    }
+};
+
+TEST_F(HelvioUnstoredScheduleTest, AWaitWhoseTimeOutIsNotStoredEndsAtOnceAsTimedOutAndTheNextRequestIsTaken) {
+    auto request = Request("true");
+    (void)actions->OnNewRemoteControlRequest(request);
+    ASSERT_EQ(ConsentRequests().size(), 1u);
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Json(Results()[0].response).get<std::string>("response"), "2");
+    EXPECT_FALSE(actions->SessionState());
+    EXPECT_EQ(Korvel::Testing::FindLogLines(root.LogFile(), "The one-shot schedule of action 30053 was not stored")
+                  .at(0)
+                  .level,
+              "ERR");
+    RunQueued();
+    ASSERT_EQ(core->Trays().size(), 1u);
+    EXPECT_FALSE(core->Trays()[0].show);
+
+    auto next = Request("false", 78);
+    (void)actions->OnNewRemoteControlRequest(next);
+    ASSERT_EQ(Results().size(), 2u);
+    EXPECT_EQ(Results()[1].status, "2");
+    EXPECT_EQ(Json(Results()[1].response).get<std::string>("response"), "1");
+    // Its end could not be scheduled either: it is discarded at once, and a third is taken.
+    EXPECT_FALSE(actions->SessionState());
+    auto third = Request("false", 79);
+    (void)actions->OnNewRemoteControlRequest(third);
+    EXPECT_EQ(Logged("already running"), 0u);
+    EXPECT_EQ(Results().size(), 3u);
 }
 
 TEST_F(HelvioSessionTest, ARequestWithoutItsMandatoryParametersIsOnlyLogged) {

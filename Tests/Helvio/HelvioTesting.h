@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Common/ActionSystem/ActionResponse.h"
+#include "Base/Common/Entities/DownloadFileResponseInfo.h"
 #include "Base/Common/Entities/TrayIconInfo.h"
 #include "Base/Common/Platform/RemoteSupportServices.h"
 #include "Base/Common/Util/TextArchive.h"
@@ -10,6 +11,9 @@
 
 #include <boost/serialization/string.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +50,66 @@ private:
     }
     mutable std::mutex _mutex;
     std::vector<std::string> _calls;
+};
+
+/// A communication system that holds the first call of one operation until released, so that a test
+/// can run another action while an action is inside that call. Every wait is bounded (a minute).
+class HeldCommunicationSystem : public FakeCommunicationSystem {
+public:
+    enum class Operation { ProcessMessage, Download, FileStatus };
+    explicit HeldCommunicationSystem(Operation held) : _held(held) {}
+
+    bool SendProcessMessage(const Korvel::Common::ProcessMessageRequest& request,
+                            Korvel::Common::ProcessMessageResponse& response) override {
+        Hold(Operation::ProcessMessage);
+        return FakeCommunicationSystem::SendProcessMessage(request, response);
+    }
+    std::unique_ptr<Korvel::Common::DownloadFileResponseInfo> DownloadFile(
+        const Korvel::Common::DownloadFileRequestInfo& request) override {
+        Hold(Operation::Download);
+        return FakeCommunicationSystem::DownloadFile(request);
+    }
+    using FakeCommunicationSystem::GetRemoteFileInformationStatus;
+    Korvel::Common::RemoteFileStatus GetRemoteFileInformationStatus(
+        const Korvel::Common::FileVersionInformationRequest& request) override {
+        Hold(Operation::FileStatus);
+        return FakeCommunicationSystem::GetRemoteFileInformationStatus(request);
+    }
+    /// Whether a call is held now (waits for it).
+    bool WaitUntilHeld() {
+        std::unique_lock lock(_holdMutex);
+        return _changed.wait_for(lock, std::chrono::minutes(1), [this] { return _holding; });
+    }
+    void Release() {
+        std::lock_guard lock(_holdMutex);
+        _released = true;
+        _changed.notify_all();
+    }
+    /// Calls of the operation so far, the held one included.
+    int Calls(Operation operation) {
+        std::lock_guard lock(_holdMutex);
+        return _calls[operation];
+    }
+
+private:
+    void Hold(Operation operation) {
+        std::unique_lock lock(_holdMutex);
+        ++_calls[operation];
+        if (operation != _held || _heldOnce) return;
+        _heldOnce = true;
+        _holding = true;
+        _changed.notify_all();
+        _changed.wait_for(lock, std::chrono::minutes(1), [this] { return _released; });
+        _holding = false;
+    }
+
+    const Operation _held;
+    std::mutex _holdMutex;
+    std::condition_variable _changed;
+    std::map<Operation, int> _calls;
+    bool _heldOnce = false;
+    bool _holding = false;
+    bool _released = false;
 };
 
 /// The core's module as far as the plug-in uses it: 32028 runs record the tray descriptions.
@@ -121,6 +185,18 @@ protected:
         int localApiPort = Korvel::Helvio::KontrelPortConfigurator::DEFAULT_PORT) {
         dependencies = ServiceDependencies();
         return std::make_unique<Korvel::Helvio::HelvioActions>(dependencies, mapper, map, localApiPort);
+    }
+    /// The same over another communication system (kept in `dependencies`).
+    std::unique_ptr<Korvel::Helvio::HelvioActions> NewActionsWith(std::shared_ptr<FakeCommunicationSystem> other) {
+        dependencies = DependenciesWith(std::move(other));
+        return std::make_unique<Korvel::Helvio::HelvioActions>(dependencies, mapper, map);
+    }
+    /// Service dependencies with the tray-recording core module over another communication system.
+    std::shared_ptr<Korvel::Common::ModuleDependencies> DependenciesWith(
+        std::shared_ptr<FakeCommunicationSystem> other) {
+        return std::make_shared<Korvel::Common::ModuleDependencies>(
+            actionSystem, Korvel::Common::AgentConfigurationInfo(), factory.database, std::move(other), core,
+            identification, Korvel::Common::SERVICE_MODE);
     }
 
     /// The dependencies of the last NewActions, kept alive as the core keeps them.

@@ -1,6 +1,7 @@
 #include "Base/Common/Entities/DownloadFileRequestInfo.h"
 
 #include "Base/Common/Entities/PropertyTreeJson.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -46,7 +47,8 @@ std::ostream& operator<<(std::ostream& out, const DownloadFileRequestInfo& reque
 
 std::istream& operator>>(std::istream& in, DownloadFileRequestInfo& request) {
     boost::property_tree::ptree tree;
-    boost::property_tree::read_json(in, tree);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Korvel::Common::NestingLimit::ReadJson(text, tree);
     const auto id = tree.get<std::int32_t>("Id");
     const auto type = tree.get<std::int32_t>("Type");
     const auto currentRetry = tree.get<std::int32_t>("CurrentRetry");

@@ -85,12 +85,12 @@ std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadAgentIns
     return result;
 }
 
-std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadKontrelAgentSync(std::uint32_t id,
-                                                                                         const std::string& folder,
-                                                                                         std::uint32_t retries) {
+std::unique_ptr<Common::DownloadFileResponseInfo> FileProvider::DownloadKontrelAgentSync(
+    std::uint32_t id, const std::string& folder, std::uint32_t retries, std::optional<std::string> expectedSha256) {
     KLOG_ENTER();
-    auto result = DownloadChecked(MakeRequest(Common::DownloadFileType::RemoteControlAgent, id, folder, retries),
-                                  Failure::Keep, "Kontrel Agent Downloaded successful: %1%");
+    auto request = MakeRequest(Common::DownloadFileType::RemoteControlAgent, id, folder, retries);
+    request.expectedSha256 = std::move(expectedSha256);
+    auto result = DownloadChecked(request, Failure::Keep, "Kontrel Agent Downloaded successful: %1%");
     KLOG_EXIT();
     return result;
 }

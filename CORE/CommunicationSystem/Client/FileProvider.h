@@ -41,9 +41,10 @@ public:
     virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerSync(std::uint32_t id,
                                                                                          const std::string& folder,
                                                                                          std::uint32_t retries);
-    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadKontrelAgentSync(std::uint32_t id,
-                                                                                       const std::string& folder,
-                                                                                       std::uint32_t retries);
+    /// With a digest, a file that does not match it is deleted and nothing is answered.
+    virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadKontrelAgentSync(
+        std::uint32_t id, const std::string& folder, std::uint32_t retries,
+        std::optional<std::string> expectedSha256 = std::nullopt);
     virtual std::unique_ptr<Common::DownloadFileResponseInfo> DownloadAgentInstallerByRenovaSync(
         std::uint32_t id, const std::string& folder, std::uint32_t retries);
     /// Into the temporary folder's "Downloads/Policy".

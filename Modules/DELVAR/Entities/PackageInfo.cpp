@@ -1,5 +1,6 @@
 #include "Modules/DELVAR/Entities/PackageInfo.h"
 
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
@@ -42,11 +43,11 @@ PackageInfo::PackageInfo(const boost::property_tree::ptree& tree) {
         KLOG_DBG(boost::format("Description field is empty for package ID: %1%") % id);
     } else if (packageType == LIGHT_PATCH) {
         // A light patch names its patch in a JSON description.
-        std::istringstream text(description);
+        const std::string text = std::move(description);
         description.clear();
         try {
             boost::property_tree::ptree patch;
-            boost::property_tree::read_json(text, patch);
+            Korvel::Common::NestingLimit::ReadJson(text, patch);
             description = patch.get<std::string>("patch_external_id", "");
         } catch (const boost::property_tree::json_parser_error& error) {
             KLOG_ERR(boost::format("Error parsing description: %1%") % error.what());

@@ -1,4 +1,5 @@
 #include "Modules/DELVAR/Entities/StateInfo.h"
+#include "Base/Common/Platform/NestingLimit.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -21,9 +22,8 @@ const boost::property_tree::ptree* List(const boost::property_tree::ptree& tree,
 }  // namespace
 
 StateInfo::StateInfo(const std::string& text) {
-    std::istringstream input(text);
     boost::property_tree::ptree tree;
-    boost::property_tree::read_json(input, tree);
+    Korvel::Common::NestingLimit::ReadJson(text, tree);
     if (const auto* list = List(tree, "cancelations"))
         for (const auto& [key, child] : *list) cancelations.emplace_back(child);
     if (const auto* list = List(tree, "executions"))

@@ -6,6 +6,10 @@
 
 namespace Korvel::Helvio {
 
-void LogStateEntry(const char* state) { KLOG_DET(boost::format("! %1%") % state); }
+void LogStateEntry() { KLOG_DET("!"); }
+
+void LogStateFailure(const char* state, const char* what) {
+    KLOG_ERR(boost::format("Remote-control session: %1% failed: %2%") % state % what);
+}
 
 }  // namespace Korvel::Helvio

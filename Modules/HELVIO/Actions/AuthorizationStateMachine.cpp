@@ -8,6 +8,9 @@
 #include <boost/msm/front/functor_row.hpp>
 #include <boost/msm/front/state_machine_def.hpp>
 
+#include <exception>
+#include <utility>
+
 namespace Korvel::Helvio {
 
 namespace msm = boost::msm;
@@ -49,59 +52,72 @@ struct AuthorizationDenied {
     }
 };
 
+// Runs a state's callback: one that throws (a full or locked queue, an action system that is gone)
+// must not leave the machine, which goes on to its next state, so that the session still reports
+// its result where it can and always reaches Exit.
+template <class Callback, class... Arguments>
+void RunCallback(const char* state, const Callback& callback, Arguments&&... arguments) {
+    if (!callback) return;
+    try {
+        callback(std::forward<Arguments>(arguments)...);
+    } catch (const std::exception& error) {
+        LogStateFailure(state, error.what());
+    } catch (...) {
+        LogStateFailure(state, "unknown exception");
+    }
+}
+
 // The front end: the three callbacks and the recorded answer.
 struct AuthorizationStateMachine_ : public msm::front::state_machine_def<AuthorizationStateMachine_> {
     AuthorizationStateMachine::ResponseCallback responseCallback;
     AuthorizationStateMachine::Callback startCallback;
     AuthorizationStateMachine::Callback finishCallback;
     std::int32_t recorded = -1;
+    // Set when an exception left a transition (the machine is then ended by its wrapper).
+    bool failed = false;
 
     struct Start : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm&) {
-            LogStateEntry("Start");
+            LogStateEntry();
         }
     };
     struct ProcAuth : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm&) {
-            LogStateEntry("ProcAuth");
+            LogStateEntry();
         }
     };
     struct WaitForUserResponse : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm&) {
-            LogStateEntry("WaitForUserResponse");
+            LogStateEntry();
         }
     };
     struct StartRemoteControlServer : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm& fsm) {
-            LogStateEntry("StartRemoteControlServer");
-            if (fsm.startCallback) fsm.startCallback();
+            RunCallback("StartRemoteControlServer", fsm.startCallback);
         }
     };
     struct NotifyAccept : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm& fsm) {
-            LogStateEntry("NotifyAccept");
             fsm.recorded = Korvel::Common::RESPONSE_ACCEPTED;
-            if (fsm.responseCallback) fsm.responseCallback(Korvel::Common::RESPONSE_ACCEPTED);
+            RunCallback("NotifyAccept", fsm.responseCallback, Korvel::Common::RESPONSE_ACCEPTED);
         }
     };
     struct NotifyDeny : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm& fsm) {
-            LogStateEntry("NotifyDeny");
             fsm.recorded = Korvel::Common::RESPONSE_DENIED;
-            if (fsm.responseCallback) fsm.responseCallback(Korvel::Common::RESPONSE_DENIED);
+            RunCallback("NotifyDeny", fsm.responseCallback, Korvel::Common::RESPONSE_DENIED);
         }
     };
     struct Exit : public msm::front::state<> {
         template <class Event, class Fsm>
         void on_entry(const Event&, Fsm& fsm) {
-            LogStateEntry("Exit");
-            if (fsm.finishCallback) fsm.finishCallback();
+            RunCallback("Exit", fsm.finishCallback);
         }
     };
 
@@ -123,6 +139,14 @@ struct AuthorizationStateMachine_ : public msm::front::state_machine_def<Authori
     // An event the current state has no transition for is ignored.
     template <class Fsm, class Event>
     void no_transition(const Event&, Fsm&, int) {}
+
+    // An exception that left a transition all the same: the library's default asserts (and, without
+    // assertions, leaves the machine marked as processing). The wrapper ends the session.
+    template <class Fsm, class Event>
+    void exception_caught(const Event&, Fsm& fsm, std::exception& error) {
+        LogStateFailure("the state machine", error.what());
+        fsm.failed = true;
+    }
 };
 
 using Backend = msm::back::state_machine<AuthorizationStateMachine_>;
@@ -132,6 +156,23 @@ using Backend = msm::back::state_machine<AuthorizationStateMachine_>;
 struct AuthorizationStateMachine::Machine {
     Backend backend;
     bool started = false;
+    // Ended by a failure: the machine counts as in Exit and takes no further event.
+    bool ended = false;
+
+    // After a failed transition the machine is not used again: the session ends as Exit ends it.
+    void EndIfFailed() {
+        if (!backend.failed || ended) return;
+        ended = true;
+        const bool atExit = backend.current_state()[0] ==
+                            msm::back::get_state_id<Backend::stt, AuthorizationStateMachine_::Exit>::value;
+        started = false;
+        try {
+            backend.stop();
+        } catch (const std::exception& error) {
+            LogStateFailure("the state machine", error.what());
+        }
+        if (!atExit) RunCallback("Exit", backend.finishCallback);
+    }
 };
 
 AuthorizationStateMachine::AuthorizationStateMachine(SessionData session, ResponseCallback response, Callback start,
@@ -148,6 +189,7 @@ void AuthorizationStateMachine::Start() {
     if (_machine->started) return;
     _machine->started = true;
     _machine->backend.start();
+    _machine->EndIfFailed();
 }
 
 void AuthorizationStateMachine::Stop() {
@@ -157,14 +199,19 @@ void AuthorizationStateMachine::Stop() {
 }
 
 void AuthorizationStateMachine::ProcessAuthorization(bool requiresAuthorization) {
-    if (_machine->started) _machine->backend.process_event(OnProccessAuthorization{requiresAuthorization});
+    if (!_machine->started) return;
+    _machine->backend.process_event(OnProccessAuthorization{requiresAuthorization});
+    _machine->EndIfFailed();
 }
 
 void AuthorizationStateMachine::UserResponse(std::int32_t response) {
-    if (_machine->started) _machine->backend.process_event(OnUserResponse{response});
+    if (!_machine->started) return;
+    _machine->backend.process_event(OnUserResponse{response});
+    _machine->EndIfFailed();
 }
 
 AuthorizationStateMachine::State AuthorizationStateMachine::CurrentState() const {
+    if (_machine->ended) return State::Exit;
     const int id = _machine->backend.current_state()[0];
     using Front = AuthorizationStateMachine_;
     if (id == msm::back::get_state_id<Backend::stt, Front::ProcAuth>::value) return State::ProcAuth;

@@ -2,13 +2,12 @@
 
 #include "Base/Common/Entities/DownloadFileType.h"
 #include "Base/Common/Entities/FileVersionInformationRequest.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/Logger.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
 
 #include <boost/format.hpp>
-#include <boost/property_tree/json_parser.hpp>
-
-#include <sstream>
+#include <boost/property_tree/ptree.hpp>
 
 namespace Korvel::Helvio {
 
@@ -33,9 +32,8 @@ bool Gateways::Update() const {
         return false;
     }
     if (text->empty()) return true;
-    std::istringstream input(*text);
     boost::property_tree::ptree tree;
-    boost::property_tree::read_json(input, tree);
+    Korvel::Common::NestingLimit::ReadJson(*text, tree);
     Korvel::Common::GatewayInfo gateway;
     gateway = tree;
     if (gateway.address.empty() || gateway.port == 0) {

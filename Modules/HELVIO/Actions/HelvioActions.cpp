@@ -64,11 +64,19 @@ bool HelvioActions::HasServerHandler() {
     return _serverHandler != nullptr;
 }
 
-void HelvioActions::ScheduleOneShotAction(unsigned int code, std::chrono::seconds delay,
+bool HelvioActions::ScheduleOneShotAction(unsigned int code, std::chrono::seconds delay,
                                           const ActionParameters& parameters) {
-    const auto action = _actionMapper(code, parameters);
-    const auto actionSystem = std::shared_ptr<Korvel::Common::IActionSystem>(_actionSystem);
-    (void)actionSystem->AddScheduledAction(Korvel::Common::Schedule(action, Now() + delay, 0, 0));
+    std::uint32_t id = 0;
+    try {
+        const auto action = _actionMapper(code, parameters);
+        if (const auto actionSystem = _actionSystem.lock())
+            id = actionSystem->AddScheduledAction(Korvel::Common::Schedule(action, Now() + delay, 0, 0));
+    } catch (const std::exception& error) {
+        KLOG_ERR(boost::format("Scheduling action %1% failed: %2%") % code % error.what());
+    }
+    // Id 0: the schedule was not stored (a database failure, or stored schedules not loaded yet).
+    if (id == 0) KLOG_ERR(boost::format("The one-shot schedule of action %1% was not stored") % code);
+    return id != 0;
 }
 
 std::string HelvioActions::AgentGuid() const {
@@ -86,9 +94,10 @@ ActionResponse HelvioActions::OnStopRcServer(ActionParameters& /*parameters*/) {
 }
 
 void HelvioActions::PrepareServer() {
-    // The old handler's destruction closes its password and restarts the server once more.
-    _serverHandler.reset();
-    _serverHandler = std::make_unique<ServerHandler>();
+    // The new handler activates the server and sets a fresh password first; the old one's
+    // destruction then restarts the server once more, so the restart follows the password change.
+    auto fresh = std::make_unique<ServerHandler>();
+    _serverHandler = std::move(fresh);
     KLOG_INF("HELVIO Service application ready to take control");
     (void)HelvioDataSourceV2::DeleteDataValue(HTTP_PORT_NAME);
     RunOneShotAction(CONFIGURATION_CLIENT_ACTION, CONFIGURATION_CLIENT_DELAY, nullptr);

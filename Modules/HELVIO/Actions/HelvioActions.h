@@ -121,10 +121,14 @@ private:
     std::string CreateMessageRequestFromFsmResult();
     void UpdateTrayIconStatus(bool show);
     void SendOutgoingConnectionAction();
-    /// Stops a machine that reached Exit (after its event was processed).
+    /// Stops a machine that reached Exit (after its event was processed), and discards the session
+    /// at once when its end could not be scheduled.
     void StopFinishedMachine();
-    /// Stores a one-shot schedule of the code at now + delay with these parameters.
-    void ScheduleOneShotAction(unsigned int code, std::chrono::seconds delay,
+    /// The consent wait ends unanswered: the session reports response 2.
+    void TimeOutSession();
+    /// Stores a one-shot schedule of the code at now + delay with these parameters; false (logged)
+    /// when it was not stored or the action system is gone.
+    bool ScheduleOneShotAction(unsigned int code, std::chrono::seconds delay,
                                const Korvel::Common::ActionParameters& parameters = {});
     void PrepareServer();
     void ScheduleKontrelMessagingRetry(Korvel::Common::ActionParameters& parameters);
@@ -148,6 +152,8 @@ private:
     std::mutex _configurationMutex;
     /// The IPC sessions the current session's consent request went to.
     std::set<std::uint64_t> _askedSessions;
+    /// The session's end (30055) could not be scheduled: the session is discarded once its event ends.
+    bool _discardSession = false;
 };
 
 }  // namespace Korvel::Helvio

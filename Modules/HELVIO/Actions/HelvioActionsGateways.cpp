@@ -1,6 +1,5 @@
 // The gateway refresh and the loopback configuration client of HelvioActions.
 #include "Base/Common/Configurations/HelvioConfigurationClient.h"
-#include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Util/Logger.h"
 #include "Modules/HELVIO/Actions/Gateways.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
@@ -30,7 +29,7 @@ void HelvioActions::RetryGateways(const char* retryText) {
 
 ActionResponse HelvioActions::OnGetGateways(ActionParameters& /*parameters*/) {
     KLOG_ENTER();
-    if (const auto kontrel = Korvel::Common::V2::DataBase::GetKontrelInfo(); kontrel && kontrel->enabled) {
+    if (const auto kontrel = HelvioDataSourceV2::GetKontrelDataValue(); kontrel && kontrel->enabled) {
         KLOG_WRN("It is not possible get the list of gateways because KONTREL is enabled");
         return ActionResponse();
     }

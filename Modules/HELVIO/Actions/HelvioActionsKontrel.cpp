@@ -1,6 +1,7 @@
 // The workstation agent's settings request and reload of HelvioActions.
 #include "Base/Common/DataAccess/DataBaseV2.h"
 #include "Base/Common/Entities/ProcessMessageResponse.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/Logger.h"
 #include "Modules/HELVIO/Actions/HelvioActions.h"
 #include "Modules/HELVIO/DataAccess/HelvioDataSourceV2.h"
@@ -51,8 +52,7 @@ ActionResponse HelvioActions::GetProcessMessageInfo(ActionParameters& parameters
         return ActionResponse();
     boost::property_tree::ptree tree;
     try {
-        std::istringstream input(response.message.utf8_string());
-        boost::property_tree::read_json(input, tree);
+        Korvel::Common::NestingLimit::ReadJson(response.message.utf8_string(), tree);
     } catch (const boost::property_tree::json_parser_error&) {
         tree.clear();
     }

@@ -17,6 +17,7 @@
 #include <boost/format.hpp>
 #include <boost/serialization/string.hpp>
 
+#include <limits>
 #include <sstream>
 
 namespace Korvel::Helvio {
@@ -34,6 +35,13 @@ bool HasAll(const ActionParameters& parameters, std::initializer_list<const char
     return true;
 }
 
+// The request id is a 32-bit unsigned number: a larger one is refused as a text is, never cut.
+std::optional<std::uint32_t> RequestId(const ActionParameters& parameters) {
+    const auto number = ParameterNumber(parameters, Korvel::Common::COMMON_PARAMETER_REQUEST_ID);
+    if (!number || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
+}
+
 }  // namespace
 
 ActionResponse HelvioActions::OnNewRemoteControlRequest(ActionParameters& parameters) {
@@ -44,9 +52,7 @@ ActionResponse HelvioActions::OnNewRemoteControlRequest(ActionParameters& parame
         SendStatusForProgrammedTask(parameters, TaskResponseInfo::FAILED, "Another session is running");
         return ActionResponse();
     }
-    if (!HasAll(parameters, {SESSION_TOKEN_PARAMETER, USERNAME_PARAMETER}) ||
-        !parameters.Exist(Korvel::Common::COMMON_PARAMETER_REQUEST_ID) ||
-        !ParameterNumber(parameters, Korvel::Common::COMMON_PARAMETER_REQUEST_ID)) {
+    if (!HasAll(parameters, {SESSION_TOKEN_PARAMETER, USERNAME_PARAMETER}) || !RequestId(parameters)) {
         KLOG_ERR("Incomplete parameters... cannot perform the requested action");
         return ActionResponse();
     }
@@ -98,8 +104,7 @@ void HelvioActions::CreateSessionData(ActionParameters& parameters, SessionData&
     session.sessionToken = ParameterText(parameters, SESSION_TOKEN_PARAMETER).value_or("");
     session.userName = ParameterText(parameters, USERNAME_PARAMETER).value_or("");
     session.password = ServerHandler::GeneratePassword(session.sessionToken);
-    session.requestId = static_cast<std::uint32_t>(
-        ParameterNumber(parameters, Korvel::Common::COMMON_PARAMETER_REQUEST_ID).value_or(0));
+    session.requestId = RequestId(parameters).value_or(0);
     if (!_serverHandler) PrepareServer();
     session.port = _serverHandler->Port();
     KLOG_INF(boost::format("sessionData = %1%") % session.LogText());
@@ -120,7 +125,11 @@ void HelvioActions::ProcessSessionRequiresAuthorization(ActionParameters& parame
         // The time-out names its session, so a late one cannot cut a later session short.
         ActionParameters timeout;
         timeout.Set<std::uint32_t>(Korvel::Common::COMMON_PARAMETER_REQUEST_ID, _fsm->Session().requestId);
-        ScheduleOneShotAction(AUTHORIZATION_TIMEOUT_ACTION, AUTHORIZATION_TIMEOUT, timeout);
+        if (!ScheduleOneShotAction(AUTHORIZATION_TIMEOUT_ACTION, AUTHORIZATION_TIMEOUT, timeout)) {
+            // Without its time-out the wait would never end and every later request would be refused.
+            KLOG_ERR("The authorization time-out could not be scheduled; the session ends as timed out");
+            TimeOutSession();
+        }
         return;
     }
     KLOG_ERR("Unable to send IPC Message");
@@ -198,10 +207,14 @@ ActionResponse HelvioActions::OnTimeOutAuthorization(ActionParameters& parameter
     }
     if (_fsm->CurrentState() != AuthorizationStateMachine::State::WaitForUserResponse) return ActionResponse();
     KLOG_INF("HELVIO authorization time-out triggered");
+    TimeOutSession();
+    return ActionResponse();
+}
+
+void HelvioActions::TimeOutSession() {
     _fsm->Session().response = Korvel::Common::RESPONSE_TIMED_OUT;
     _fsm->UserResponse(Korvel::Common::RESPONSE_TIMED_OUT);
     StopFinishedMachine();
-    return ActionResponse();
 }
 
 ActionResponse HelvioActions::OnFinishRemoteControlRequest(ActionParameters& /*parameters*/) {
@@ -209,11 +222,18 @@ ActionResponse HelvioActions::OnFinishRemoteControlRequest(ActionParameters& /*p
     std::lock_guard lock(_sessionMutex);
     _fsm.reset();
     _askedSessions.clear();
+    _discardSession = false;
     return ActionResponse();
 }
 
 void HelvioActions::StopFinishedMachine() {
     if (_fsm && _fsm->CurrentState() == AuthorizationStateMachine::State::Exit) _fsm->Stop();
+    if (!_discardSession) return;
+    // Nothing would end this session later: it ends now, outside the machine's own processing.
+    _discardSession = false;
+    _fsm.reset();
+    _askedSessions.clear();
+    KLOG_ERR("The session's end could not be scheduled; the session was discarded at once");
 }
 
 void HelvioActions::OnAuthorizationFsmStartRemoteControlCallback() {
@@ -224,13 +244,21 @@ void HelvioActions::OnAuthorizationFsmResponseCallback(const Korvel::Common::Res
     KLOG_DBG(boost::format("Received response: %1%") % static_cast<int>(value));
     if (const auto communication = _communicationSystem.lock()) {
         auto request = CreateRequestFromFsmResult();
-        communication->SendAsyncProcessMessage(request);
+        try {
+            communication->SendAsyncProcessMessage(request);
+        } catch (const std::exception& error) {
+            // The result cannot be queued (a full, read-only, locked or damaged queue); the session
+            // still updates the icon and ends.
+            KLOG_ERR(boost::format("The session's result could not be queued: %1%") % error.what());
+        }
     }
     UpdateTrayIconStatus(value == Korvel::Common::RESPONSE_ACCEPTED);
     if (value == Korvel::Common::RESPONSE_ACCEPTED) SendOutgoingConnectionAction();
 }
 
-void HelvioActions::OnAuthorizationFsmFinishCallback() { ScheduleOneShotAction(FINISH_SESSION_ACTION, FINISH_DELAY); }
+void HelvioActions::OnAuthorizationFsmFinishCallback() {
+    if (!ScheduleOneShotAction(FINISH_SESSION_ACTION, FINISH_DELAY)) _discardSession = true;
+}
 
 Korvel::Common::ProcessMessageRequest HelvioActions::CreateRequestFromFsmResult() {
     Korvel::Common::ProcessMessageRequest request;

@@ -5,8 +5,9 @@
 #include "Base/Common/Entities/DownloadFileResponseInfo.h"
 #include "Base/Common/IO/HttpContentDownloader.h"
 #include "Base/Common/Platform/FileOperations.h"
-#include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Security/Sha256.h"
+#include "Base/Common/Security/TrustedCodeLocation.h"
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Paths.h"
@@ -14,7 +15,7 @@
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
 
-#include <sstream>
+#include <vector>
 
 namespace Korvel::Helvio {
 
@@ -23,30 +24,29 @@ using Korvel::Common::DownloadFileType;
 
 namespace {
 
-// The folder and every folder made below the temp folder: owner-only, then checked.
+// The folder made owner-only, then every folder the agent owns between its temp folder and the
+// installer ("Downloads", "AgentKontrel", the version's): none may be a link, nor changeable by
+// anyone but the service's user, since root installs what they hold.
 bool PrepareFolder(const fs::path& folder) {
     std::error_code error;
     if (!Korvel::Common::Platform::CreateOwnerOnlyFolders(folder, error)) {
         KLOG_ERR(boost::format("KONTREL installer verification failed: %1%") % ("cannot make " + folder.string()));
         return false;
     }
-    if (!IsTrustedFolder(folder)) {
-        KLOG_ERR(boost::format("KONTREL installer verification failed: %1%") % ("untrusted folder " + folder.string()));
-        return false;
+    const fs::path root = DownloadAgent::DownloadFolder();
+    std::vector<fs::path> chain{root.parent_path(), root};
+    if (folder != root) chain.push_back(folder);
+    for (const auto& checked : chain) {
+        if (!Korvel::Common::IsTrustedCodeLocation(checked, true)) {
+            KLOG_ERR(boost::format("KONTREL installer verification failed: %1%") %
+                     ("untrusted folder " + checked.string()));
+            return false;
+        }
     }
     return true;
 }
 
 }  // namespace
-
-bool IsTrustedFolder(const fs::path& folder) {
-    std::error_code error;
-    const auto status = fs::symlink_status(folder, error);
-    if (error || !fs::is_directory(status)) return false;
-    if ((status.permissions() & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none) return false;
-    const auto owner = Korvel::Common::Platform::FileOwnerId(folder, error);
-    return owner && (*owner == 0 || *owner == Korvel::Common::Platform::UserDirectory().EffectiveUserId());
-}
 
 fs::path DownloadAgent::DownloadFolder() {
     return Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Downloads" / "AgentKontrel";
@@ -72,9 +72,8 @@ std::optional<KontrelInstallerVersionInfo> DownloadAgent::GetKontrelInstallerVer
         return std::nullopt;
     }
     try {
-        std::istringstream input(answer->content);
         boost::property_tree::ptree tree;
-        boost::property_tree::read_json(input, tree);
+        Korvel::Common::NestingLimit::ReadJson(answer->content, tree);
         KontrelInstallerVersionInfo info;
         info = tree;
         return info;

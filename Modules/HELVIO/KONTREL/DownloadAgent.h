@@ -33,8 +33,4 @@ public:
     static std::filesystem::path DownloadFolder();
 };
 
-/// Whether a folder may hold code that root runs: a folder (not a link), owned by root or this
-/// process's user, writable by nobody else.
-bool IsTrustedFolder(const std::filesystem::path& folder);
-
 }  // namespace Korvel::Helvio

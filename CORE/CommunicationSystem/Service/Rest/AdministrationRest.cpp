@@ -1,6 +1,7 @@
 #include "CORE/CommunicationSystem/Service/Rest/AdministrationRest.h"
 
 #include "Base/Common/Entities/TaskResponseInfo.h"
+#include "Base/Common/Platform/NestingLimit.h"
 #include "Base/Common/Util/Logger.h"
 
 #include <boost/format.hpp>
@@ -107,10 +108,7 @@ Common::IO::HTTP::HttpResponse AdministrationRest::Post(const Common::IO::HTTP::
     // A body that is not JSON leaves the handler: the server answers it as any failing handler.
     boost::property_tree::ptree tree;
     const bool readable = Administration::IsNestingAllowed(request.body());
-    if (readable) {
-        std::istringstream body(request.body());
-        boost::property_tree::read_json(body, tree);
-    }
+    if (readable) Common::NestingLimit::ReadJson(request.body(), tree);
     bool badRequest = false;
     std::unique_ptr<Common::TaskRequest> task;
     try {
