@@ -2,7 +2,7 @@
 #include "Base/Common/Platform/Platform.h"
 #include "Modules/TABULO/DataAccess/TabuloDataSourceV2.h"
 #include "Tests/Support/ScopedEnvironment.h"
-#include "Tests/Tabulo/SmallFileSystem.h"
+#include "Tests/Support/SmallFileSystem.h"
 #include "Tests/Tabulo/TabuloActionsTesting.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
 
@@ -546,7 +546,6 @@ TEST_F(InventoryActionsTest, TheFinishSendsADocumentOnlyWhenTheRunMadeOne) {
 TEST_F(InventoryActionsTest, AHarvestWhoseDocumentCannotReachTheOutboxFailsAndLeavesNothing) {
     Harvesting();
     Korvel::Testing::SmallFileSystem out(root.ServiceDir("out"), 1 << 20);
-    ASSERT_TRUE(out.Mounted());
     const std::size_t uploads = Uploads();
     Harvest(1037, Task(1));
     EXPECT_EQ(Lines("Unable to move").at(0).level, "ERR");

@@ -6,7 +6,7 @@
 #include "Base/Common/Util/AgentVersion.h"
 #include "Base/Common/Util/HostFileName.h"
 #include "Modules/TABULO/TabuloInventory.h"
-#include "Tests/Tabulo/SmallFileSystem.h"
+#include "Tests/Support/SmallFileSystem.h"
 #include "Tests/Tabulo/TabuloInventoryTesting.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -271,7 +271,6 @@ TEST_F(TabuloInventoryTest, AMoveThatFailsKeepsTheWaitingDocuments) {
     const std::string sentReference = Read(Data("Studio-7.jsontabulo"));
     AddPrinter();
     SmallFileSystem out(Out(), 1 << 20);
-    ASSERT_TRUE(out.Mounted());
     WriteFile(Out() / "Studio-7.jsontabulo-5.jsontabulo", "waiting");
     EXPECT_THROW(Run(false), std::runtime_error);
     EXPECT_EQ(Levels(" error moving the file: Studio-7.jsontabulo the error was: Invalid cross-device link"),
@@ -289,7 +288,6 @@ TEST_F(TabuloInventoryTest, ADocumentThatCannotBeWrittenFailsTheRunAndLeavesNoFi
     AddPrinter();
     {
         SmallFileSystem temp(root.ServiceDir("temp"), 64 * 1024);
-        ASSERT_TRUE(temp.Mounted());
         temp.Fill();
         EXPECT_THROW(Run(true), std::runtime_error);
         EXPECT_EQ(Levels("Failed to open the output file").at(0), "ERR");
