@@ -6,6 +6,7 @@
 #include "CORE/Business/ConfigurationEncryptor.h"
 #include "CORE/Business/ConfigurationManager.h"
 #include "CORE/CommunicationSystem/Client/ClientManager.h"
+#include "CORE/CommunicationSystem/CommunicationSystem.h"
 #include "CORE/DataAccess/DataBase.h"
 #include "Tests/Support/DataBaseTestSupport.h"
 #include "Tests/Support/FakeIdentificationSystem.h"
@@ -88,6 +89,18 @@ protected:
         return settings;
     }
 
+    /// The real communication facade of the service over this database and identity, with a new stand-in
+    /// node of these routes as its only node (`facadeNode`) and its file provider started.
+    std::shared_ptr<CORE::CommunicationSystem> FileProviderFacade(const Json& routes) {
+        auto& node = Node(routes);
+        facadeNode = &node;
+        WriteAgentConfig({NodeUrl(node)});
+        auto facade = std::make_shared<CORE::CommunicationSystem>(database, Korvel::Common::SERVICE_MODE, identity);
+        facade->Set(Settings({NodeUrl(node)}));
+        facade->StartFileProvider();
+        return facade;
+    }
+
     /// The manager, with the node list set (and "agent.config" written) when given.
     CORE::ClientManager& Manager(const std::optional<std::vector<std::string>>& urls = std::nullopt) {
         if (urls) {
@@ -138,6 +151,8 @@ protected:
     std::vector<std::unique_ptr<ManagementServer>> nodes;
     int nodeCount = 0;
     std::unique_ptr<CORE::ClientManager> manager;
+    /// The node of the last FileProviderFacade.
+    ManagementServer* facadeNode = nullptr;
 };
 
 }  // namespace Korvel::Testing

@@ -23,16 +23,6 @@ protected:
     // away from under the lines the test looks for.
     PackageDownloadTest() { Korvel::Testing::LogAtLevel(4); }
 
-    std::shared_ptr<Korvel::CORE::CommunicationSystem> Facade(const Json& routes) {
-        auto& node = Node(routes);
-        server = &node;
-        WriteAgentConfig({NodeUrl(node)});
-        auto facade =
-            std::make_shared<Korvel::CORE::CommunicationSystem>(database, Korvel::Common::SERVICE_MODE, identity);
-        facade->Set(Settings({NodeUrl(node)}));
-        facade->StartFileProvider();
-        return facade;
-    }
     static Json Head(const std::string& digestPiece) {
         return {{"headers",
                  {{"Content-Disposition", "attachment; filename=\"p.sh\"; size=" + std::to_string(std::strlen(SCRIPT)) +
@@ -54,12 +44,11 @@ protected:
     }
     std::size_t Count(const std::string& method) const {
         std::size_t count = 0;
-        for (const auto& request : RequestsTo(*server, "/CommunicationNodeV2/Package/57"))
+        for (const auto& request : RequestsTo(*facadeNode, "/CommunicationNodeV2/Package/57"))
             if (request.at("method") == method) ++count;
         return count;
     }
 
-    Korvel::Testing::ManagementServer* server = nullptr;
     ExecutionInfo execution = [] {
         ExecutionInfo made;
         made.id = 31;
@@ -73,8 +62,8 @@ protected:
 TEST_F(PackageDownloadTest, TheServersDigestTravelsWithTheDownloadAndTheCopyIsKept) {
     const std::string digest = Korvel::Common::Sha256OfText(SCRIPT);
     root.hostFacts->freeSpace[root.Root()] = 1ULL << 30;
-    auto facade = Facade(Json{{"HEAD /CommunicationNodeV2/Package/57", Head("; sha256=" + digest)},
-                              {"GET /CommunicationNodeV2/Package/57", Body(SCRIPT)}});
+    auto facade = FileProviderFacade(Json{{"HEAD /CommunicationNodeV2/Package/57", Head("; sha256=" + digest)},
+                                          {"GET /CommunicationNodeV2/Package/57", Body(SCRIPT)}});
     auto package = Make(facade);
     ASSERT_EQ(package->Download(execution), PackageInfo::COPIED);
     EXPECT_EQ(ReadFile(Project::GetExecutionDirectory(31) / "p.sh"), SCRIPT);
@@ -90,8 +79,9 @@ TEST_F(PackageDownloadTest, TheServersDigestTravelsWithTheDownloadAndTheCopyIsKe
 
 TEST_F(PackageDownloadTest, AFileThatDoesNotMatchTheServersDigestIsDeletedAndCounted) {
     root.hostFacts->freeSpace[root.Root()] = 1ULL << 30;
-    auto facade = Facade(Json{{"HEAD /CommunicationNodeV2/Package/57", Head("; sha256=" + std::string(64, 'a'))},
-                              {"GET /CommunicationNodeV2/Package/57", Body(SCRIPT)}});
+    auto facade =
+        FileProviderFacade(Json{{"HEAD /CommunicationNodeV2/Package/57", Head("; sha256=" + std::string(64, 'a'))},
+                                {"GET /CommunicationNodeV2/Package/57", Body(SCRIPT)}});
     auto package = Make(facade);
     // On a loaded machine an attempt may also end in a transfer error; a few attempts reach the check.
     int attempts = 0;

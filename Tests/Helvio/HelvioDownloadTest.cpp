@@ -30,18 +30,6 @@ protected:
     }
     ~HelvioDownloadTest() override { Platform::ReplaceRemoteSupport(previous); }
 
-    std::shared_ptr<Korvel::CORE::CommunicationSystem> Facade(const Json& routes) {
-        auto& node = Node(routes);
-        server = &node;
-        WriteAgentConfig({NodeUrl(node)});
-        auto facade =
-            std::make_shared<Korvel::CORE::CommunicationSystem>(database, Korvel::Common::SERVICE_MODE, identity);
-        facade->Set(Settings({NodeUrl(node)}));
-        facade->StartFileProvider();
-        return facade;
-    }
-
-    Korvel::Testing::ManagementServer* server = nullptr;
     std::shared_ptr<Korvel::Testing::RecordingAgentTools> tools =
         std::make_shared<Korvel::Testing::RecordingAgentTools>(root.Root());
     Platform::RemoteSupportServices previous;
@@ -53,11 +41,11 @@ TEST_F(HelvioDownloadTest, BytesOtherThanThePublishedDigestAreDeletedByTheDownlo
                           {"fileName", "Kontrel.pkg"},
                           {"modificationDate", "2020-01-01T00:00:00Z"},
                           {"sha256", Korvel::Common::Sha256OfText(PUBLISHED)}};
-    auto facade =
-        Facade(Json{{"GET /kontrel/version", {{"text", version.dump()}}},
-                    {"GET /kontrel",
-                     {{"text", SERVED}, {"headers", {{"Content-Disposition", "attachment; filename=\"k.pkg\""}}}}}});
-    ASSERT_TRUE(Korvel::Helvio::HelvioDataSourceV2::SetKontrelDataValue(server->Url("/kontrel"), true));
+    auto facade = FileProviderFacade(
+        Json{{"GET /kontrel/version", {{"text", version.dump()}}},
+             {"GET /kontrel",
+              {{"text", SERVED}, {"headers", {{"Content-Disposition", "attachment; filename=\"k.pkg\""}}}}}});
+    ASSERT_TRUE(Korvel::Helvio::HelvioDataSourceV2::SetKontrelDataValue(facadeNode->Url("/kontrel"), true));
     Korvel::Common::CommunicationsInfo communications;
     // On a loaded machine an attempt may also end in a transfer error; a few attempts reach the check.
     for (int attempt = 0; attempt < 3 && LogCount("Downloaded file digest mismatch") == 0; ++attempt)
