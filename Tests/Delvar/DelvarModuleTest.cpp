@@ -179,6 +179,8 @@ TEST_F(DelvarModuleTest, WithTheRealActionSystemEachCodeKeepsOneScheduleAcrossIn
         std::make_shared<ModuleDependencies>(system, Profile(Section(Every(600, 1700000000))), factory.database,
                                              communication, std::weak_ptr<IModule>(), identification, SERVICE_MODE);
     auto module = std::make_unique<DelvarModule>(dependencies);
+    // The action system's workers call into the module (the fake sleeper's 15 s before the exchange
+    // make the clean-ups due at once): it stops, as the core stops it, before the module goes.
     std::shared_ptr<void> stopper(nullptr, [&system](void*) { system->Stop(); });
     Run(*module, 32012);
     Run(*module, 32012);
@@ -186,8 +188,8 @@ TEST_F(DelvarModuleTest, WithTheRealActionSystemEachCodeKeepsOneScheduleAcrossIn
     ASSERT_TRUE(Eventually([&] {
         return Logged("Pending executions read from the store") == 2 && Logged("No comunication with node") >= 1;
     }));
-    module.reset();
     system->Stop();
+    module.reset();
     EXPECT_EQ(Sql("SELECT name FROM DATA WHERE name LIKE 'DELVAR_ACTIONCODE_%' ORDER BY name;"),
               "DELVAR_ACTIONCODE_8001\nDELVAR_ACTIONCODE_8509\nDELVAR_ACTIONCODE_8510\nDELVAR_ACTIONCODE_8513");
     EXPECT_EQ(Sql("SELECT action_code || ':' || count(*) FROM ACTION_SYSTEM_SCHEDULES GROUP BY action_code "

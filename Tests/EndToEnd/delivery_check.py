@@ -18,6 +18,9 @@
         all are)
     delivery_check.py message LOG EXECUTION STATUS
         the "errorMessage" of the execution's first 8001 message with that package status
+    delivery_check.py state PIECES NAME=VALUE...
+        Base64 of the compact JSON text of PIECES' "firstState", each "${NAME}" in it replaced by its
+        VALUE: a first 8000 answer's message made when the run starts
 """
 import base64
 import json
@@ -148,10 +151,23 @@ def non_strings(value, where=""):
         yield "%s=%r" % (where, value)
 
 
+def first_state(pieces_path, settings):
+    with open(pieces_path, "r", encoding="utf-8") as source:
+        state = json.dumps(json.load(source)["firstState"], separators=(",", ":"))
+    for setting in settings:
+        name, _, value = setting.partition("=")
+        state = state.replace("${%s}" % name, json.dumps(value)[1:-1])
+    if SETTING.search(state):
+        raise SystemExit("firstState names %s, which no NAME=VALUE gives" % SETTING.search(state).group(0))
+    return base64.b64encode(state.encode()).decode()
+
+
 def main(argv):
     verb = argv[1] if len(argv) > 1 else ""
     if verb == "scenario" and len(argv) == 5:
         merge(argv[2], argv[3], argv[4])
+    elif verb == "state" and len(argv) >= 3:
+        print(first_state(argv[2], argv[3:]))
     elif verb == "posts" and len(argv) == 4:
         for post in posts(argv[2], argv[3]):
             print(json.dumps(post))
