@@ -10,8 +10,8 @@
 #
 # Measured:
 #   idle, once every agent registered, subscribed over MQTT, ended its start sequence and emptied its
-#   queue and out folder and the stand-in then had a settling time (60 s) without any request (so the
-#   start-up's last request lies before the window), per agent-hour and per endpoint: requests, bytes
+#   queue and out folder (so the last request of every agent's start sequence lies before the window),
+#   per agent-hour and per endpoint: requests, bytes
 #   in and out (request and answer as the stand-in counts them, TLS records not counted), TLS
 #   connections opened; MQTT bytes ($SYS/broker/bytes/received and sent); resident memory and CPU of
 #   each agent;
@@ -186,9 +186,8 @@ start_stand_in() {
 fleet_run() {
   local count=$1 i ports=() run
   run=$work/n$count
-  # The phases' bounds: the start-up (600 s after the last start), the wait for the start-up's last
-  # request (600 s), the windows.
-  local total=$((stagger_s + 1200 + idle_s + outage_s + recovery_s))
+  # The phases' bounds: the start-up (600 s after the last start), the windows.
+  local total=$((stagger_s + 600 + idle_s + outage_s + recovery_s))
   echo
   echo "==== N = $count agents (stagger $stagger_s s, idle $idle_s s, outage $outage_s s ($outage), recovery $recovery_s s)"
   peers_init "$run/peers"
@@ -291,25 +290,15 @@ agent_stop 30
     fi
     sleep 2
   done
-  local ready
+  local ready last
   ready=$(now)
   echo "   start-up done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start"
-  # What the start sequence set going (the first inventory and its upload, the queue's flush) still
-  # reaches the stand-in after that: the start-up's last request is the last one before $settle s
-  # without any, and the idle window opens only then.
-  local last quiet_deadline
-  quiet_deadline=$((SECONDS + 600))
-  while :; do
-    last=$(last_request_time)
-    [ "$(awk -v l="$last" -v n="$(now)" -v s="$settle" 'BEGIN { print (n - l >= s) }')" = 1 ] && break
-    if [ $SECONDS -ge $quiet_deadline ]; then
-      fail "the stand-in had no $settle s without a request within 600 s of the start-up's end"
-      break
-    fi
-    sleep 1
-  done
-  echo "   the start-up's last request $(awk -v a="$started" -v b="$last" 'BEGIN { printf "%.0f", b - a }') s after" \
-       "the first start; $settle s without a request since"
+  # The window opens after the last request of every agent's start sequence: each agent is through
+  # it and has nothing queued, so all it sent is in. Idle agents keep polling, so the stand-in is never
+  # quiet for long with many agents, and waiting for silence would not end.
+  last=$(last_request_time)
+  echo "   the stand-in's last request $(awk -v a="$started" -v b="$last" 'BEGIN { printf "%.0f", b - a }') s after" \
+       "the first start; the idle window opens now"
   local guids distinct
   guids=$(for root in "${roots[@]}"; do guid_of "$root"; echo; done | sed '/^$/d')
   distinct=$(sort -u <<< "$guids" | wc -l)
