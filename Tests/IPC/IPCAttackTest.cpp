@@ -35,30 +35,12 @@ protected:
 
     /// `ipc_peer service` as root over the case's queue names, taking registrations of the peer.
     std::unique_ptr<PeerChild> StartService(const Korvel::CORE::IPCQueueNames& names) {
-        return std::make_unique<PeerChild>(std::vector<std::string>{(peerDir / "ipc_peer").string(),
-                                                                    "service",
-                                                                    "--log",
-                                                                    serviceLog.string(),
-                                                                    "--register",
-                                                                    names.registerQueue,
-                                                                    "--s2u",
-                                                                    names.serviceToUserPrefix,
-                                                                    "--u2s",
-                                                                    names.userToServicePrefix,
-                                                                    "--user-program",
-                                                                    (peerDir / "ipc_peer").string(),
-                                                                    "--io",
-                                                                    "1000",
-                                                                    "--ping",
-                                                                    "1000",
-                                                                    "--idle",
-                                                                    "5000",
-                                                                    "--error",
-                                                                    "3000",
-                                                                    "--pause",
-                                                                    "50",
-                                                                    "--create",
-                                                                    "200"},
+        std::vector<std::string> argv{(peerDir / "ipc_peer").string(), "service", "--log", serviceLog.string()};
+        const auto queues = QueueNameOptions(names);
+        argv.insert(argv.end(), queues.begin(), queues.end());
+        argv.insert(argv.end(), {"--user-program", (peerDir / "ipc_peer").string(), "--io", "1000", "--ping", "1000",
+                                 "--idle", "5000", "--error", "3000", "--pause", "50", "--create", "200"});
+        return std::make_unique<PeerChild>(argv,
                                            std::map<std::string, std::string>{{"KORVEL_ROOT", root.Root().string()}});
     }
     /// `ipc_attacker` as the attacking account against one queue.

@@ -85,17 +85,38 @@ TEST_F(IPCBaseTest, AnEmptyQueueGivesNoRecordAndNoMark) {
 }
 
 TEST_F(IPCBaseTest, AFullQueueRefusesTheSeventeenthRecordAtTheDeadline) {
-    const auto name = Name("T");
-    ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}));
-    // Without a reader the creating end has nobody to write to.
-    EXPECT_FALSE(bench.WriteQueue(name, IPCTransportMessage{}));
-    ASSERT_TRUE(other.OpenQueue(name));
-    for (int i = 0; i < 16; ++i) ASSERT_TRUE(bench.WriteQueue(name, IPCTransportMessage{})) << i;
-    EXPECT_FALSE(bench.WriteQueue(name, IPCTransportMessage{}));
-    EXPECT_EQ(LogCount(root, "queue is full 16"), 1u);
-    // One record taken makes room for one more.
-    EXPECT_TRUE(other.ReadTransportQueue(name, 2000ms).record);
-    EXPECT_TRUE(bench.WriteQueue(name, IPCTransportMessage{}));
+    const auto numbered = [](std::int32_t number) {
+        IPCTransportMessage record;
+        record.actionCode = number;
+        return record;
+    };
+    // Records wait for a reader that does not read and for one that has not opened the queue yet (a
+    // user process opens its session's queues a while after it registered) alike, in order.
+    for (const bool readerFirst : {true, false}) {
+        SCOPED_TRACE(readerFirst ? "reader open" : "no reader yet");
+        const auto name = Name(readerFirst ? "R" : "N");
+        ASSERT_TRUE(bench.CreateQueue(name, IPCTransportMessage{}));
+        if (readerFirst) {
+            ASSERT_TRUE(other.OpenQueue(name));
+        }
+        for (std::int32_t i = 0; i < 16; ++i) ASSERT_TRUE(bench.WriteQueue(name, numbered(i))) << i;
+        EXPECT_FALSE(bench.WriteQueue(name, numbered(99)));
+        if (!readerFirst) {
+            ASSERT_TRUE(other.OpenQueue(name));
+            bench.DeliverKept(name);
+        }
+        // One record taken makes room for one more.
+        auto read = other.ReadTransportQueue(name, 2000ms);
+        ASSERT_TRUE(read.record);
+        EXPECT_EQ(read.record->actionCode, 0);
+        EXPECT_TRUE(bench.WriteQueue(name, numbered(16)));
+        for (std::int32_t i = 1; i <= 16; ++i) {
+            read = other.ReadTransportQueue(name, 2000ms);
+            ASSERT_TRUE(read.record) << i;
+            EXPECT_EQ(read.record->actionCode, i);
+        }
+    }
+    EXPECT_EQ(LogCount(root, "queue is full 16"), 2u);
 }
 
 TEST_F(IPCBaseTest, NamesNeverCreatedOrOpenedTouchNoSystemQueue) {

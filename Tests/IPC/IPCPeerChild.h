@@ -96,6 +96,11 @@ inline void CopyPeerForAnotherAccount(const std::filesystem::path& root, const s
     fs::copy_file(library, folder / library.filename());
 }
 
+/// The options of `ipc_peer` that name the queues.
+inline std::vector<std::string> QueueNameOptions(const CORE::IPCQueueNames& names) {
+    return {"--register", names.registerQueue, "--s2u", names.serviceToUserPrefix, "--u2s", names.userToServicePrefix};
+}
+
 /// `ipc_peer user` from the copy in `folder`, in a session of its own (setsid), as `uid` (its
 /// group the same number), below the test root `root` (where the service's queues are), logging
 /// into `logDir` (which the account must be able to write), with short retry times.
@@ -103,31 +108,19 @@ inline std::unique_ptr<PeerChild> StartUserSidePeer(const std::filesystem::path&
                                                     const std::filesystem::path& folder,
                                                     const std::filesystem::path& logDir,
                                                     const CORE::IPCQueueNames& names) {
-    const std::vector<std::string> argv{"/usr/bin/setsid",
-                                        "/usr/bin/setpriv",
-                                        "--reuid=" + std::to_string(uid),
-                                        "--regid=" + std::to_string(uid),
-                                        "--clear-groups",
-                                        (folder / "ipc_peer").string(),
-                                        "user",
-                                        "--log",
-                                        (logDir / "peer.log").string(),
-                                        "--register",
-                                        names.registerQueue,
-                                        "--s2u",
-                                        names.serviceToUserPrefix,
-                                        "--u2s",
-                                        names.userToServicePrefix,
-                                        "--io",
-                                        "1000",
-                                        "--state",
-                                        "3000",
-                                        "--register-pause",
-                                        "300",
-                                        "--open-pause",
-                                        "200",
-                                        "--first-wait",
-                                        "500"};
+    std::vector<std::string> argv{"/usr/bin/setsid",
+                                  "/usr/bin/setpriv",
+                                  "--reuid=" + std::to_string(uid),
+                                  "--regid=" + std::to_string(uid),
+                                  "--clear-groups",
+                                  (folder / "ipc_peer").string(),
+                                  "user",
+                                  "--log",
+                                  (logDir / "peer.log").string()};
+    const auto queues = QueueNameOptions(names);
+    argv.insert(argv.end(), queues.begin(), queues.end());
+    argv.insert(argv.end(), {"--io", "1000", "--state", "3000", "--register-pause", "300", "--open-pause", "200",
+                             "--first-wait", "500"});
     return std::make_unique<PeerChild>(
         argv, std::map<std::string, std::string>{{"KORVEL_ROOT", root.string()}, {"HOME", logDir.string()}});
 }

@@ -69,6 +69,7 @@ public:
     ~QueueBench() override { StopMainReaderThread(); }
 
     using IPCBase::CreateQueue;
+    using IPCBase::DeliverKept;
     using IPCBase::ForgetQueue;
     using IPCBase::OpenQueue;
     using IPCBase::PostNewMessage;

@@ -43,7 +43,8 @@ enum class SendStatus {
     Sent,
     /// No room until the time-out.
     Full,
-    /// On the creating end: no reader connected until the time-out.
+    /// On the creating end: no reader connected, and the records kept for one fill the capacity
+    /// until the time-out.
     NoReader,
     Broken,
 };
@@ -57,13 +58,17 @@ public:
     /// Waits up to `timeout` for one record and copies it into `buffer` (whose size is the
     /// expected record size).
     virtual RecordReceipt Receive(std::span<std::byte> buffer, std::chrono::milliseconds timeout) = 0;
-    /// Sends one record, waiting up to `timeout` for room.
+    /// Sends one record, waiting up to `timeout` for room. On the creating end a record sent while
+    /// no reader is connected is kept, up to the capacity, for the next reader that connects.
     virtual SendStatus Send(std::span<const std::byte> record, std::chrono::milliseconds timeout) = 0;
+    /// On the creating end: hands the records kept for a reader to one that connected since, as far
+    /// as it has room, without waiting. Nothing on the opening end.
+    virtual void Deliver() = 0;
     /// The process at the other end: on an opened end the one that created the channel; empty on
     /// the creating end.
     virtual std::optional<RecordPeer> Peer() const = 0;
     /// Records sent on this end that the reader has not taken yet (on the creating end: towards
-    /// the newest reader).
+    /// the newest reader, and those kept for a reader).
     virtual std::size_t RecordsWaiting() const = 0;
 };
 

@@ -206,6 +206,10 @@ bool IPCBase::WriteQueue(const std::string& name, IPCRegisterMessage record) {
     return Write(name, &record, sizeof(record)) == IPCWriteResult::Written;
 }
 
+void IPCBase::DeliverKept(const std::string& name) {
+    if (const auto queue = Find(name)) queue->Deliver();
+}
+
 // Receives one record image of exactly the record's size; a record of another size is dropped
 // (the kernel tells its size, and nothing past the buffer is ever written) and marks the read.
 template <typename Record>

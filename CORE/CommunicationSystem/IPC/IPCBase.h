@@ -73,9 +73,13 @@ protected:
     void ForgetQueue(const std::string& name);
     bool TryDeleteQueue(const std::string& name);
     bool WriteQueue(const std::string& name, IPCTransportMessage record);
-    /// As WriteQueue; also tells a queue that nobody has opened to read (the record is not placed).
+    /// As WriteQueue; also tells a queue that nobody has opened to read while the records kept for
+    /// its reader fill it (the record is not placed).
     IPCWriteResult WriteQueueTo(const std::string& name, const IPCTransportMessage& record);
     bool WriteQueue(const std::string& name, IPCRegisterMessage record);
+    /// Hands the records that a created queue kept while nobody read it to the reader that opened
+    /// it since, without waiting.
+    void DeliverKept(const std::string& name);
     IPCReadResult<IPCTransportMessage> ReadTransportQueue(const std::string& name, std::chrono::milliseconds timeout);
     IPCReadResult<IPCRegisterMessage> ReadRegisterQueue(const std::string& name, std::chrono::milliseconds timeout);
     /// Whether the system still holds a queue of that name.

@@ -192,6 +192,8 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
     auto idleDeadline = CoreNow() + _times.idleLimit;
     auto errorDeadline = CoreNow() + _times.errorWindow;
     while (channel->continueRunning.load()) {
+        // What was sent before the session's process opened its queue reaches it once it has.
+        DeliverKept(output);
         auto read = ReadTransportQueue(input, _times.io);
         bool broken = read.error;
         if (channel->continueRunning.load() && CoreNow() > pingDeadline) {

@@ -200,14 +200,25 @@ public:
         const auto deadline = Steady::now() + timeout;
         while (true) {
             const auto connections = Accepted();
-            if (!connections.empty()) {
-                // The newest reader is the session's current process.
-                const auto& reader = connections.back();
-                const Put put = PutRecord(reader->socket.Get(), record);
-                if (put == Put::Sent) return SendStatus::Sent;
-                if (put == Put::Closed) {
-                    Drop(reader);
-                    continue;
+            {
+                std::lock_guard lock(_sendMutex);
+                if (connections.empty()) {
+                    // The session's process connects a while after it registered: what is sent
+                    // meanwhile waits for it, as in a queue, up to the capacity.
+                    if (_kept.size() < _capacity) {
+                        _kept.emplace_back(record.begin(), record.end());
+                        return SendStatus::Sent;
+                    }
+                } else {
+                    // The newest reader is the session's current process; what was kept goes first.
+                    const auto& reader = connections.back();
+                    Put put = HandOverKept(reader->socket.Get());
+                    if (put == Put::Sent) put = PutRecord(reader->socket.Get(), record);
+                    if (put == Put::Sent) return SendStatus::Sent;
+                    if (put == Put::Closed) {
+                        Drop(reader);
+                        continue;
+                    }
                 }
             }
             const int left = RemainingMilliseconds(deadline);
@@ -220,14 +231,37 @@ public:
         }
     }
 
+    void Deliver() override {
+        const auto connections = Accepted();
+        if (connections.empty()) return;
+        std::lock_guard lock(_sendMutex);
+        if (HandOverKept(connections.back()->socket.Get()) == Put::Closed) Drop(connections.back());
+    }
+
     std::optional<RecordPeer> Peer() const override { return std::nullopt; }
 
     std::size_t RecordsWaiting() const override {
+        std::size_t kept = 0;
+        {
+            std::lock_guard lock(_sendMutex);
+            kept = _kept.size();
+        }
         std::lock_guard lock(_mutex);
-        return _connections.empty() ? 0 : RecordsUnread(_connections.back()->socket.Get(), _recordSize);
+        return kept + (_connections.empty() ? 0 : RecordsUnread(_connections.back()->socket.Get(), _recordSize));
     }
 
 private:
+    /// Sends the kept records, oldest first, as far as the reader has room; Sent once none is left.
+    /// The send lock is held.
+    Put HandOverKept(int fd) {
+        while (!_kept.empty()) {
+            const Put put = PutRecord(fd, _kept.front());
+            if (put != Put::Sent) return put;
+            _kept.pop_front();
+        }
+        return Put::Sent;
+    }
+
     /// Accepts every waiting connection of the allowed writer; the connections now open.
     std::vector<std::shared_ptr<Connection>> Accepted() {
         std::lock_guard lock(_mutex);
@@ -258,6 +292,11 @@ private:
     mutable std::mutex _mutex;
     std::deque<std::shared_ptr<Connection>> _connections;
     std::atomic<std::size_t> _nextReader{0};
+    /// Held by one send (or hand-over) at a time, so that records reach the reader in the order
+    /// they were sent; taken before `_mutex`, never while holding it.
+    mutable std::mutex _sendMutex;
+    /// Records sent while no reader was connected, oldest first.
+    std::deque<std::vector<std::byte>> _kept;
 };
 
 /// The opening end: one connection to the creating end.
@@ -290,6 +329,7 @@ public:
         }
     }
 
+    void Deliver() override {}
     std::optional<RecordPeer> Peer() const override { return _connection.peer; }
     std::size_t RecordsWaiting() const override { return RecordsUnread(_connection.socket.Get(), _recordSize); }
 
