@@ -42,14 +42,14 @@ std::string ErrorText(const std::string& what, int error) {
 }
 
 /// A descriptor closed with its owner.
-class Descriptor {
+class ChannelDescriptor {
 public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
+    explicit ChannelDescriptor(int fd) : _fd(fd) {}
+    ~ChannelDescriptor() {
         if (_fd >= 0) ::close(_fd);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    ChannelDescriptor(const ChannelDescriptor&) = delete;
+    ChannelDescriptor& operator=(const ChannelDescriptor&) = delete;
     int Get() const { return _fd; }
     /// Gives up ownership.
     int Release() { return std::exchange(_fd, -1); }
@@ -126,7 +126,7 @@ int RemainingMilliseconds(Steady::time_point deadline) {
 /// One connection of a channel and the process at its other end.
 struct Connection {
     Connection(int fd, RecordPeer peer) : socket(fd), peer(peer) {}
-    Descriptor socket;
+    ChannelDescriptor socket;
     const RecordPeer peer;
 };
 
@@ -285,7 +285,7 @@ private:
         std::erase(_connections, connection);
     }
 
-    const Descriptor _listener;
+    const ChannelDescriptor _listener;
     const std::size_t _recordSize;
     const std::size_t _capacity;
     const std::optional<std::uint32_t> _writerUid;
@@ -349,7 +349,7 @@ std::optional<std::string> PrepareFolder(const std::filesystem::path& folder) {
     for (auto step = missing.rbegin(); step != missing.rend(); ++step)
         if (::mkdir(step->c_str(), 0755) == 0) (void)::chmod(step->c_str(), 0755);
     if (::mkdir(folder.c_str(), 0711) != 0 && errno != EEXIST) return ErrorText("mkdir " + folder.string(), errno);
-    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const ChannelDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (directory.Get() < 0) return ErrorText("open " + folder.string(), errno);
     struct stat info {};
     if (::fstat(directory.Get(), &info) != 0) return ErrorText("stat " + folder.string(), errno);
@@ -398,7 +398,7 @@ std::expected<std::shared_ptr<IRecordChannel>, std::string> HostRecordChannels::
     if (!address) return std::unexpected("channel path too long: " + path.string());
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected(ErrorText("socket", errno));
-    Descriptor guard(fd);
+    ChannelDescriptor guard(fd);
     SetRoom(fd, recordSize, capacity);
     // Non-blocking: a listener whose backlog is full refuses at once instead of holding the caller.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
