@@ -1,5 +1,6 @@
 // The remote administration's file actions: list files (1002), list folders (1003), delete (1000),
-// purge by extension (1001) and the inventory documents' removal (1073).
+// purge by extension (1001) and the inventory documents' removal (1073); links of an account other
+// than root are not followed by any of them.
 #include "Base/Common/Platform/PrefixedFileSystemRoot.h"
 #include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 #include "Tests/Support/Fixtures.h"
@@ -7,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -176,6 +178,95 @@ TEST_F(RemoteFiles, DeleteGivesOneDigitPerPathAndRemovesLinksNotTargets) {
     EXPECT_EQ(Message(Run(DELETE_FILE, Task())), "Invalid Parameter file");
 }
 
+// alice (uid 65534) owns her folder and has put links of her own in it, toward a folder only root
+// may read; root has put links of its own beside them.
+class RemoteAccountLinks : public RemoteFiles {
+protected:
+    static constexpr uid_t ALICE = 65534;
+
+    RemoteAccountLinks() {
+        vault = root.Root() / "vault";
+        WriteFile(vault / "secret.txt", "root's");
+        WriteFile(vault / "inner" / "deep.txt", "root's too");
+        fs::permissions(vault, fs::perms::owner_all);
+        alice = Platform::SystemPath("/Users/alice");
+        AliceLink(vault, alice / "mine");
+        AliceLink(vault / "secret.txt", alice / "mine.txt");
+        fs::create_directory_symlink(vault, alice / "roots");
+        fs::create_symlink(vault / "secret.txt", alice / "roots.txt");
+        // root's link that leads through alice's
+        fs::create_directory_symlink(alice / "mine", alice / "roots-to-mine");
+        EXPECT_EQ(::chown(alice.c_str(), ALICE, ALICE), 0);
+    }
+    void AliceLink(const fs::path& target, const fs::path& link) {
+        fs::create_symlink(target, link);
+        EXPECT_EQ(::lchown(link.c_str(), ALICE, ALICE), 0);
+    }
+
+    fs::path vault;
+    fs::path alice;
+};
+
+TEST_F(RemoteAccountLinks, AnAccountsLinkIsNotFollowedByAnyFileAction) {
+    struct Case {
+        unsigned int code;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {DELETE_FILE, "/Users/alice/mine/secret.txt", "0|"},
+        {DELETE_FILE, "/Users/alice/mine/inner/deep.txt", "0|"},
+        {DELETE_FILE, "/Users/alice/roots-to-mine/secret.txt", "0|"},
+        {LIST_FILES, "/Users/alice/mine", NOT_OPENED},
+        {LIST_FILES, "/Users/alice/mine/inner", NOT_OPENED},
+        {LIST_FILES, "/Users/alice/roots-to-mine", NOT_OPENED},
+        {LIST_FOLDERS, "/Users/alice/mine", NOT_OPENED},
+        {LIST_FOLDERS, "/Users/alice/mine/", NOT_OPENED},
+        {LIST_FOLDERS, "/Users/alice/roots-to-mine/inner", NOT_OPENED},
+    };
+    for (const auto& c : cases) {
+        const auto response = Run(c.code, TaskWith({{c.code == DELETE_FILE ? "file" : "path", c.path}}));
+        EXPECT_EQ(Message(response), c.message) << c.code << " " << c.path;
+        if (c.code == LIST_FOLDERS)
+            EXPECT_EQ(Cells(response), (Rows{{"Name"}})) << c.path;
+        else
+            EXPECT_EQ(response.GetTable().CountRows(), 0u) << c.code << " " << c.path;
+    }
+    EXPECT_EQ(ReadFile(vault / "secret.txt"), "root's");
+    EXPECT_EQ(ReadFile(vault / "inner" / "deep.txt"), "root's too");
+    EXPECT_GE(Lines("goes through a link of uid 65534, which is not followed").size(), std::size(cases));
+}
+
+TEST_F(RemoteAccountLinks, AnAccountsLinkInAListedFolderIsNeitherFileNorFolder) {
+    const auto files = Run(LIST_FILES, TaskWith({{"path", "/Users/alice"}}));
+    EXPECT_EQ(Message(files), "");
+    EXPECT_EQ(Sorted(Cells(files)), (Rows{{"roots.txt", "6", Cells(files)[1][2]}}));
+    const auto folders = Run(LIST_FOLDERS, TaskWith({{"path", "/Users/alice"}}));
+    EXPECT_EQ(Message(folders), "");
+    EXPECT_EQ(Sorted(Cells(folders)), (Rows{{"docs"}, {"roots"}}));
+}
+
+TEST_F(RemoteAccountLinks, RootsLinksAreFollowedAndAnAccountsLinkItselfCanBeRemoved) {
+    const auto files = Cells(Run(LIST_FILES, TaskWith({{"path", "/Users/alice/roots"}})));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1][0], "secret.txt");
+    EXPECT_EQ(Sorted(Cells(Run(LIST_FOLDERS, TaskWith({{"path", "/Users/alice/roots/"}})))), (Rows{{"inner"}}));
+
+    const auto removed = Run(
+        DELETE_FILE, TaskWith({{"file", "/Users/alice/roots/inner/deep.txt|/Users/alice/mine|/Users/alice/mine.txt"}}));
+    EXPECT_EQ(Message(removed), "");
+    EXPECT_FALSE(fs::exists(vault / "inner" / "deep.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(alice / "mine")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(alice / "mine.txt")));
+    EXPECT_EQ(ReadFile(vault / "secret.txt"), "root's");
+
+    // A path that ends in "/" names a folder, as the system has it.
+    EXPECT_EQ(Message(Run(DELETE_FILE, TaskWith({{"file", "/Users/alice/docs/a.txt/|/Users/alice/docs/sub/"}}))),
+              "0|1|");
+    EXPECT_TRUE(fs::exists(docs / "a.txt"));
+    EXPECT_FALSE(fs::exists(docs / "sub"));
+}
+
 class RemotePurge : public RemoteAdministrationFixture {};
 
 TEST_F(RemotePurge, AnExtensionIsPurgedBelowTheUsersFoldersWhateverItsForm) {
@@ -206,6 +297,24 @@ TEST_F(RemotePurge, AnExtensionIsPurgedBelowTheUsersFoldersWhateverItsForm) {
     }
     EXPECT_EQ(Lines("Delete extension LOG started").size(), 1u);
     EXPECT_EQ(Lines("Delete extension .log finished").size(), 1u);
+}
+
+TEST_F(RemotePurge, AUsersFolderThatIsAnAccountsLinkIsNotPurged) {
+    const fs::path vault = root.Root() / "vault";
+    WriteFile(vault / "kept.log", "root's");
+    WriteFile(Platform::SystemPath("/Users/bob/gone.log"), "bob's");
+    const fs::path mallory = Platform::SystemPath("/Users/mallory");
+    const fs::path roots = Platform::SystemPath("/Users/roots");
+    fs::create_directory_symlink(vault, mallory);
+    ASSERT_EQ(::lchown(mallory.c_str(), 65534, 65534), 0);
+    WriteFile(root.Root() / "elsewhere" / "gone.log", "x");
+    fs::create_directory_symlink(root.Root() / "elsewhere", roots);
+
+    EXPECT_EQ(Message(Run(DELETE_EXTENSION, TaskWith({{"ext", "log"}}))), "");
+
+    EXPECT_EQ(ReadFile(vault / "kept.log"), "root's");
+    EXPECT_FALSE(fs::exists(Platform::SystemPath("/Users/bob/gone.log")));
+    EXPECT_FALSE(fs::exists(root.Root() / "elsewhere" / "gone.log"));
 }
 
 TEST_F(RemotePurge, WithoutTheExtensionOrTheRootsTheTaskSaysSo) {

@@ -142,7 +142,9 @@ public:
 
     /// The local file-system location of an absolute path from the server, unchanged for the system to
     /// resolve; empty for a relative path, one holding NUL, or one with a ".." component that the
-    /// file-system root would place under a prefix.
+    /// file-system root would place under a prefix. The file actions walk it one component at a time
+    /// and follow only the links root owns: a path through another account's link gets the action's
+    /// failure answer.
     static std::optional<std::filesystem::path> ServerPath(const std::string& path);
 
 private:
