@@ -99,12 +99,27 @@ void ExecutionCleaner::DeleteOrphanExecutionFolders(DataSource& store) const {
     std::set<std::int64_t> active;
     for (const ExecutionInfo& execution : store.GetPendingOrExecution()) active.insert(execution.id);
 
-    const bfs::path root = Boost(_deliveryFolder / EXECUTIONS_FOLDER);
+    const std::filesystem::path current = _deliveryFolder / EXECUTIONS_FOLDER;
     boost::system::error_code error;
-    if (!bfs::is_directory(OwnStatus(root, error)) || error) {
+    if (!bfs::is_directory(OwnStatus(Boost(current), error)) || error)
         KLOG_DBG("Executions root directory does not exist");
-        return;
-    }
+    else
+        DeleteOrphansBelow(current, tracked, active);
+
+    // The execution folders of an older version, below the temporary folder, go by the same rules;
+    // their root goes once it is empty.
+    const std::filesystem::path former = _temporaryFolder / EXECUTIONS_FOLDER;
+    if (!bfs::is_directory(OwnStatus(Boost(former), error)) || error) return;
+    DeleteOrphansBelow(former, tracked, active);
+    std::error_code ignored;
+    std::filesystem::remove(former, ignored);  // only when nothing is left in it
+}
+
+void ExecutionCleaner::DeleteOrphansBelow(const std::filesystem::path& executions,
+                                          const std::set<std::uint64_t>& tracked,
+                                          const std::set<std::int64_t>& active) {
+    const bfs::path root = Boost(executions);
+    boost::system::error_code error;
     bfs::directory_iterator entry(root, error);
     for (const bfs::directory_iterator end; !error && entry != end; entry.increment(error)) {
         const bfs::path folder = entry->path();
