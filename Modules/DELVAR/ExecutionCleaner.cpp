@@ -1,5 +1,6 @@
 #include "Modules/DELVAR/ExecutionCleaner.h"
 
+#include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/RemoveFilesManager.h"
@@ -48,6 +49,24 @@ void RemoveDownloadsOf(const bfs::path& executionFolder, const bfs::path& downlo
         }
         if (!RemoveFilesManager::RemoveFile(downloads, name))
             KLOG_ERR(boost::format("Error deleting file %1% from download, %2%") % download.string() % REMOVE_FAILED);
+    }
+}
+
+// The plain files of the service in an execution folder lose every right of group and others: a
+// version before this one left its copies readable by every account (0755).
+void NarrowCopiesOf(const bfs::path& executionFolder) {
+    const auto service = Korvel::Common::Platform::UserDirectory().EffectiveUserId();
+    boost::system::error_code error;
+    bfs::directory_iterator entry(executionFolder, error);
+    for (const bfs::directory_iterator end; !error && entry != end; entry.increment(error)) {
+        boost::system::error_code statusError;
+        const bfs::file_status status = OwnStatus(entry->path(), statusError);
+        if (statusError || !bfs::is_regular_file(status)) continue;
+        if ((status.permissions() & (bfs::group_all | bfs::others_all)) == bfs::no_perms) continue;
+        std::error_code ownerError;
+        const auto owner = Korvel::Common::Platform::FileOwnerId(entry->path().string(), ownerError);
+        if (!owner || *owner != service) continue;
+        bfs::permissions(entry->path(), bfs::remove_perms | bfs::group_all | bfs::others_all, statusError);
     }
 }
 
@@ -126,6 +145,7 @@ void ExecutionCleaner::DeleteOrphansBelow(const std::filesystem::path& execution
         boost::system::error_code statusError;
         const bfs::file_status status = OwnStatus(folder, statusError);
         if (statusError || !bfs::is_directory(status)) continue;
+        NarrowCopiesOf(folder);
         const auto id = StringConverter::ParseInteger<std::int64_t>(folder.filename().string());
         if (!id) {
             KLOG_WRN(boost::format("Skipping folder '%1%': invalid execution ID (%2%)") % folder.string() %

@@ -35,6 +35,8 @@ public:
     /// Deletes the execution folders at least EXECUTION_RETENTION old whose name is neither a
     /// clean-up row's id nor an active execution's: those below the delivery folder, and those an
     /// older version kept in "Executions" below the temporary folder (that folder goes once empty).
+    /// In every execution folder it walks, the service's plain files lose the rights of group and
+    /// others that an older version gave its copies.
     void DeleteOrphanExecutionFolders(DataSource& store) const;
     /// Deletes the backup files last written at least BACKUP_RETENTION ago.
     void DeleteOldBackupFiles() const;

@@ -451,10 +451,19 @@ void Package::MoveFormerCopy() {
     const fs::path former = Project::GetFormerExecutionDirectory(_info.executionId);
     if (copy.parent_path() != former || _executionFolder.filename() != former.filename()) return;
     std::error_code error;
+    const fs::path target = _executionFolder / copy.filename();
+    if (fs::symlink_status(copy, error).type() == fs::file_type::not_found) {
+        // Moved already, and the service stopped before the path was stored: the moved copy is the
+        // one the checks see.
+        if (fs::is_regular_file(fs::symlink_status(target, error)) && !error) {
+            _info.path = target.string();
+            Save();
+        }
+        return;
+    }
     if (!fs::is_regular_file(fs::symlink_status(copy, error)) || error) return;
     if (!MakeExecutionFolder(_executionFolder, error)) return;
-    const fs::path target = _executionFolder / copy.filename();
-    fs::remove(target, error);  // a leftover of this same move, interrupted
+    fs::remove(target, error);  // whatever lies at the name in the new folder gives way
     if (!error) fs::rename(copy, target, error);
     if (error) {
         KLOG_ERR(boost::format("Package %1% copy cannot be moved from %2%: %3%") % _info.name % former.string() %

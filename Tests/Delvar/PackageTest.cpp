@@ -374,6 +374,20 @@ TEST_F(PackageTest, ACopyLeftWithACredentialUserIsTakenBackBeforeItsCheck) {
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
 }
 
+// The service stopped after it had moved a copy out of the folder an older version used, before
+// the new path was stored: the moved copy is found, checked and run.
+TEST_F(PackageTest, ACopyMovedFromTheFormerFolderBeforeItsPathWasStoredRuns) {
+    Downloaded();
+    auto info = Info();
+    info.status = PackageInfo::COPIED;
+    info.path = (root.ServiceDir("temp") / "Executions" / "31" / "p.sh").string();
+    auto restarted = Make(info);
+    AnswerRun();
+    EXPECT_EQ(restarted->Execute(execution), PackageInfo::EXECUTED);
+    EXPECT_EQ(restarted->GetPackageInfo().path, Copy().string());
+    EXPECT_EQ(DataSource(factory.database).GetPackagesByExecution(31).at(0).path, Copy().string());
+}
+
 TEST_F(PackageTest, ACopyChangedAfterItsDownloadIsDeletedAndNeverRun) {
     struct Case {
         std::string name;
