@@ -463,7 +463,9 @@ void Package::MoveFormerCopy() {
     }
     if (!fs::is_regular_file(fs::symlink_status(copy, error)) || error) return;
     if (!MakeExecutionFolder(_executionFolder, error)) return;
-    fs::remove(target, error);  // whatever lies at the name in the new folder gives way
+    // Owner-only while still in the owner-only folder: it never lies open in the crossable one.
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!error) fs::remove(target, error);  // whatever lies at the name in the new folder gives way
     if (!error) fs::rename(copy, target, error);
     if (error) {
         KLOG_ERR(boost::format("Package %1% copy cannot be moved from %2%: %3%") % _info.name % former.string() %

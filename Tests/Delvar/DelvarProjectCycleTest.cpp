@@ -197,6 +197,7 @@ TEST_F(DelvarProjectCycleTest, CopiesTheFormerLayoutHoldsRunAfterTheUpdateAndThe
         ASSERT_EQ(package.status, PackageInfo::COPIED);
         const fs::path copy(package.path);
         fs::rename(copy, former / copy.filename());
+        fs::permissions(former / copy.filename(), fs::perms(0755));  // as that version's run left it
         package.path = (former / copy.filename()).string();
         store.SavePackage(package);
     }
@@ -214,6 +215,8 @@ TEST_F(DelvarProjectCycleTest, CopiesTheFormerLayoutHoldsRunAfterTheUpdateAndThe
         << Korvel::Testing::LogText(root);
     EXPECT_FALSE(fs::exists(former));
     EXPECT_TRUE(Messages(root, "verification failed").empty());
+    for (const auto* name : {"a.sh", "b.sh"})
+        EXPECT_EQ(fs::symlink_status(ExecutionFolder() / name).permissions(), fs::perms::owner_all) << name;
 }
 
 TEST_F(DelvarProjectCycleTest, PlanningFollowsTheLastPackageStatus) {
