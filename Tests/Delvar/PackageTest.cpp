@@ -388,6 +388,26 @@ TEST_F(PackageTest, ACopyMovedFromTheFormerFolderBeforeItsPathWasStoredRuns) {
     EXPECT_EQ(DataSource(factory.database).GetPackagesByExecution(31).at(0).path, Copy().string());
 }
 
+// A copy the older version left open (0755) is owner-only once it lies in the crossable execution
+// folder, even when no performer then narrows it (no performer for this package in an update).
+TEST_F(PackageTest, AFormerCopyLeftOpenIsOwnerOnlyInTheExecutionFolder) {
+    Downloaded();
+    const fs::path former = root.ServiceDir("temp") / "Executions" / "31";
+    fs::create_directories(former);
+    fs::rename(Copy(), former / "p.sh");
+    fs::permissions(former / "p.sh", fs::perms(0755));
+    auto info = Info();
+    info.status = PackageInfo::COPIED;
+    info.path = (former / "p.sh").string();
+    auto restarted = Make(info);
+    auto update = execution;
+    update.projectType = ExecutionInfo::UPDATE;
+    EXPECT_EQ(restarted->Execute(update), PackageInfo::EXECUTED_WITH_ERRORS);
+    EXPECT_EQ(Reports().back().get<std::string>("errorMessage"), "Unsupported package type for Updates");
+    EXPECT_EQ(fs::symlink_status(Copy()).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(former));
+}
+
 TEST_F(PackageTest, ACopyChangedAfterItsDownloadIsDeletedAndNeverRun) {
     struct Case {
         std::string name;
