@@ -1,5 +1,6 @@
 #include "Modules/DELVAR/ExecutionCleaner.h"
 
+#include "Base/Common/Platform/FileOperations.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/RemoveFilesManager.h"
@@ -51,6 +52,24 @@ void RemoveDownloadsOf(const bfs::path& executionFolder, const bfs::path& downlo
     }
 }
 
+// The plain files of the service in an execution folder lose every right of group and others: a
+// version before this one left its copies readable by every account (0755).
+void NarrowCopiesOf(const bfs::path& executionFolder) {
+    const auto service = Korvel::Common::Platform::UserDirectory().EffectiveUserId();
+    boost::system::error_code error;
+    bfs::directory_iterator entry(executionFolder, error);
+    for (const bfs::directory_iterator end; !error && entry != end; entry.increment(error)) {
+        boost::system::error_code statusError;
+        const bfs::file_status status = OwnStatus(entry->path(), statusError);
+        if (statusError || !bfs::is_regular_file(status)) continue;
+        if ((status.permissions() & (bfs::group_all | bfs::others_all)) == bfs::no_perms) continue;
+        std::error_code ownerError;
+        const auto owner = Korvel::Common::Platform::FileOwnerId(entry->path().string(), ownerError);
+        if (!owner || *owner != service) continue;
+        bfs::permissions(entry->path(), bfs::remove_perms | bfs::group_all | bfs::others_all, statusError);
+    }
+}
+
 }  // namespace
 
 ExecutionCleaner::ExecutionCleaner(std::filesystem::path temporaryFolder, std::filesystem::path deliveryFolder)
@@ -99,18 +118,34 @@ void ExecutionCleaner::DeleteOrphanExecutionFolders(DataSource& store) const {
     std::set<std::int64_t> active;
     for (const ExecutionInfo& execution : store.GetPendingOrExecution()) active.insert(execution.id);
 
-    const bfs::path root = Boost(_deliveryFolder / EXECUTIONS_FOLDER);
+    const std::filesystem::path current = _deliveryFolder / EXECUTIONS_FOLDER;
     boost::system::error_code error;
-    if (!bfs::is_directory(OwnStatus(root, error)) || error) {
+    if (!bfs::is_directory(OwnStatus(Boost(current), error)) || error)
         KLOG_DBG("Executions root directory does not exist");
-        return;
-    }
+    else
+        DeleteOrphansBelow(current, tracked, active);
+
+    // The execution folders of an older version, below the temporary folder, go by the same rules;
+    // their root goes once it is empty.
+    const std::filesystem::path former = _temporaryFolder / EXECUTIONS_FOLDER;
+    if (!bfs::is_directory(OwnStatus(Boost(former), error)) || error) return;
+    DeleteOrphansBelow(former, tracked, active);
+    std::error_code ignored;
+    std::filesystem::remove(former, ignored);  // only when nothing is left in it
+}
+
+void ExecutionCleaner::DeleteOrphansBelow(const std::filesystem::path& executions,
+                                          const std::set<std::uint64_t>& tracked,
+                                          const std::set<std::int64_t>& active) {
+    const bfs::path root = Boost(executions);
+    boost::system::error_code error;
     bfs::directory_iterator entry(root, error);
     for (const bfs::directory_iterator end; !error && entry != end; entry.increment(error)) {
         const bfs::path folder = entry->path();
         boost::system::error_code statusError;
         const bfs::file_status status = OwnStatus(folder, statusError);
         if (statusError || !bfs::is_directory(status)) continue;
+        NarrowCopiesOf(folder);
         const auto id = StringConverter::ParseInteger<std::int64_t>(folder.filename().string());
         if (!id) {
             KLOG_WRN(boost::format("Skipping folder '%1%': invalid execution ID (%2%)") % folder.string() %

@@ -3,7 +3,9 @@
 #include "Modules/DELVAR/DataSource.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 
 namespace Korvel::Delvar {
 
@@ -31,12 +33,19 @@ public:
     /// logged and left, with its row; the run goes on with the next row.
     void DeleteDueExecutionFolders(DataSource& store) const;
     /// Deletes the execution folders at least EXECUTION_RETENTION old whose name is neither a
-    /// clean-up row's id nor an active execution's.
+    /// clean-up row's id nor an active execution's: those below the delivery folder, and those an
+    /// older version kept in "Executions" below the temporary folder (that folder goes once empty).
+    /// In every execution folder it walks, the service's plain files lose the rights of group and
+    /// others that an older version gave its copies.
     void DeleteOrphanExecutionFolders(DataSource& store) const;
     /// Deletes the backup files last written at least BACKUP_RETENTION ago.
     void DeleteOldBackupFiles() const;
 
 private:
+    // The orphan clean-up of the execution folders directly below `executions`.
+    static void DeleteOrphansBelow(const std::filesystem::path& executions, const std::set<std::uint64_t>& tracked,
+                                   const std::set<std::int64_t>& active);
+
     std::filesystem::path _temporaryFolder;
     std::filesystem::path _deliveryFolder;
 };

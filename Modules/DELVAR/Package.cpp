@@ -12,6 +12,8 @@
 #include "Base/Common/Util/CharacterConverter.h"
 #include "Base/Common/Util/Logger.h"
 #include "Modules/DELVAR/DataSource.h"
+#include "Modules/DELVAR/Performers/CopyOwnership.h"
+#include "Modules/DELVAR/Project.h"
 
 #include <boost/format.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -443,14 +445,54 @@ void Package::ReScheduleDownload(bool counted) {
     }
 }
 
+void Package::MoveFormerCopy() {
+    if (_info.path.empty()) return;
+    const fs::path copy(_info.path);
+    const fs::path former = Project::GetFormerExecutionDirectory(_info.executionId);
+    if (copy.parent_path() != former || _executionFolder.filename() != former.filename()) return;
+    std::error_code error;
+    const fs::path target = _executionFolder / copy.filename();
+    if (fs::symlink_status(copy, error).type() == fs::file_type::not_found) {
+        // Moved already, and the service stopped before the path was stored: the moved copy is the
+        // one the checks see.
+        if (fs::is_regular_file(fs::symlink_status(target, error)) && !error) {
+            _info.path = target.string();
+            Save();
+        }
+        return;
+    }
+    if (!fs::is_regular_file(fs::symlink_status(copy, error)) || error) return;
+    if (!MakeExecutionFolder(_executionFolder, error)) return;
+    // Owner-only while still in the owner-only folder: it never lies open in the crossable one.
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!error) fs::remove(target, error);  // whatever lies at the name in the new folder gives way
+    if (!error) fs::rename(copy, target, error);
+    if (error) {
+        KLOG_ERR(boost::format("Package %1% copy cannot be moved from %2%: %3%") % _info.name % former.string() %
+                 error.message());
+        return;
+    }
+    KLOG_INF(boost::format("Package %1% copy moved from %2% to the execution folder") % _info.name % former.string());
+    _info.path = target.string();
+    Save();
+    fs::remove(former, error);  // once the last copy has left it
+}
+
 bool Package::VerifyCopy() {
     const fs::path copy(_info.path);
+    const bool inFolder = !_info.path.empty() && copy.parent_path() == _executionFolder;
+    const bool folderTrusted = inFolder && Korvel::Common::IsTrustedCodeLocation(_executionFolder, true);
+    // A copy still handed to a credential user (the service stopped during that run) becomes the
+    // service's own first; its digest is checked below.
+    std::error_code ownerError;
+    const auto owner = Korvel::Common::Platform::FileOwnerId(copy, ownerError);
+    if (folderTrusted && owner && *owner != Korvel::Common::Platform::UserDirectory().EffectiveUserId())
+        ReclaimCopy(copy);
     std::string reason;
     std::optional<PackageHash> stored;
-    if (_info.path.empty() || copy.parent_path() != _executionFolder) {
+    if (!inFolder) {
         reason = "its copy is not in the execution folder";
-    } else if (!Korvel::Common::IsTrustedCodeLocation(_executionFolder, true) ||
-               !Korvel::Common::IsTrustedCodeLocation(copy, false)) {
+    } else if (!folderTrusted || !Korvel::Common::IsTrustedCodeLocation(copy, false)) {
         reason = "the execution folder or the copy is not private to the service";
     } else if (stored = DataSource(_database).GetPackageHash(_info.executionId, _info.id); !stored) {
         reason = "no digest was stored for its copy";
@@ -501,6 +543,12 @@ PackageInfo::Status Package::Execute(const ExecutionInfo& execution) {
 }
 
 void Package::RunPerformer(const ExecutionInfo& execution) {
+    // A light patch has no file (its download fetches nothing, in any project): there is no copy
+    // to check, and the performer decides on its own. Every other package runs its checked copy.
+    const bool withoutFile = _info.packageType == PackageInfo::LIGHT_PATCH;
+    // A copy an older version left where execution folders used to be moves into this one first,
+    // so that the performer is made for (and the check is made on) the copy in its new place.
+    if (!withoutFile) MoveFormerCopy();
     const auto factory = std::shared_ptr<PerformerFactory>(_performerFactory);
     auto performer = factory->GetPerformer(_info, execution.credentials, execution.projectType);
     if (!performer) {
@@ -509,9 +557,6 @@ void Package::RunPerformer(const ExecutionInfo& execution) {
                                                                             : "Unsupported package type";
         return;
     }
-    // A light patch has no file (its download fetches nothing, in any project): there is no copy
-    // to check, and the performer decides on its own. Every other package runs its checked copy.
-    const bool withoutFile = _info.packageType == PackageInfo::LIGHT_PATCH;
     if (!withoutFile && !VerifyCopy()) return;
     _info = (*performer)();
     _mustReboot = performer->MustReboot();

@@ -83,6 +83,7 @@ private:
     bool CreateExecutionFolder();
     void SaveCopyDigest(const Korvel::Common::DownloadFileResponseInfo& result);
     bool VerifyCopy();
+    void MoveFormerCopy();
     void IncreaseDownloadAttempt();
     void ReScheduleDownload(bool counted);
     void RunPerformer(const ExecutionInfo& execution);

@@ -61,6 +61,10 @@ std::filesystem::path Project::GetExecutionDirectory(std::int64_t executionId) {
     return Korvel::Common::DeliveryFolder() / "Executions" / std::to_string(executionId);
 }
 
+std::filesystem::path Project::GetFormerExecutionDirectory(std::int64_t executionId) {
+    return Korvel::Common::Paths(Korvel::Common::Paths::Temp).AppData() / "Executions" / std::to_string(executionId);
+}
+
 void Project::Save() { DataSource(_database).SaveExecution(_execution); }
 
 void Project::VerifyExecutionInfo() {

@@ -66,6 +66,8 @@ public:
     /// The folder of one execution: the delivery folder, "Executions", the id. A credential user
     /// crosses it to its copy, so it lies outside the owner-only temp folder.
     static std::filesystem::path GetExecutionDirectory(std::int64_t executionId);
+    /// Where an older version kept that folder: temp, "Executions", the id.
+    static std::filesystem::path GetFormerExecutionDirectory(std::int64_t executionId);
 
 private:
     void AnalizeExecutionResults(ExecutionInfo::Status status);

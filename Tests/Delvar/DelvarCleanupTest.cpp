@@ -175,6 +175,52 @@ TEST_F(DelvarCleanupTest, OrphanFoldersGoAfterFifteenDaysUnlessTrackedOrActive) 
     EXPECT_EQ(Logged("Executions root directory does not exist"), 1u);
 }
 
+// An older version kept the execution folders in "Executions" below the temporary folder: they go
+// by the same rules, and that folder goes once it is empty.
+TEST_F(DelvarCleanupTest, FormerExecutionFoldersGoLikeOrphansAndThenTheirRoot) {
+    DataSource store(factory.database);
+    ExecutionInfo active;
+    active.id = 8;
+    active.status = ExecutionInfo::EXECUTING;
+    store.SaveExecution(active);
+    const fs::path former = Temp() / "Executions";
+    const std::pair<const char*, hours> folders[] = {{"7", hours(400)}, {"8", hours(400)}, {"9", hours(10)}};
+    for (const auto& [name, age] : folders) {
+        fs::create_directories(former / name / "inner");
+        Korvel::Testing::WriteFile(former / name / "p.sh", "echo\n");
+        Age(former / name, age);
+    }
+    RunJob(DelvarModule::DELETE_OLD_EXECUTION_FILES_ACTION);
+    EXPECT_FALSE(fs::exists(former / "7"));
+    EXPECT_TRUE(fs::exists(former / "8"));
+    EXPECT_TRUE(fs::exists(former / "9"));
+
+    for (const auto* name : {"8", "9"}) Age(former / name, hours(400));
+    store.DeleteExecution(8);
+    RunJob(DelvarModule::DELETE_OLD_EXECUTION_FILES_ACTION);
+    EXPECT_FALSE(fs::exists(former));
+}
+
+// A failed execution's copy is kept 15 days; an older version left such copies readable by every
+// account. The orphan clean-up leaves them to the service alone, in the folders it keeps too.
+TEST_F(DelvarCleanupTest, CopiesAnOlderVersionLeftOpenBecomeTheServicesAlone) {
+    DataSource store(factory.database);
+    store.SaveCleanup({7, root.clock->Now(), Executions() / "7", 15});
+    fs::create_directories(Executions() / "7" / "mount-abc123");
+    const auto copy = Executions() / "7" / "p.sh";
+    const auto log = Executions() / "7" / "execution.log";
+    Korvel::Testing::WriteFile(copy, "echo\n");
+    Korvel::Testing::WriteFile(log, "done\n");
+    fs::permissions(copy, fs::perms(0755));
+    fs::permissions(log, fs::perms(0600));
+    fs::permissions(Executions() / "7" / "mount-abc123", fs::perms(0755));
+    RunJob(DelvarModule::DELETE_OLD_EXECUTION_FILES_ACTION);
+    EXPECT_EQ(fs::symlink_status(copy).permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::symlink_status(log).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::symlink_status(Executions() / "7" / "mount-abc123").permissions(), fs::perms(0755));
+    EXPECT_EQ(Korvel::Testing::ReadFile(copy), "echo\n");
+}
+
 TEST_F(DelvarCleanupTest, BackupFilesGoFromOneHundredAndTwentyHours) {
     RunJob(DelvarModule::DELETE_BACKUP_FILES_ACTION);
     EXPECT_EQ(Logged("Backup directory does not exist"), 1u);

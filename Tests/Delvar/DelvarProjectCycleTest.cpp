@@ -175,6 +175,50 @@ TEST_F(DelvarProjectCycleTest, OneExecutionIsDownloadedRunReportedAndForgotten) 
     EXPECT_EQ(Messages(root, "Package a.sh not verified by digest").size(), 0u);
 }
 
+// The state an older version left: the execution downloaded, its copies (and their stored paths)
+// in "Executions" below the temporary folder. After the update the copies still run, and the old
+// folder goes.
+TEST_F(DelvarProjectCycleTest, CopiesTheFormerLayoutHoldsRunAfterTheUpdateAndTheirFolderGoes) {
+    communication->Script({{true, Reply("[" + ServerExecution(31) + "]")}, {true, std::string(NO_STATE)}});
+    {
+        auto module = Module();
+        Run(*module, 32012);
+        Drain(*module);
+        ServeBoth();
+        Run(*module, 8507);
+        Drain(*module);
+    }
+    const fs::path former = root.ServiceDir("temp") / "Executions" / "31";
+    fs::create_directories(former);
+    DataSource store(factory.database);
+    const auto packages = store.GetPackagesByExecution(31);
+    ASSERT_EQ(packages.size(), 2u);
+    for (auto package : packages) {
+        ASSERT_EQ(package.status, PackageInfo::COPIED);
+        const fs::path copy(package.path);
+        fs::rename(copy, former / copy.filename());
+        fs::permissions(former / copy.filename(), fs::perms(0755));  // as that version's run left it
+        package.path = (former / copy.filename()).string();
+        store.SavePackage(package);
+    }
+    fs::remove_all(ExecutionFolder());
+
+    auto module = Module();
+    Run(*module, 32012);
+    Drain(*module);
+    AnswerScript(31, "a.sh");
+    AnswerScript(31, "b.sh");
+    Run(*module, 8508, Execution("31"));
+    Drain(*module);
+    const std::vector<std::string> cycle = {"2", "4", "5", "6"};
+    EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"57", cycle}, {"58", cycle}}))
+        << Korvel::Testing::LogText(root);
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_TRUE(Messages(root, "verification failed").empty());
+    for (const auto* name : {"a.sh", "b.sh"})
+        EXPECT_EQ(fs::symlink_status(ExecutionFolder() / name).permissions(), fs::perms::owner_all) << name;
+}
+
 TEST_F(DelvarProjectCycleTest, PlanningFollowsTheLastPackageStatus) {
     struct Case {
         std::string name;

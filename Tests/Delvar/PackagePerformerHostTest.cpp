@@ -8,9 +8,11 @@
 #include "Tests/CoreDataAccess/CoreDataBaseFactory.h"
 #include "Tests/Delvar/DelvarTesting.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -301,6 +303,54 @@ TEST_F(PackagePerformerHostTest, CredentialsRunTheScriptOnceAsEachUser) {
         if (!fs::exists(file)) continue;
         EXPECT_EQ(ReadFile(file).find(secret), std::string::npos) << file;
     }
+}
+
+// A credential user owns the copy only during its own run: what it does to the copy never reaches
+// the next credential user, and afterwards the copy is the service's alone again (a new file).
+TEST_F(PackagePerformerHostTest, ACopyChangedByOneCredentialUserIsNotRunByTheNext) {
+    ASSERT_EQ(::geteuid(), 0u) << "runs as root";
+    Korvel::Testing::CrossableLikeTheSystemRoot(root);
+    Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
+    const auto execution9 = Project::GetExecutionDirectory(9);
+    std::error_code madeError;
+    ASSERT_TRUE(Korvel::Delvar::Package::MakeExecutionFolder(execution9, madeError)) << madeError.message();
+    const auto shared = root.Root() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const auto ids = shared / "ids.txt";
+    WriteFile(ids, "");
+    fs::permissions(ids, fs::perms::all);
+
+    std::vector<CredentialInfo> credentials;
+    for (const std::string user : {"nobody", "daemon"}) {
+        CredentialInfo credential;
+        credential.userName = user;
+        credential.password = Korvel::Testing::EncipherWithOpenssl(root.Root(), "Cr3dential");
+        credentials.push_back(credential);
+    }
+    // Each user appends a line to the script it was given.
+    auto package = Package("who.sh", "id -u >> '" + ids.string() + "'\nchmod u+w \"$0\" && echo 'id -u >> " +
+                                         ids.string() + "' >> \"$0\"\n");
+    const auto copy = execution9 / "who.sh";
+    fs::copy_file(package.path, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    package.path = copy.string();
+    const auto performer = PerformerFactory().GetPerformer(package, credentials, 1);
+    ASSERT_NE(performer, nullptr);
+    const auto result = (*performer)();
+
+    const auto daemon = root.userDirectory->ByName("daemon");
+    ASSERT_TRUE(daemon);
+    std::istringstream lines(ReadFile(ids));
+    for (std::string line; std::getline(lines, line);) EXPECT_NE(line, std::to_string(daemon->uid));
+    EXPECT_FALSE(ReadFile(ids).empty());
+    EXPECT_EQ(result.status, PackageInfo::EXECUTED_WITH_ERRORS);  // the last credential's run did not happen
+    EXPECT_EQ(Messages(root, "The package copy changed while it was run as another user; it is not run again").size(),
+              1u);
+    struct stat facts {};
+    ASSERT_EQ(::lstat(copy.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, 0u);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
 }
 
 }  // namespace

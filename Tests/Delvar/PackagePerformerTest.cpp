@@ -95,7 +95,7 @@ TEST_F(PackagePerformerTest, EachKindOfFileBecomesOneProgramWithItsArgumentWords
         EXPECT_EQ(lines.back().arguments, argv);
         EXPECT_FALSE(lines.back().runAs.has_value());
         EXPECT_FALSE(lines.back().outputFile.has_value());
-        EXPECT_EQ(fs::status(package.path).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+        EXPECT_EQ(fs::status(package.path).permissions() & fs::perms::all, static_cast<fs::perms>(0700));
     }
     const auto shown = Messages(root, "Attempting to execute '" + Installer());
     ASSERT_EQ(shown.size(), 1u);

@@ -343,6 +343,71 @@ TEST_F(PackageTest, TheCopyRunsOnlyAfterItsRecheckAndEachOutcomeIsReported) {
     EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
 }
 
+// The service stopped while a credential user had the copy: at the next run the copy becomes the
+// service's own again (a new file, 0700) before its check, and runs only when it is unchanged.
+TEST_F(PackageTest, ACopyLeftWithACredentialUserIsTakenBackBeforeItsCheck) {
+    constexpr uid_t NOBODY = 65534;
+    auto left = Downloaded();
+    ASSERT_EQ(::chmod(Copy().c_str(), 0500), 0);
+    ASSERT_EQ(::chown(Copy().c_str(), NOBODY, NOBODY), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(Copy().c_str(), &before), 0);
+    AnswerRun();
+    EXPECT_EQ(left->Execute(execution), PackageInfo::EXECUTED);
+    EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
+    struct stat after {};
+    ASSERT_EQ(::stat(Copy().c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0700u);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(Korvel::Testing::ReadFile(Copy()), SCRIPT);
+    for (const auto& entry : fs::directory_iterator(ExecutionFolder())) EXPECT_EQ(entry.path().filename(), "p.sh");
+
+    // Changed by that user: taken back all the same, then refused by its digest.
+    fs::remove_all(ExecutionFolder());
+    auto changed = Downloaded();
+    WriteFile(Copy(), "rm -rf /\n");
+    ASSERT_EQ(::chown(Copy().c_str(), NOBODY, NOBODY), 0);
+    EXPECT_EQ(changed->Execute(execution), PackageInfo::EXECUTED_WITH_ERRORS);
+    EXPECT_EQ(Count("Package p.sh verification failed: the copy's SHA-256"), 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Copy())));
+    EXPECT_EQ(root.commandRunner->Calls().size(), 1u);
+}
+
+// The service stopped after it had moved a copy out of the folder an older version used, before
+// the new path was stored: the moved copy is found, checked and run.
+TEST_F(PackageTest, ACopyMovedFromTheFormerFolderBeforeItsPathWasStoredRuns) {
+    Downloaded();
+    auto info = Info();
+    info.status = PackageInfo::COPIED;
+    info.path = (root.ServiceDir("temp") / "Executions" / "31" / "p.sh").string();
+    auto restarted = Make(info);
+    AnswerRun();
+    EXPECT_EQ(restarted->Execute(execution), PackageInfo::EXECUTED);
+    EXPECT_EQ(restarted->GetPackageInfo().path, Copy().string());
+    EXPECT_EQ(DataSource(factory.database).GetPackagesByExecution(31).at(0).path, Copy().string());
+}
+
+// A copy the older version left open (0755) is owner-only once it lies in the crossable execution
+// folder, even when no performer then narrows it (no performer for this package in an update).
+TEST_F(PackageTest, AFormerCopyLeftOpenIsOwnerOnlyInTheExecutionFolder) {
+    Downloaded();
+    const fs::path former = root.ServiceDir("temp") / "Executions" / "31";
+    fs::create_directories(former);
+    fs::rename(Copy(), former / "p.sh");
+    fs::permissions(former / "p.sh", fs::perms(0755));
+    auto info = Info();
+    info.status = PackageInfo::COPIED;
+    info.path = (former / "p.sh").string();
+    auto restarted = Make(info);
+    auto update = execution;
+    update.projectType = ExecutionInfo::UPDATE;
+    EXPECT_EQ(restarted->Execute(update), PackageInfo::EXECUTED_WITH_ERRORS);
+    EXPECT_EQ(Reports().back().get<std::string>("errorMessage"), "Unsupported package type for Updates");
+    EXPECT_EQ(fs::symlink_status(Copy()).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(former));
+}
+
 TEST_F(PackageTest, ACopyChangedAfterItsDownloadIsDeletedAndNeverRun) {
     struct Case {
         std::string name;

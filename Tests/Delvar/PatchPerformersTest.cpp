@@ -46,7 +46,7 @@ TEST_F(PatchPerformersTest, APatchEndsAtThePipeThatNeverOpens) {
     ASSERT_EQ(Lines("Cannot open a communication pipe").size(), 1u);
     EXPECT_EQ(Lines("Cannot open a communication pipe")[0].level, "ERR");
     EXPECT_TRUE(root.commandRunner->Calls().empty());
-    EXPECT_EQ(fs::status(execution / "patch.bin").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(execution / "patch.bin").permissions(), fs::perms(0700));
 }
 
 TEST_F(PatchPerformersTest, ALightPatchOnlySaysItIsNotPortedAndKeepsItsStatus) {

@@ -71,15 +71,15 @@ TEST_F(PerformerFrameworkTest, TheFactoryChoosesByProjectTypeThenByPackageOrActi
     }
 }
 
-TEST_F(PerformerFrameworkTest, FilePermissionsBecome0755) {
+// The copy a performer runs stays the service's alone: no account but root may read it.
+TEST_F(PerformerFrameworkTest, FilePermissionsBecomeOwnerOnly) {
     const auto file = root.Root() / "package.sh";
     WriteFile(file, "exit 0\n");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write);
     PackagePerformer performer(PackageInfo{}, {});
     EXPECT_TRUE(performer.SetFilePermissions(file));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_all | fs::perms::group_read |
-                                                                   fs::perms::group_exec | fs::perms::others_read |
-                                                                   fs::perms::others_exec);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(performer.SetFilePermissions(root.Root() / "missing.sh"));
 }
 

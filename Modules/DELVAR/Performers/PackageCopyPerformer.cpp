@@ -25,6 +25,11 @@ using Korvel::Common::SessionInfo;
 
 namespace {
 
+// The mode of a file the copy action places (read and run by every account, as the package's copy
+// once was).
+constexpr fs::perms DESTINATION_MODE = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec;
+
 std::error_code Signal(std::errc condition) { return std::make_error_code(condition); }
 
 // Where a destination of the server lies on this machine: a relative one is taken from the root
@@ -133,6 +138,13 @@ void PackageCopyPerformer::CopyInto(const fs::path& folder, std::error_code& err
         KLOG_ERR(detail);
         _reportPending = false;
         AnalizeResultsAndGenerateResponse(error, target);
+        return;
+    }
+    // The package's own copy is the service's alone; the file it places is for everybody (0755).
+    fs::permissions(target, DESTINATION_MODE, fs::perm_options::replace, error);
+    if (error) {
+        KLOG_ERR("Can't set file permissions");
+        error.clear();
     }
 }
 

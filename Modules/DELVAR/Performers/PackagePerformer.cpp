@@ -1,8 +1,10 @@
 #include "Modules/DELVAR/Performers/PackagePerformer.h"
 
 #include "Base/Common/Platform/Platform.h"
+#include "Base/Common/Security/Sha256.h"
 #include "Base/Common/Util/Execute.h"
 #include "Base/Common/Util/Logger.h"
+#include "Modules/DELVAR/Performers/CopyOwnership.h"
 
 #include <openssl/crypto.h>
 #include <wx/cmdline.h>
@@ -297,14 +299,31 @@ int PackagePerformer::CallExecutorWithoutCredentials(const Command& command, con
 
 int PackagePerformer::CallExecutorWithCredentials(const Command& command, const std::filesystem::path& folder) {
     KLOG_DBG("Using credentials for package execution");
+    const std::filesystem::path copy(_packageInfo.path);
+    // A later user runs the contents that were checked, whatever an earlier one did to its copy.
+    const std::string digest = _credentials.size() > 1 ? Korvel::Common::Sha256OfFile(copy) : std::string();
+    bool handedOut = false;
     int code = -1;
     for (const auto& credential : _credentials) {
         const auto user = Platform::UserDirectory().ByName(credential.userName);
         bool timedOut = false;
         if (!user) {
             code = -1;
+        } else if (handedOut && Korvel::Common::Sha256OfFile(copy) != digest) {
+            KLOG_ERR("The package copy changed while it was run as another user; it is not run again");
+            code = -1;
+        } else if (!HandCopyTo(copy, *user)) {
+            code = -1;
         } else {
-            const CommandResult result = RunOnce(command, folder, user);
+            handedOut = true;
+            CommandResult result;
+            try {
+                result = RunOnce(command, folder, user);
+            } catch (...) {
+                ReclaimCopy(copy);
+                throw;
+            }
+            ReclaimCopy(copy);
             timedOut = result.timedOut;
             if (Korvel::Common::RunAsSwitchRefused(result, credential.userName))
                 code = -1;

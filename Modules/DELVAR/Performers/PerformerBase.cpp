@@ -14,9 +14,7 @@ PackageInfo PerformerBase::operator()() {
 bool PerformerBase::SetFilePermissions(const std::filesystem::path& path) const {
     using std::filesystem::perms;
     std::error_code error;
-    std::filesystem::permissions(
-        path, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
-        std::filesystem::perm_options::replace, error);
+    std::filesystem::permissions(path, perms::owner_all, std::filesystem::perm_options::replace, error);
     return !error;
 }
 

@@ -29,7 +29,8 @@ public:
     virtual bool MustReboot() const { return false; }
     /// The working copy of the package information.
     virtual PackageInfo GetPackageInfo() = 0;
-    /// Sets the file's permission bits to 0755; true when the system reports no error.
+    /// Sets the file's permission bits to 0700 (the copy stays the service's own); true when the
+    /// system reports no error.
     virtual bool SetFilePermissions(const std::filesystem::path& path) const;
     /// 258 (logged) for a run that reached its time limit, else the run's exit status (logged).
     virtual int CheckExecutorTimeout(const Korvel::Common::Platform::CommandResult& result) const;
