@@ -225,6 +225,13 @@ bool TabuloInventory::CheckJsonFile(const fs::path& path) {
             KLOG_ERR(boost::format("The JSON file at the specified location '%1%' does not exist") % path.string());
         return false;
     }
+    // Only a regular file is a reference: opening a FIFO or a device would block or never end, and
+    // a link is nothing this module writes. Anything else reads as no reference, as a missing one.
+    const fs::file_status kind = fs::symlink_status(path, error);
+    if (error || !fs::is_regular_file(kind)) {
+        KLOG_ERR(boost::format("The JSON file at the specified location '%1%' is not a regular file") % path.string());
+        return false;
+    }
     // A failing emptiness test that answers "not empty" leaves the file usable: nothing to report.
     if (!fs::is_empty(path, error)) return true;
     if (error)

@@ -52,7 +52,7 @@ public:
     /// Writes the document's compact JSON (mode 0600); false when it could not be made or written.
     /// A document that converts to null clears the changes flag and writes nothing.
     bool WriteJsonFile(const InventoryTabuloInfo& document, const std::filesystem::path& path);
-    /// Whether the file exists and is not empty (logged when not).
+    /// Whether the file exists, is a regular file and is not empty (logged when not).
     static bool CheckJsonFile(const std::filesystem::path& path);
     /// The incremental document of the reference file against `current`; throws the reader's errors.
     static std::unique_ptr<InventoryTabuloInfo> GenerateIncrementalInventoryData(

@@ -11,6 +11,10 @@
 
 #include <boost/property_tree/json_parser.hpp>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -301,17 +305,62 @@ TEST_F(TabuloInventoryTest, ADocumentThatCannotBeWrittenFailsTheRunAndLeavesNoFi
     EXPECT_EQ(First(Sent(NOW + 10, true).get_child("create"), "printer", "name"), "Office_PS");
 }
 
-// The emptiness test fails on a file that is no regular file (here a FIFO); it answers "not
-// empty", so the file counts as usable and nothing is reported.
-TEST_F(TabuloInventoryTest, AnEmptinessTestThatFailsButFindsTheFileUsableLogsNothing) {
-    fs::create_directories(Data(""));
+// Only a regular file is a reference: a FIFO, a folder or a link in its place reads as none.
+TEST_F(TabuloInventoryTest, OnlyARegularFileIsAReference) {
+    fs::create_directories(Data("folder.jsontabulo") / "inside");
     ASSERT_EQ(::mkfifo(Data("fifo.jsontabulo").c_str(), 0600), 0);
-    EXPECT_TRUE(TabuloInventory::CheckJsonFile(Data("fifo.jsontabulo")));
-    EXPECT_TRUE(Levels("Error checking if JSON file at").empty());
+    WriteFile(Data("good.jsontabulo"), "{}");
+    fs::create_symlink(Data("good.jsontabulo"), Data("link.jsontabulo"));
     WriteFile(Data("empty.jsontabulo"), "");
-    EXPECT_FALSE(TabuloInventory::CheckJsonFile(Data("empty.jsontabulo")));
-    EXPECT_EQ(Levels("The JSON file at the specified location '" + Data("empty.jsontabulo").string() + "' is empty"),
+    struct Case {
+        const char* name;
+        bool reference;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"fifo.jsontabulo", false, "' is not a regular file"},
+        {"folder.jsontabulo", false, "' is not a regular file"},
+        {"link.jsontabulo", false, "' is not a regular file"},
+        {"empty.jsontabulo", false, "' is empty"},
+        {"good.jsontabulo", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TabuloInventory::CheckJsonFile(Data(c.name)), c.reference);
+        const auto lines = Levels("The JSON file at the specified location '" + Data(c.name).string() + "'");
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"ERR"});
+            EXPECT_EQ(Levels(Data(c.name).string() + c.logged).size(), 1u);
+        }
+    }
+    EXPECT_TRUE(Levels("Error checking").empty());
+}
+
+// A FIFO where the reference belongs would hold an incremental run in its open for ever: the run
+// sends a total document instead, and its own document becomes the reference.
+TEST_F(TabuloInventoryTest, AFifoInPlaceOfTheReferenceGivesATotalDocument) {
+    fs::create_directories(Data(""));
+    const fs::path reference = Data("Studio-7.jsontabulo");
+    ASSERT_EQ(::mkfifo(reference.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [this] { Run(true); });
+    const bool inTime = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // A run held in the open is let go by a writer that closes at once, so that the test ends.
+    for (int tries = 0; !inTime && tries < 600; ++tries) {
+        const int writer = ::open(reference.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+        if (run.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) break;
+    }
+    run.get();
+    EXPECT_TRUE(inTime) << "the run waited in the reference's open";
+    EXPECT_EQ(Levels("The JSON file at the specified location '" + reference.string() + "' is not a regular file"),
               std::vector<std::string>{"ERR"});
+    EXPECT_EQ(Levels(TabuloInventory::FALLBACK), std::vector<std::string>{"WRN"});
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Name(NOW)});
+    EXPECT_EQ(Sent(NOW).size(), 28u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(reference)));
+    EXPECT_EQ(Parsed(Read(reference)).size(), 28u);
 }
 
 TEST_F(TabuloInventoryTest, AnIncrementalFileThatCannotBeWrittenTurnsTheRunTotal) {

@@ -186,6 +186,14 @@ TEST(InstallerTextTest, TheLogMasksThePasswordOfEveryUrl) {
         {"'https://u:secret@h' 'https://v:other@k/'", "'https://u:****@h' 'https://v:****@k/'"},
         {"https://u:p@ss@h/x", "https://u:****@h/x"},
         {"https://u:secret@h\nhttps://w:x@y", "https://u:****@h\nhttps://w:****@y"},
+        // Whatever the password holds is masked, up to the last "@" before the host.
+        {"'AGENT_SERVER_ADDRESS=https://u:a b@h/x' 'AGENT_PROFILE_ID=42'",
+         "'AGENT_SERVER_ADDRESS=https://u:****@h/x' 'AGENT_PROFILE_ID=42'"},
+        {"'https://u:a\"b@h' 'https://v:<c>@k/' 'https://w:d`e@m?q'",
+         "'https://u:****@h' 'https://v:****@k/' 'https://w:****@m?q'"},
+        {"Conserver: https://u:p@s s'w:d@h:8080", "Conserver: https://u:****@h:8080"},
+        {"'https://u:a'\\'' b@h' '42'", "'https://u:****@h' '42'"},
+        {"https://u:a:b@c d@h#f", "https://u:****@h#f"},
         // No password to mask: only a user, an empty password, a port, an "@" after the authority.
         {"https://u@h/x https://u:@h https://h:443/x https://h/x:y@z",
          "https://u@h/x https://u:@h https://h:443/x https://h/x:y@z"},

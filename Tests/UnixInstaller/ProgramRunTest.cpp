@@ -76,6 +76,30 @@ TEST_F(ProgramRunTest, AUrlPasswordReachesTheScriptButNoLogLine) {
     EXPECT_THAT(result.output, Not(HasSubstr("secret")));
 }
 
+// A password with characters that no URL holds unencoded still reaches the script whole, and no
+// part of it reaches the log file (two lines give the command) or standard output (one line).
+TEST_F(ProgramRunTest, NoPasswordReachesALogLineWhateverItHolds) {
+    const std::string passwords[] = {"se cret", "se\"cret",          "se<cret",     "se>cret",
+                                     "se`cret", "s'e c\"r<e>t`cret", "se:c%40cret", "se%20cret"};
+    for (const auto& password : passwords) {
+        SCOPED_TRACE(password);
+        std::filesystem::remove(LogFile());
+        const std::string url = "https://u:" + password + "@h/x";
+        const auto result = RunProgram({"run", url, "42"});
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_THAT(ScriptArguments(), ElementsAre("--", "AGENT_SERVER_ADDRESS=" + url, "AGENT_PROFILE_ID=42"));
+        const std::string log = Log();
+        EXPECT_THAT(log, HasSubstr("Executing command: "));
+        EXPECT_THAT(log, Not(HasSubstr("cret")));
+        EXPECT_THAT(result.output, Not(HasSubstr("cret")));
+        const std::string masked = "'AGENT_SERVER_ADDRESS=https://u:****@h/x'";
+        std::size_t inLog = 0;
+        for (auto at = log.find(masked); at != std::string::npos; at = log.find(masked, at + 1)) ++inLog;
+        EXPECT_EQ(inLog, 2u);
+        EXPECT_THAT(result.output, HasSubstr(masked));
+    }
+}
+
 TEST_F(ProgramRunTest, AFailingScriptGivesItsStatusAndNoVersion) {
     Write(root.Root() / "installer-status", "3");
     Write(root.Root() / "installer-silent", "");

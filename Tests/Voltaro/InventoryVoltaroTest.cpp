@@ -81,14 +81,22 @@ TEST_F(InventoryVoltaroTest, AnyComputerNameGivesAnOutboxFileTheUploaderTakes) {
     }
 }
 
-TEST_F(InventoryVoltaroTest, AnInventoryTimeThatIsNotStoredFailsTheRun) {
+// The document is in the out folder before its time is kept: a time that cannot be stored is an
+// error in the log, not a failed run that the plan would send again.
+TEST_F(InventoryVoltaroTest, AnInventoryTimeThatIsNotStoredStillCountsAsSent) {
     StorePolicy();
     Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     Sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_FALSE(InventoryVoltaro(identification).GenerateInventoryFile());
-    EXPECT_EQ(Logged("Unable to print VOLTARO inventory: the inventory time could not be stored"), 1u);
+    EXPECT_TRUE(InventoryVoltaro(identification).GenerateInventoryFile());
+    EXPECT_EQ(Files(root.ServiceDir("out")),
+              (std::vector<fs::path>{"Office Mac.jsonvoltaro-" + std::to_string(NowSeconds()) + ".jsonvoltaro"}));
+    std::vector<std::string> unstored;
+    for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), "Unable to store VOLTARO_INVENTORY"))
+        unstored.push_back(line.level);
+    EXPECT_EQ(unstored, std::vector<std::string>{"ERR"});
+    EXPECT_EQ(Logged("Unable to print VOLTARO inventory"), 0u);
     EXPECT_EQ(Sql("SELECT count(*) FROM DATA WHERE name = 'VOLTARO_INVENTORY'"), "0");
 }
 

@@ -2,8 +2,11 @@
 #include "Modules/VOLTARO/DataAccess/VoltaroDataSource.h"
 #include "Modules/VOLTARO/VoltaroModule.h"
 #include "Tests/Support/Fixtures.h"
+#include "Tests/Support/OpensslDecrypt.h"
 #include "Tests/Voltaro/VoltaroTesting.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -61,6 +64,27 @@ protected:
         return tables;
     }
     ActionTimePoint Now() const { return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()); }
+    std::vector<std::string> OutFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(root.ServiceDir("out")))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    static std::string SentName(std::int64_t time) {
+        return "Office Mac.jsonvoltaro-" + std::to_string(time) + ".jsonvoltaro";
+    }
+    // The start date and the USB part of the document sent at `time`.
+    std::string Sent(std::int64_t time) {
+        const std::filesystem::path archive = root.Root() / "opened.zip";
+        EXPECT_EQ(Korvel::Testing::DecryptWithOpenssl(root.ServiceDir("out") / SentName(time), archive), 0);
+        const std::filesystem::path document = root.Root() / "document.json";
+        Korvel::Testing::WriteFile(
+            document, Korvel::Testing::RunOnHost("unzip", {"-p", archive.string(), "Office Mac.jsonvoltaro"}));
+        return Korvel::Testing::RunOnHost(
+            "python3", {"-c", "import json,sys\nd = json.load(open(sys.argv[1]))\nprint(d['startDate'], d.get('usb'))",
+                        document.string()});
+    }
 
     std::shared_ptr<ModuleDependencies> dependencies;
     std::unique_ptr<PlanModule> module;
@@ -247,6 +271,44 @@ TEST_F(VoltaroPlanTest, AFailedInventoryIsPlannedAgainInFiveMinutes) {
     Sql("DELETE FROM VOLTARO_DATA WHERE name = 'VOLTARO_POLICY_ID'");
     subject.SendInventory(none);
     EXPECT_EQ(Logged("Not policy in device, it is not possible send inventory"), 1u);
+}
+
+// A document that reached the out folder is sent, even when its time cannot be kept: the period
+// is closed, nothing is planned again, and the next run a period later carries the next data.
+TEST_F(VoltaroPlanTest, AnInventoryWhoseTimeIsNotStoredIsSentOnce) {
+    auto& subject = Module();
+    StorePolicy();
+    Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON DATA WHEN NEW.name = 'VOLTARO_INVENTORY' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::int64_t start = NowSeconds();
+    VoltaroDataSource::SetDataTable(start - 7200, VoltaroDataSource::LAST_INVENTORY_REQUEST);
+    VoltaroDataSource::SetTrackUSBTable(static_cast<std::int32_t>(start - 60), 3, 1, 0);
+
+    subject.SendInventory(none);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{SentName(start)});
+    std::vector<std::string> unstored;
+    for (const auto& line : Korvel::Testing::FindLogLines(root.LogFile(), "Unable to store VOLTARO_INVENTORY"))
+        unstored.push_back(line.level);
+    EXPECT_EQ(unstored, std::vector<std::string>{"ERR"});
+    EXPECT_EQ(Logged("VOLTARO Inventory Finished"), 1u);
+    EXPECT_TRUE(AddedFor(31001).empty());
+    EXPECT_EQ(VoltaroDataSource::GetLastInventoryRequest(), start);
+
+    // Five minutes later, when a retry would have come: the period is already sent.
+    root.clock->Advance(seconds(300));
+    subject.SendInventory(none);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{SentName(start)});
+
+    // A period later: one more document, with that period's data only.
+    root.clock->Advance(seconds(3600));
+    VoltaroDataSource::SetTrackUSBTable(static_cast<std::int32_t>(start + 3000), 5, 1, 0);
+    subject.SendInventory(none);
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{SentName(start), SentName(start + 3900)}));
+    EXPECT_EQ(Sent(start), std::to_string((start - 7200) * 1000) + " {'times': 3}\n");
+    EXPECT_EQ(Sent(start + 3900), std::to_string(start * 1000) + " {'times': 5}\n");
+    EXPECT_TRUE(AddedFor(31001).empty());
 }
 
 TEST_F(VoltaroPlanTest, PendingTasksAreAddedInTheServersOrder) {

@@ -1,6 +1,5 @@
 #include "UnixInstaller/AgentUnixInstaller/KorvelUtils.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -63,42 +62,41 @@ std::string KorvelUtils::AppleScriptEscape(const std::string& text) {
 namespace {
 
 constexpr std::string_view SCHEME_END = "://";
-constexpr std::string_view QUOTE_IN_SHELL_WORD = "'\\''";
 constexpr std::string_view PASSWORD_MASK = "****";
 
-// The end of the authority that starts at `at`: the first "/", "?" or "#", or a character that ends a
-// URL in running text (a blank, a quote that is not one written inside a shell word, angle brackets).
+// The end of the authority that starts at `at`: the first "/", "?" or "#", or the end of the line.
+// Nothing else ends it: a password may hold blanks, quotes, angle brackets, backquotes or a quote
+// written inside a shell word ('\''), and all of it is masked. Where later text on the same line
+// holds an "@" before any of those, more than the password is masked, never less.
 std::size_t AuthorityEnd(const std::string& text, std::size_t at) {
-    while (at < text.size()) {
-        const char character = text[at];
-        if (character == '\'') {
-            if (text.compare(at, QUOTE_IN_SHELL_WORD.size(), QUOTE_IN_SHELL_WORD) != 0) break;
-            at += QUOTE_IN_SHELL_WORD.size();
-            continue;
-        }
-        if (character == '/' || character == '?' || character == '#' || character == '"' || character == '<' ||
-            character == '>' || character == '`' || std::isspace(static_cast<unsigned char>(character)))
-            break;
-        ++at;
-    }
-    return at;
+    const std::size_t end = text.find_first_of("/?#\n", at);
+    return end == std::string::npos ? text.size() : end;
 }
 
 }  // namespace
 
 std::string KorvelUtils::MaskUrlPasswords(const std::string& text) {
-    std::string masked = text;
-    for (std::size_t scheme = masked.find(SCHEME_END); scheme != std::string::npos;
-         scheme = masked.find(SCHEME_END, scheme + SCHEME_END.size())) {
+    std::string masked;
+    std::size_t copied = 0;
+    std::size_t scheme = text.find(SCHEME_END);
+    while (scheme != std::string::npos) {
         const std::size_t start = scheme + SCHEME_END.size();
-        const std::size_t end = AuthorityEnd(masked, start);
+        std::size_t next = start;
+        const std::size_t end = AuthorityEnd(text, start);
         // The user information ends at the authority's last "@"; its password follows its first ":".
-        const std::size_t at = masked.rfind('@', end == start ? start : end - 1);
-        if (at == std::string::npos || at < start || at >= end) continue;
-        const std::size_t colon = masked.find(':', start);
-        if (colon == std::string::npos || colon >= at || colon + 1 == at) continue;
-        masked.replace(colon + 1, at - colon - 1, PASSWORD_MASK);
+        const std::size_t at = end == start ? std::string::npos : text.rfind('@', end - 1);
+        if (at != std::string::npos && at >= start) {
+            const std::size_t colon = text.find(':', start);
+            if (colon < at && colon + 1 < at) {
+                masked.append(text, copied, colon + 1 - copied);
+                masked += PASSWORD_MASK;
+                copied = at;
+            }
+            next = at;  // a "://" inside the password is no URL of its own
+        }
+        scheme = text.find(SCHEME_END, next);
     }
+    masked.append(text, copied);
     return masked;
 }
 

@@ -21,7 +21,8 @@ public:
     /// Text for an AppleScript string literal: backslashes and double quotes escaped.
     static std::string AppleScriptEscape(const std::string& text);
     /// The text with the password of every URL in it ("scheme://user:password@host") replaced by
-    /// "****", also inside a shell word (where a quote is written '\''), for the log.
+    /// "****", for the log: everything between the user's ":" and the last "@" before the host,
+    /// whatever it holds (blanks, quotes, a quote written '\'' inside a shell word).
     static std::string MaskUrlPasswords(const std::string& text);
 };
 

@@ -113,18 +113,20 @@ bool InventoryVoltaro::GenerateInventoryFile() {
             throw std::runtime_error("the inventory could not be encrypted");
         }
         if (!MoveToOutbox(fs::path(document))) throw std::runtime_error("the inventory could not be moved");
-        // The next run's schedule is counted from this time: a run that could not keep it failed.
-        if (!Korvel::Common::V2::DataBase::SetDataTable("VOLTARO_INVENTORY",
-                                                        static_cast<std::int32_t>(NowMilliseconds() / 1000)))
-            throw std::runtime_error("the inventory time could not be stored");
-        KLOG_EXIT();
-        return true;
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Unable to print VOLTARO inventory: %s") % error.what());
         if (!document.empty()) RemoveQuietly(document);
         if (!archive.empty()) RemoveQuietly(archive);
         return false;
     }
+    // The document is in the out folder and will be uploaded: the run is done whatever follows. A
+    // time that could not be kept only moves the next schedule after a restart; failing the run
+    // here would have the retry send the same period again.
+    if (!Korvel::Common::V2::DataBase::SetDataTable("VOLTARO_INVENTORY",
+                                                    static_cast<std::int32_t>(NowMilliseconds() / 1000)))
+        KLOG_ERR("Unable to store VOLTARO_INVENTORY");
+    KLOG_EXIT();
+    return true;
 }
 
 }  // namespace Korvel::Voltaro
