@@ -1,5 +1,6 @@
 #include "CORE/ActionSystem/ActionHandler.h"
 
+#include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/Logger.h"
 #include "CORE/ActionSystem/ActionSynchronizer.h"
 #include "CORE/ActionSystem/ActionSystemDependencies.h"
@@ -120,6 +121,31 @@ void ActionHandler::RunActionAsync(const ModuleAction& action) {
     copy.SetSynchronous(false);
     copy.SetActionId(GetNextValidActionId());
     worker->push(copy);
+}
+
+void ActionHandler::RunActionAsyncAfter(const ModuleAction& action, std::chrono::seconds delay) {
+    if (delay.count() <= 0) {
+        RunActionAsync(action);
+        return;
+    }
+    auto scheduler = _scheduler.lock();
+    if (!scheduler) {
+        KLOG_ERR("error there is no scheduler");
+        return;
+    }
+    // A one-shot schedule that has no row: its response finds no stored id and only frees the id,
+    // and a stop drops it with the scheduler, as the queued action it stands for would have been.
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(Common::Platform::Clock().Now());
+    Schedule copy(action, now + delay, 0, 0);
+    copy.SetSynchronous(false);
+    const std::uint32_t id = GetNextValidActionId();
+    copy.SetActionId(id);
+    try {
+        scheduler->AddSchedule(copy);
+    } catch (...) {
+        ReleaseActionId(id);
+        throw;
+    }
 }
 
 std::uint32_t ActionHandler::AddScheduledAction(const Schedule& schedule) {

@@ -2,6 +2,7 @@
 
 #include "Base/Common/ActionSystem/IActionSystem.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ public:
     Common::ActionResponse RunAction(const Common::ModuleAction& action);
     /// Queues a copy under a new id on the pool.
     void RunActionAsync(const Common::ModuleAction& action);
+    /// Queues a copy under a new id on the pool once the delay has passed: the scheduler keeps it
+    /// meanwhile, in memory only (never stored). A delay of zero or less queues it at once.
+    void RunActionAsyncAfter(const Common::ModuleAction& action, std::chrono::seconds delay);
     /// Stores a copy under a new id and schedules it; the id, or 0 when refused. A copy that cannot
     /// be stored is scheduled in memory only.
     std::uint32_t AddScheduledAction(const Common::Schedule& schedule);

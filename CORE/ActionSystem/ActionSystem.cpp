@@ -155,6 +155,18 @@ void ActionSystem::RunActionAsync(const ModuleAction& action) {
     KLOG_EXIT();
 }
 
+void ActionSystem::RunActionAsyncAfter(const ModuleAction& action, std::chrono::seconds delay) {
+    KLOG_ENTER();
+    const auto use = Enter();
+    if (!use) return;
+    if (!_schedulesLoaded) {
+        KLOG_WRN("Schedules from db haven't been loaded");
+        return;
+    }
+    use.Handler().RunActionAsyncAfter(action, delay);
+    KLOG_EXIT();
+}
+
 bool ActionSystem::LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) {
     KLOG_ENTER();
     bool result = false;

@@ -43,6 +43,7 @@ public:
     bool DeleteScheduledAction(unsigned int actionId) override;
     Common::ActionResponse RunAction(const Common::ModuleAction& action) override;
     void RunActionAsync(const Common::ModuleAction& action) override;
+    void RunActionAsyncAfter(const Common::ModuleAction& action, std::chrono::seconds delay) override;
     bool LoadSchedulesInScheduler(const Common::ActionFunctionResolver& resolver) override;
 
 private:

@@ -212,6 +212,35 @@ TEST_F(ActionHandlerTest, AOneShotScheduleLeavesStoreAndIdsAfterItsRun) {
     EXPECT_TRUE(Eventually([&] { return !handler->IsActionInSystem(id) && Rows().empty(); })) << Rows();
 }
 
+TEST_F(ActionHandlerTest, ADelayedActionWaitsInTheSchedulerUnstoredAndLeavesNoIdAfterItsRun) {
+    Build();
+    auto scheduler = dependencies->GetScheduler().lock();
+    std::atomic<int> runs{0};
+    const auto count = [&] {
+        ++runs;
+        return ActionResponse();
+    };
+    handler->RunActionAsyncAfter(MakeAction(55, 902, count), 10s);
+    EXPECT_TRUE(handler->IsActionInSystem(1));  // a fresh id, not the one it carried
+    ASSERT_NE(scheduler->GetSchedule(1), nullptr);
+    EXPECT_EQ(scheduler->GetSchedule(1)->GetNextExecution(), Now() + 10s);
+    EXPECT_EQ(scheduler->GetSchedule(1)->GetPeriodSeconds(), 0);
+    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(runs, 0);
+
+    root.clock->Advance(10s);
+    WakeClock();
+    ASSERT_TRUE(Eventually([&] { return runs == 1; }));
+    EXPECT_TRUE(Eventually([&] { return !handler->IsActionInSystem(1); }));
+    EXPECT_EQ(scheduler->CountSchedules(), 0u);
+    EXPECT_EQ(Rows(), "");
+
+    // No delay: straight to the pool.
+    handler->RunActionAsyncAfter(MakeAction(0, 903, count), 0s);
+    EXPECT_EQ(scheduler->CountSchedules(), 0u);
+    ASSERT_TRUE(Eventually([&] { return runs == 2; }));
+}
+
 TEST_F(ActionHandlerTest, LoadingSkipsIdZeroAndIdsInUse) {
     const auto later = NowSeconds() + 3600;
     StoreRow(0, 10, later);

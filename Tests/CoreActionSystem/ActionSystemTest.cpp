@@ -65,10 +65,11 @@ TEST_F(ActionSystemTest, BeforeTheSchedulesAreLoadedOnlyTheFirstConfigurationDow
         ran = true;
         return ActionResponse();
     }));
+    system.RunActionAsyncAfter(MakeAction(0, 6, Answer("no")), 1s);
     EXPECT_EQ(system.AddScheduledAction(MakeSchedule(0, Now())), 0u);
     EXPECT_FALSE(system.DeleteScheduledAction(1));
     const auto warnings = FindLogLines(root.LogFile(), "Schedules from db haven't been loaded");
-    ASSERT_EQ(warnings.size(), 4u);
+    ASSERT_EQ(warnings.size(), 5u);
     EXPECT_EQ(warnings[0].level, "WRN");
 
     EXPECT_TRUE(system.LoadSchedulesInScheduler(NoFunctions()));
@@ -84,10 +85,11 @@ TEST_F(ActionSystemTest, TheCoresStopFlagRefusesEverything) {
     *stopFlag = true;
     EXPECT_EQ(system.RunAction(MakeAction(0, 512, Answer("x"))).GetActionId(), 0u);
     system.RunActionAsync(MakeAction(0, 5, Answer("x")));
+    system.RunActionAsyncAfter(MakeAction(0, 6, Answer("x")), 1s);
     EXPECT_EQ(system.AddScheduledAction(MakeSchedule(0, Now() + 1h)), 0u);
     EXPECT_FALSE(system.DeleteScheduledAction(1));
     EXPECT_FALSE(system.LoadSchedulesInScheduler(NoFunctions()));
-    EXPECT_EQ(Count("Action system is stopped"), 5u);
+    EXPECT_EQ(Count("Action system is stopped"), 6u);
     EXPECT_EQ(db.Sql("SELECT count(*) FROM ACTION_SYSTEM_SCHEDULES"), "0");
 
     stopFlag.reset();

@@ -46,6 +46,7 @@ protected:
     void SetUp() override {
         WriteFile(root.Bin() / "agent.config", AgentConfig(7));
         manager = real = std::make_shared<ConfigurationManager>(factory.database, std::nullopt);
+        recorder->QueueDelayedThroughRunActionAsync();
         ON_CALL(*recorder, RunActionAsync(_)).WillByDefault([this](const ModuleAction& action) {
             auto parameters = action.GetParameters();
             const auto get = [&parameters](const char* name) {

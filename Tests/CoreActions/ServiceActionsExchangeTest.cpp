@@ -186,9 +186,12 @@ TEST_F(ServiceActionsExchangeTest, AFailedUploadWaitsAndPlacesOneRunJustAfterThe
     service->SendFiles(parameters);
     EXPECT_EQ(Logged("Waiting before retrying inventory upload file. Remaining 1 minutes"), 1u);
     EXPECT_EQ(Logged("Resheduling inventory upload file"), 1u);
-    ASSERT_TRUE(uploads.WaitFor(2));  // the placed run, once its wait was slept
+    // The placed run waits in the scheduler, not on a worker: it runs once the clock has passed it.
+    EXPECT_EQ(communication->Uploads(), 1u);
+    root.clock->Advance(std::chrono::seconds(65));
+    ASSERT_TRUE(uploads.WaitFor(2));
     const auto sleeps = root.sleeper->Sleeps();
-    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(65000)), sleeps.end());
+    EXPECT_EQ(std::find(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(65000)), sleeps.end());
     EXPECT_EQ(communication->Uploads(), 2u);
 }
 
@@ -233,6 +236,7 @@ TEST_F(ServiceActionsExchangeTest, TheTrayStatusIsTheArchiveOfTheConfiguredFlagF
     std::vector<ModuleAction> queued;
     auto recorder = std::make_shared<NiceMock<MockActionSystem>>();
     ON_CALL(*recorder, RunActionAsync(_)).WillByDefault([&queued](const ModuleAction& a) { queued.push_back(a); });
+    recorder->QueueDelayedThroughRunActionAsync();
     BuildService(recorder);
     ActionParameters parameters;
     service->OnUpdateTrayIconStatus(parameters);
@@ -254,6 +258,7 @@ TEST_F(ServiceActionsExchangeTest, ANewConfigurationRefreshesTheCoreBeforeTheMod
     configuration->Configuration().tabulo.reset();
     auto recorder = std::make_shared<NiceMock<MockActionSystem>>();
     std::vector<std::string> events;
+    recorder->QueueDelayedThroughRunActionAsync();
     ON_CALL(*recorder, RunActionAsync(_)).WillByDefault([&events](const ModuleAction& action) {
         auto parameters = action.GetParameters();
         const unsigned code = parameters.Exist(ServiceActions::PARAMETER_ACTION_CODE)

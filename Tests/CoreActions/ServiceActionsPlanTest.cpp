@@ -93,6 +93,7 @@ protected:
             std::lock_guard lock(mutex);
             queued.push_back(action);
         });
+        recorder->QueueDelayedThroughRunActionAsync();
         Build({}, recorder);
     }
 

@@ -17,7 +17,6 @@ using Korvel::Testing::FindLogLines;
 using Korvel::Testing::MockActionSystem;
 using Korvel::Testing::MockModule;
 using Korvel::Testing::TestRoot;
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing::_;
 using testing::SaveArg;
@@ -116,7 +115,7 @@ TEST_F(PerformerTest, DefaultModuleActionIsAFailedAction) {
               "WRN");
 }
 
-TEST_F(PerformerTest, ShortOneShotQueuesASleeperThatQueuesTheMappedAction) {
+TEST_F(PerformerTest, OneShotWithoutDelayQueuesAnActionThatQueuesTheMappedAction) {
     ModuleAction sleeper;
     ModuleAction mapped;
     EXPECT_CALL(*actionSystem, RunActionAsync(_)).WillOnce(SaveArg<0>(&sleeper)).WillOnce(SaveArg<0>(&mapped));
@@ -126,7 +125,7 @@ TEST_F(PerformerTest, ShortOneShotQueuesASleeperThatQueuesTheMappedAction) {
     EXPECT_EQ(sleeper.GetParameters().GetMap().size(), 2u);
     ASSERT_TRUE(sleeper.GetFunction());
     EXPECT_FALSE(sleeper.GetFunction()().GetMessage());
-    EXPECT_EQ(root.sleeper->Sleeps(), std::vector<milliseconds>{milliseconds(0)});
+    EXPECT_TRUE(root.sleeper->Sleeps().empty());
 
     EXPECT_EQ(mapped.GetActionCode(), INVENTORY);
     ASSERT_TRUE(mapped.GetFunction());
@@ -136,16 +135,25 @@ TEST_F(PerformerTest, ShortOneShotQueuesASleeperThatQueuesTheMappedAction) {
     EXPECT_EQ(module->seen.Get<std::uint32_t>("action_code"), INVENTORY);
 }
 
-TEST_F(PerformerTest, CallersSetReceivesTheDelayAndTheSleepIsTaken) {
-    ModuleAction sleeper;
-    EXPECT_CALL(*actionSystem, RunActionAsync(_)).WillOnce(SaveArg<0>(&sleeper)).WillOnce(testing::Return());
+TEST_F(PerformerTest, ShortDelayIsKeptByTheActionSystemAndNoWorkerSleeps) {
+    ModuleAction delayed;
+    ModuleAction mapped;
+    EXPECT_CALL(*actionSystem, RunActionAsyncAfter(_, seconds(10))).WillOnce(SaveArg<0>(&delayed));
     ActionParameters parameters;
     parameters.Set<std::string>("x", "y");
     module->RunOneShotAction(INVENTORY, seconds(10), &parameters);
     EXPECT_EQ(parameters.Get<std::uint32_t>("ActionCodeDelay"), 10u);
     EXPECT_EQ(parameters.Get<std::uint32_t>("action_code"), INVENTORY);
-    sleeper.GetFunction()();
-    EXPECT_EQ(root.sleeper->Sleeps(), std::vector<milliseconds>{seconds(10)});
+    EXPECT_EQ(delayed.GetActionCode(), 0u);
+    EXPECT_EQ(delayed.GetParameters().GetMap().size(), 3u);
+
+    // Run once the delay has passed: it queues the mapped action at once.
+    EXPECT_CALL(*actionSystem, RunActionAsync(_)).WillOnce(SaveArg<0>(&mapped));
+    ASSERT_TRUE(delayed.GetFunction());
+    delayed.GetFunction()();
+    EXPECT_TRUE(root.sleeper->Sleeps().empty());
+    EXPECT_EQ(mapped.GetActionCode(), INVENTORY);
+    EXPECT_EQ(mapped.GetParameters().Get<std::string>("x"), "y");
 }
 
 TEST_F(PerformerTest, DelayOf120SecondsBecomesAOneShotSchedule) {
@@ -187,15 +195,16 @@ TEST_F(PerformerTest, BroadcastWithoutDelayRunsTheCoreBroadcastAtOnce) {
     EXPECT_TRUE(root.sleeper->Sleeps().empty());
 }
 
-TEST_F(PerformerTest, DelayedBroadcastSleepsOnTheWorker) {
-    ModuleAction sleeper;
+TEST_F(PerformerTest, DelayedBroadcastIsKeptByTheActionSystemAndNoWorkerSleeps) {
+    ModuleAction delayed;
     ModuleAction broadcast;
-    EXPECT_CALL(*actionSystem, RunActionAsync(_)).WillOnce(SaveArg<0>(&sleeper)).WillOnce(SaveArg<0>(&broadcast));
+    EXPECT_CALL(*actionSystem, RunActionAsyncAfter(_, seconds(15))).WillOnce(SaveArg<0>(&delayed));
     ActionParameters parameters;
     module->BroadcastAction(32009, parameters, seconds(15));
+    EXPECT_CALL(*actionSystem, RunActionAsync(_)).WillOnce(SaveArg<0>(&broadcast));
+    ASSERT_TRUE(delayed.GetFunction());
+    delayed.GetFunction()();
     EXPECT_TRUE(root.sleeper->Sleeps().empty());
-    sleeper.GetFunction()();
-    EXPECT_EQ(root.sleeper->Sleeps(), std::vector<milliseconds>{seconds(15)});
     EXPECT_EQ(broadcast.GetActionCode(), ActionPerformerBase::BROADCAST_ACTION);
     EXPECT_EQ(broadcast.GetParameters().Get<std::uint32_t>("BroadCastActionCode"), 32009u);
 }

@@ -33,6 +33,7 @@ protected:
             std::lock_guard lock(mutex);
             queued.push_back(action);
         });
+        actionSystem->QueueDelayedThroughRunActionAsync();
         ON_CALL(*actionSystem, AddScheduledAction(_)).WillByDefault([this](const Korvel::Common::Schedule& schedule) {
             std::lock_guard lock(mutex);
             added.push_back(schedule);

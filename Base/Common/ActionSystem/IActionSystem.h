@@ -5,6 +5,7 @@
 #include "Base/Common/ActionSystem/ModuleAction.h"
 #include "Base/Common/ActionSystem/Schedule.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +29,9 @@ public:
     virtual ActionResponse RunAction(const ModuleAction& action) = 0;
     /// Queues a copy with a fresh id for a worker and returns at once.
     virtual void RunActionAsync(const ModuleAction& action) = 0;
+    /// Queues a copy with a fresh id for a worker once the delay has passed and returns at once; no
+    /// worker is held meanwhile. Kept in memory only: a stop forgets it, a restart does not run it.
+    virtual void RunActionAsyncAfter(const ModuleAction& action, std::chrono::seconds delay) = 0;
     /// Loads the stored schedules, rebuilding each function through the resolver.
     virtual bool LoadSchedulesInScheduler(const ActionFunctionResolver& resolver) = 0;
 };

@@ -127,7 +127,12 @@ void ActionPerformerBase::RunOneShotAction(unsigned int actionCode, const std::c
         set.Set<std::uint32_t>(PARAMETER_ACTION_CODE, actionCode);
         ModuleAction action(set);
         action.SetFunction([this, copy = set]() mutable { return RunOneShotActionDelayed(copy); });
-        actionSystem->RunActionAsync(action);
+        // The delay is kept by the action system's scheduler, not slept on a worker: the workers are
+        // shared by every module.
+        if (delay.count() == 0)
+            actionSystem->RunActionAsync(action);
+        else
+            actionSystem->RunActionAsyncAfter(action, delay);
     } else {
         const ModuleAction action = _actionMapper(actionCode, set);
         actionSystem->AddScheduledAction(Schedule(action, Now() + delay, 0, 0));
@@ -138,9 +143,6 @@ void ActionPerformerBase::RunOneShotAction(unsigned int actionCode, const std::c
 ActionResponse ActionPerformerBase::RunOneShotActionDelayed(ActionParameters& parameters) {
     KLOG_ENTER();
     const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
-    if (parameters.Exist(PARAMETER_ACTION_CODE_DELAY)) {
-        Platform::Sleeper().SleepFor(std::chrono::seconds(parameters.Get<std::uint32_t>(PARAMETER_ACTION_CODE_DELAY)));
-    }
     if (parameters.Exist(PARAMETER_ACTION_CODE)) {
         actionSystem->RunActionAsync(_actionMapper(parameters.Get<std::uint32_t>(PARAMETER_ACTION_CODE), parameters));
     } else {
@@ -160,7 +162,7 @@ void ActionPerformerBase::BroadcastAction(unsigned int actionCode, ActionParamet
         copy.Set<std::uint32_t>(PARAMETER_ACTION_CODE_DELAY, static_cast<std::uint32_t>(delay.count()));
         ModuleAction action(copy);
         action.SetFunction([this, delayed = copy]() mutable { return BroadcastActionDelayed(delayed); });
-        actionSystem->RunActionAsync(action);
+        actionSystem->RunActionAsyncAfter(action, delay);
     } else {
         actionSystem->RunActionAsync(_actionMapper(BROADCAST_ACTION, copy));
     }
@@ -169,9 +171,6 @@ void ActionPerformerBase::BroadcastAction(unsigned int actionCode, ActionParamet
 
 ActionResponse ActionPerformerBase::BroadcastActionDelayed(ActionParameters& parameters) {
     KLOG_ENTER();
-    if (parameters.Exist(PARAMETER_ACTION_CODE_DELAY)) {
-        Platform::Sleeper().SleepFor(std::chrono::seconds(parameters.Get<std::uint32_t>(PARAMETER_ACTION_CODE_DELAY)));
-    }
     const ModuleAction action = _actionMapper(BROADCAST_ACTION, parameters);
     const std::shared_ptr<IActionSystem> actionSystem(_actionSystem);
     actionSystem->RunActionAsync(action);

@@ -36,7 +36,7 @@ public:
     /// Handler table by action code.
     using ActionMap = std::map<unsigned int, ActionHandler>;
 
-    /// Seconds slept before a delayed action runs (unsigned 32-bit).
+    /// Seconds a short delayed action waits before it runs (unsigned 32-bit).
     static constexpr const char* PARAMETER_ACTION_CODE_DELAY = "ActionCodeDelay";
     /// Code of the action a delayed one-shot action runs (unsigned 32-bit).
     static constexpr const char* PARAMETER_ACTION_CODE = "action_code";
@@ -52,7 +52,7 @@ public:
     static constexpr int PERIODIC_ATTEMPTS = 21;
     /// Sleep after a failed attempt, times the attempt number.
     static constexpr std::chrono::milliseconds PERIODIC_RETRY_STEP{333};
-    /// Delays from this on become schedules instead of sleeping actions.
+    /// Delays from this on become stored schedules instead of delayed actions kept in memory.
     static constexpr std::chrono::seconds SCHEDULED_DELAY_THRESHOLD{120};
 
     /// Copies the references out of the dependencies; throws std::bad_weak_ptr when they are gone.
@@ -78,15 +78,16 @@ public:
     virtual ActionResponse DefaultModuleAction(ActionParameters& parameters);
 
     /// Runs the owner's action once after the delay (not negative). Below 120 s a background action
-    /// sleeps and then queues it (the caller's set gets "ActionCodeDelay" and "action_code");
-    /// otherwise a one-shot schedule is added. The set may be null.
+    /// is handed to the action system, which queues it once the delay has passed without holding a
+    /// worker meanwhile (in memory only), and it then queues the mapped action (the caller's set gets
+    /// "ActionCodeDelay" and "action_code"); otherwise a one-shot schedule is added. The set may be null.
     void RunOneShotAction(unsigned int actionCode, const std::chrono::seconds& delay, ActionParameters* parameters);
-    /// Body of the short-delay case: sleeps "ActionCodeDelay", then queues "action_code".
+    /// Body of the short-delay case, run once the delay has passed: queues "action_code".
     ActionResponse RunOneShotActionDelayed(ActionParameters& parameters);
-    /// Asks the core to run the code on every module (action 32010), after a delay of 1 to 119 s
-    /// slept on a worker; the caller's set is not changed.
+    /// Asks the core to run the code on every module (action 32010), at once or after a delay of 1
+    /// to 119 s kept by the action system (no worker waits); the caller's set is not changed.
     void BroadcastAction(unsigned int actionCode, ActionParameters& parameters, const std::chrono::seconds& delay);
-    /// Body of the delayed broadcast.
+    /// Body of the delayed broadcast, run once the delay has passed.
     ActionResponse BroadcastActionDelayed(ActionParameters& parameters);
     /// Sends the message to every registered user session, in ascending session id.
     void BroadcastIpc(const IPCMessage& message);
