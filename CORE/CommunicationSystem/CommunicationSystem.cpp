@@ -281,6 +281,11 @@ bool CommunicationSystem::SendProcessMessagesInQueue() {
     return sent;
 }
 
+std::uint32_t CommunicationSystem::HeldProcessMessages() {
+    RequireServiceMode();
+    return _clientManager->HeldProcessMessages();
+}
+
 bool CommunicationSystem::RegisterAgent() {
     KLOG_DET(">>");
     std::unique_lock lock(_registerMutex, std::try_to_lock);

@@ -109,6 +109,7 @@ public:
     bool SendProcessMessage(const Common::ProcessMessageRequest& request,
                             Common::ProcessMessageResponse& response) override;
     bool SendProcessMessagesInQueue() override;
+    std::uint32_t HeldProcessMessages() override;
     /// False at once (logged) while another registration runs.
     bool RegisterAgent() override;
     void StartFileProvider() override;

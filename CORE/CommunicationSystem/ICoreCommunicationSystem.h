@@ -55,6 +55,9 @@ public:
     /// Sends the queued process messages ("OUTPUT_MQ"), oldest first; false when the queue could not be
     /// emptied (a send or read failed, or another flush was running).
     virtual bool SendProcessMessagesInQueue() = 0;
+    /// The queued messages the database could not take yet (a full disk): kept in memory, they are
+    /// lost should the process end before they are stored or sent.
+    virtual std::uint32_t HeldProcessMessages() { return 0; }
     /// Called when a server call is answered with HTTP status 410.
     virtual void RegisterDeprovisionNotification(std::function<void()> callback) = 0;
     /// One registration attempt on the current node; true when the server accepted the agent.

@@ -467,7 +467,7 @@ protected:
     MessageQueueOnAFullDisk() : MessageQueue(4 * 1024 * 1024) {}
 };
 
-TEST_F(MessageQueueOnAFullDisk, AResultThatCannotBeStoredIsKeptInOrderAndSentOnceWhenSpaceIsBack) {
+TEST_F(MessageQueueOnAFullDisk, AResultThatCannotBeStoredIsSentFromMemoryInOrderAndOnce) {
     auto& node = Node(Results({{{"result", "0"}}}));
     auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
     identity->SetGuid("g-1");
@@ -478,18 +478,82 @@ TEST_F(MessageQueueOnAFullDisk, AResultThatCannotBeStoredIsKeptInOrderAndSentOnc
     ASSERT_NO_THROW(client.SendAsyncProcessMessage(Message(8, "status 8")));
     EXPECT_EQ(FindLogLines(root.LogFile(), "Unable to store message ActionCode:7").size(), 1u) << "the disk was full";
     EXPECT_EQ(QueuedActions(), "1");
+    EXPECT_EQ(client.HeldProcessMessages(), 2u);
 
-    // While the disk stays full, the stored message goes (its row cannot be deleted yet); the held
-    // ones wait for the table.
+    // While the disk stays full, the stored message goes (its row cannot be deleted yet), then the
+    // held ones from memory.
     EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "7", "8"})) << "each once, in the order of queueing";
+    EXPECT_EQ(Posted(node)[2].at("guid"), "g-1");
+    EXPECT_EQ(client.HeldProcessMessages(), 0u);
     EXPECT_TRUE(client.SendProcessMessagesInQueue());
-    ASSERT_EQ(Posted(node).size(), 1u);
+    EXPECT_EQ(Posted(node).size(), 3u);
 
     dataDisk->Free();
     EXPECT_TRUE(client.SendProcessMessagesInQueue());
-    EXPECT_TRUE(client.SendProcessMessagesInQueue());
-    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "7", "8"})) << "each once, in the order of queueing";
+    EXPECT_EQ(Posted(node).size(), 3u) << "nothing twice once space is back";
     EXPECT_EQ(QueuedActions(), "");
+}
+
+TEST_F(MessageQueueOnAFullDisk, TenResultsReachTheNodeOnceWhileTheDatabaseStaysFull) {
+    auto& node = Node(Results({{{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    dataDisk->Fill();
+    std::vector<std::string> queued;
+    for (std::uint32_t action = 1; action <= 10; ++action) {
+        client.SendAsyncProcessMessage(Message(action, "result " + std::to_string(action)));
+        queued.push_back(std::to_string(action));
+        // As the core does on every queued message.
+        EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    }
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), queued);
+    EXPECT_EQ(client.HeldProcessMessages(), 0u);
+    EXPECT_EQ(QueuedActions(), "");
+    dataDisk->Free();
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), queued);
+    EXPECT_EQ(QueuedActions(), "");
+}
+
+TEST_F(MessageQueueOnAFullDisk, WhatTheNodeRefusedMeanwhileIsStoredByTheFirstFlushOnceSpaceIsBack) {
+    auto& node = Node(Results({{{"result", "5"}}, {{"result", "5"}}, {{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    dataDisk->Fill();
+    client.SendAsyncProcessMessage(Message(7));
+    client.SendAsyncProcessMessage(Message(8));
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), std::vector<std::string>{"7"});
+    EXPECT_EQ(client.HeldProcessMessages(), 2u) << "refused, and still no room";
+    EXPECT_EQ(QueuedActions(), "");
+
+    dataDisk->Free();
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(client.HeldProcessMessages(), 0u);
+    EXPECT_EQ(QueuedActions(), "7\n8") << "stored, in order, though the node refused again";
+    EXPECT_TRUE(client.SendProcessMessagesInQueue());
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"7", "7", "7", "8"}));
+    EXPECT_EQ(QueuedActions(), "");
+}
+
+// A message sent from memory is not stored while its post is under way, though space came back
+// meanwhile and another message was queued: stored then, it would be sent again.
+TEST_F(MessageQueueOnAFullDisk, AMessageSentFromMemoryIsNotStoredWhileItsPostRuns) {
+    auto& node = Node(Results({{{"json", {{"result", "0"}}}, {"delay", 1.5}}, {{"result", "0"}}}));
+    auto& client = Manager(std::vector<std::string>{NodeUrl(node)});
+    dataDisk->Fill();
+    client.SendAsyncProcessMessage(Message(1));
+    std::atomic<bool> flushed{false};
+    std::thread flush([&] { flushed = client.SendProcessMessagesInQueue(); });
+    for (int i = 0; i < 500 && RequestsTo(node, "/processMessage").empty(); ++i) std::this_thread::sleep_for(10ms);
+    dataDisk->Free();
+    client.SendAsyncProcessMessage(Message(2));
+    EXPECT_EQ(QueuedActions(), "") << "the one in flight stays in memory, and the later one behind it";
+    flush.join();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(PostedActions(node), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(QueuedActions(), "");
+    EXPECT_EQ(client.HeldProcessMessages(), 0u);
 }
 
 TEST_F(MessageQueue, WithoutANodeTheFlushFailsAndKeepsTheQueue) {

@@ -175,6 +175,46 @@ TEST_F(ServiceActionsExchangeTest, AQueueFlushThatFailsIsLogged) {
     EXPECT_EQ(communication->QueueFlushes(), 2u);
 }
 
+// Messages the database could not take are kept in memory: the queue goes again soon after every
+// flush that leaves some there, one placed flush at a time, and back to the periodic flush once
+// none is left.
+TEST_F(ServiceActionsExchangeTest, WhileMessagesWaitInMemoryOneFlushIsPlacedShortlyAfterTheLast) {
+    auto recorder = std::make_shared<NiceMock<MockActionSystem>>();
+    std::vector<Schedule> placed;
+    ON_CALL(*recorder, AddScheduledAction(_)).WillByDefault([&placed](const Schedule& schedule) {
+        placed.push_back(schedule);
+        return static_cast<std::uint32_t>(placed.size());
+    });
+    BuildService(recorder);
+    const auto now = [this] { return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()); };
+    ActionParameters parameters;
+    service->OnSendMessagesInQueue(parameters);
+    EXPECT_TRUE(placed.empty()) << "nothing in memory: the periodic flush is enough";
+
+    communication->SetHeldMessages(2);
+    const auto start = now();
+    service->OnSendMessagesInQueue(parameters);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].GetActionCode(), ServiceActions::SEND_MESSAGES_IN_QUEUE);
+    EXPECT_EQ(placed[0].GetNextExecution(), start + ServiceActions::HELD_MESSAGES_RETRY);
+    EXPECT_EQ(placed[0].GetPeriodSeconds(), 0);
+    // A message queued before the placed flush is due flushes too, and places none more.
+    root.clock->Advance(std::chrono::seconds(3));
+    service->OnSendMessagesInQueue(parameters);
+    EXPECT_EQ(placed.size(), 1u);
+    // The placed flush, when due, places the next one while messages still wait.
+    root.clock->Advance(ServiceActions::HELD_MESSAGES_RETRY);
+    service->OnSendMessagesInQueue(parameters);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[1].GetNextExecution(), now() + ServiceActions::HELD_MESSAGES_RETRY);
+    // Stored or sent: no more.
+    communication->SetHeldMessages(0);
+    root.clock->Advance(ServiceActions::HELD_MESSAGES_RETRY);
+    service->OnSendMessagesInQueue(parameters);
+    EXPECT_EQ(placed.size(), 2u);
+    EXPECT_EQ(communication->QueueFlushes(), 5u);
+}
+
 TEST_F(ServiceActionsExchangeTest, AFailedUploadWaitsAndPlacesOneRunJustAfterTheWait) {
     BuildService();
     RunLog uploads;

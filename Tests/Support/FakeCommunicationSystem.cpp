@@ -383,6 +383,16 @@ bool FakeCommunicationSystem::SendProcessMessagesInQueue() {
     return result;
 }
 
+std::uint32_t FakeCommunicationSystem::HeldProcessMessages() {
+    std::lock_guard lock(_mutex);
+    return _heldMessages;
+}
+
+void FakeCommunicationSystem::SetHeldMessages(std::uint32_t held) {
+    std::lock_guard lock(_mutex);
+    _heldMessages = held;
+}
+
 void FakeCommunicationSystem::ScriptQueueFlushes(std::vector<bool> results) {
     std::lock_guard lock(_mutex);
     _queueFlushResults.assign(results.begin(), results.end());

@@ -136,6 +136,8 @@ public:
     void RegisterNewSessionCallback(std::function<void(std::uint64_t)> callback) override;
     /// Counts the call and answers the next scripted result (true once the script is used up).
     bool SendProcessMessagesInQueue() override;
+    /// The number SetHeldMessages set (0 at first).
+    std::uint32_t HeldProcessMessages() override;
     void RegisterDeprovisionNotification(std::function<void()> callback) override;
     bool RegisterAgent() override;
     std::size_t GetSizeConserverList() override;
@@ -169,6 +171,8 @@ public:
     void ScriptUploads(std::vector<bool> results);
     /// Results of SendProcessMessagesInQueue, in order.
     void ScriptQueueFlushes(std::vector<bool> results);
+    /// What HeldProcessMessages answers from now on.
+    void SetHeldMessages(std::uint32_t held);
     /// Runs at the start of every SendProcessMessagesInQueue call, on the caller's thread.
     void OnQueueFlush(std::function<void()> hook);
     /// Answers of GetAgentInstallerInfo (none: no answer).
@@ -250,6 +254,7 @@ private:
     std::function<void(std::uint64_t)> _newSessionCallback;
     std::size_t _queueFlushes = 0;
     std::deque<bool> _queueFlushResults;
+    std::uint32_t _heldMessages = 0;
     std::vector<std::string> _coreCalls;
     std::vector<std::vector<std::string>> _extensionLists;
 };

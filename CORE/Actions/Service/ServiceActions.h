@@ -99,6 +99,10 @@ public:
     static constexpr std::int32_t MESSAGING_RETRY_LIMIT_MINUTES = 40;
     /// How long the hub WebSocket stays up next to a push channel once 522 started it.
     static constexpr std::chrono::minutes WEBSOCKET_KEEP_ALIVE{20};
+    /// While queued messages are kept in memory because the database cannot take them (a full disk),
+    /// the queue is flushed again this long after each flush, instead of with the periodic flush:
+    /// they are stored, or sent, soon after space comes back.
+    static constexpr std::chrono::seconds HELD_MESSAGES_RETRY{10};
 
     /// One periodic action of the plan.
     struct PlannedAction {
@@ -174,6 +178,8 @@ private:
     void ReactToUpdateResult(Common::InstallStatus result, bool byUpdateServer, std::int32_t attempts,
                              Common::ActionParameters& parameters);
     void RetryUpdate(Common::ActionParameters& parameters);
+    /// Places one flush HELD_MESSAGES_RETRY from now while queued messages wait in memory.
+    void RetryHeldMessages();
     /// The current node settings of the communication loader.
     Common::CommunicationsInfo CurrentNodeSettings();
     /// Starts the hub WebSocket client and drops the push channels.
@@ -196,6 +202,8 @@ private:
     /// Guards the configuration copy of the base.
     mutable std::mutex _configurationMutex;
     IncrementalWaiter _uploadWait;
+    /// When the flush placed for messages kept in memory is due; none placed before it is due.
+    std::atomic<Common::ActionTimePoint> _heldRetryDue{Common::ActionTimePoint{}};
     /// Written by 522 and read by 523 without a lock: one time value.
     std::atomic<Common::ActionTimePoint> _webSocketDeadline{Common::ActionTimePoint{}};
     mutable std::mutex _loaderMutex;

@@ -3,6 +3,7 @@
 #include "CORE/Actions/Service/ServiceActions.h"
 
 #include "Base/Common/ActionSystem/IActionSystem.h"
+#include "Base/Common/ActionSystem/Schedule.h"
 #include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/Entities/TrayIconInfo.h"
 #include "Base/Common/ModuleSystem/RemoteTaskDownloader.h"
@@ -74,8 +75,23 @@ ActionResponse ServiceActions::OnSendMessagesInQueue(ActionParameters&) {
         return false;
     });
     if (!ran) KLOG_WRN("already running");
+    RetryHeldMessages();
     KLOG_EXIT();
     return ActionResponse();
+}
+
+void ServiceActions::RetryHeldMessages() {
+    const auto held = _coreCommunicationSystem->HeldProcessMessages();
+    if (held == 0) return;
+    // One placed flush at a time: the flushes in between (a message queued meanwhile) place none.
+    const auto now = Now();
+    auto due = _heldRetryDue.load();
+    if (now < due || !_heldRetryDue.compare_exchange_strong(due, now + HELD_MESSAGES_RETRY)) return;
+    KLOG_WRN(boost::format("%1% messages wait in memory for the database; the queue is sent again in %2% s") % held %
+             HELD_MESSAGES_RETRY.count());
+    const std::shared_ptr<Common::IActionSystem> actionSystem(_actionSystem);
+    actionSystem->AddScheduledAction(
+        Common::Schedule(_actionMapper(SEND_MESSAGES_IN_QUEUE, ActionParameters()), now + HELD_MESSAGES_RETRY, 0, 0));
 }
 
 ActionResponse ServiceActions::DownloadPendingTask(ActionParameters&) {

@@ -58,6 +58,7 @@ public:
     void SetFileExtensionListToUpload(std::vector<std::string> extensions) override;
     bool SendFilesInOutFolder() override;
     bool SendProcessMessagesInQueue() override;
+    std::uint32_t HeldProcessMessages() override;
     bool RegisterAgent() override;
     void Set(const Common::CommunicationsInfo& settings) override;
     std::unique_ptr<Common::FileInformationResponseInfo> GetRemoteFileInformation(

@@ -134,8 +134,8 @@ void ClientManager::SendAsyncProcessMessage(const Common::ProcessMessageRequest&
     // encoded in "response"), so the log shows the message with that member masked.
     const std::string text = Common::LogSanitizer::MaskJsonMember(request, "response");
     KLOG_INF(boost::format("Enqueue %1%") % text);
-    // A message the table cannot take (a full disk) stays queued in memory, in order, and is stored
-    // as soon as the table takes rows again, at the latest by the next periodic flush.
+    // A message the table cannot take (a full disk) stays queued in memory, in order: a flush sends
+    // it from there while the table refuses it, and stores it as soon as the table takes rows again.
     if (!_queue.Enqueue(request))
         KLOG_ERR(boost::format("Unable to store message%1%; it is kept in memory until the database takes it") % text);
     KLOG_EXIT();
@@ -172,6 +172,9 @@ bool ClientManager::SendProcessMessagesInQueue() {
             if (!_queue.Remove(row->first))
                 KLOG_ERR(boost::format("Unable to remove the accepted message %1%; it is removed later") % text);
         }
+        // What a refused post left in memory is stored now when the table takes it.
+        if (const auto held = _queue.Settle(); held > 0)
+            KLOG_WRN(boost::format("%1% process messages are kept in memory until the database takes them") % held);
     } catch (const std::exception& error) {
         KLOG_ERR(boost::format("Exception: %1%") % error.what());
         result = false;
@@ -182,6 +185,8 @@ bool ClientManager::SendProcessMessagesInQueue() {
     KLOG_EXIT();
     return result;
 }
+
+std::uint32_t ClientManager::HeldProcessMessages() { return _queue.Held(); }
 
 bool ClientManager::SendProcessMessage(const Common::ProcessMessageRequest& request,
                                        Common::ProcessMessageResponse& response) {

@@ -3,6 +3,7 @@
 #include "Base/Common/Entities/CommunicationsServerInfo.h"
 #include "Base/Common/Entities/RemoteFileStatus.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     virtual bool SendFilesInOutFolder() = 0;
     /// One flush of the queue, oldest first; false when busy, without a node or ended by an error.
     virtual bool SendProcessMessagesInQueue() = 0;
+    /// The queued messages the database could not take yet (a full disk), kept in memory.
+    virtual std::uint32_t HeldProcessMessages() { return 0; }
     /// One registration attempt with the current node; true when the node accepted the agent.
     virtual bool RegisterAgent() = 0;
     /// Replaces the communication settings (node list, tenant, port).
