@@ -180,24 +180,29 @@ TEST_F(ServiceActionsExchangeTest, AQueueFlushThatFailsIsLogged) {
 // none is left.
 TEST_F(ServiceActionsExchangeTest, WhileMessagesWaitInMemoryOneFlushIsPlacedShortlyAfterTheLast) {
     auto recorder = std::make_shared<NiceMock<MockActionSystem>>();
-    std::vector<Schedule> placed;
-    ON_CALL(*recorder, AddScheduledAction(_)).WillByDefault([&placed](const Schedule& schedule) {
-        placed.push_back(schedule);
-        return static_cast<std::uint32_t>(placed.size());
-    });
+    // Each placed flush: when it was placed and how long it waits, in memory (a stored schedule
+    // would need the full database).
+    struct Placed {
+        std::chrono::seconds delay;
+        std::uint32_t code;
+    };
+    std::vector<Placed> placed;
+    ON_CALL(*recorder, RunActionAsyncAfter(_, _))
+        .WillByDefault([&placed](const ModuleAction& action, std::chrono::seconds delay) {
+            ActionParameters set = action.GetParameters();
+            placed.push_back({delay, set.Get<std::uint32_t>(ActionPerformerBase::PARAMETER_ACTION_CODE)});
+        });
+    EXPECT_CALL(*recorder, AddScheduledAction(_)).Times(0);
     BuildService(recorder);
-    const auto now = [this] { return std::chrono::time_point_cast<std::chrono::microseconds>(root.clock->Now()); };
     ActionParameters parameters;
     service->OnSendMessagesInQueue(parameters);
     EXPECT_TRUE(placed.empty()) << "nothing in memory: the periodic flush is enough";
 
     communication->SetHeldMessages(2);
-    const auto start = now();
     service->OnSendMessagesInQueue(parameters);
     ASSERT_EQ(placed.size(), 1u);
-    EXPECT_EQ(placed[0].GetActionCode(), ServiceActions::SEND_MESSAGES_IN_QUEUE);
-    EXPECT_EQ(placed[0].GetNextExecution(), start + ServiceActions::HELD_MESSAGES_RETRY);
-    EXPECT_EQ(placed[0].GetPeriodSeconds(), 0);
+    EXPECT_EQ(placed[0].code, ServiceActions::SEND_MESSAGES_IN_QUEUE);
+    EXPECT_EQ(placed[0].delay, ServiceActions::HELD_MESSAGES_RETRY);
     // A message queued before the placed flush is due flushes too, and places none more.
     root.clock->Advance(std::chrono::seconds(3));
     service->OnSendMessagesInQueue(parameters);
@@ -206,7 +211,7 @@ TEST_F(ServiceActionsExchangeTest, WhileMessagesWaitInMemoryOneFlushIsPlacedShor
     root.clock->Advance(ServiceActions::HELD_MESSAGES_RETRY);
     service->OnSendMessagesInQueue(parameters);
     ASSERT_EQ(placed.size(), 2u);
-    EXPECT_EQ(placed[1].GetNextExecution(), now() + ServiceActions::HELD_MESSAGES_RETRY);
+    EXPECT_EQ(placed[1].delay, ServiceActions::HELD_MESSAGES_RETRY);
     // Stored or sent: no more.
     communication->SetHeldMessages(0);
     root.clock->Advance(ServiceActions::HELD_MESSAGES_RETRY);

@@ -3,7 +3,6 @@
 #include "CORE/Actions/Service/ServiceActions.h"
 
 #include "Base/Common/ActionSystem/IActionSystem.h"
-#include "Base/Common/ActionSystem/Schedule.h"
 #include "Base/Common/Entities/TaskResponseInfo.h"
 #include "Base/Common/Entities/TrayIconInfo.h"
 #include "Base/Common/ModuleSystem/RemoteTaskDownloader.h"
@@ -89,9 +88,9 @@ void ServiceActions::RetryHeldMessages() {
     if (now < due || !_heldRetryDue.compare_exchange_strong(due, now + HELD_MESSAGES_RETRY)) return;
     KLOG_WRN(boost::format("%1% messages wait in memory for the database; the queue is sent again in %2% s") % held %
              HELD_MESSAGES_RETRY.count());
-    const std::shared_ptr<Common::IActionSystem> actionSystem(_actionSystem);
-    actionSystem->AddScheduledAction(
-        Common::Schedule(_actionMapper(SEND_MESSAGES_IN_QUEUE, ActionParameters()), now + HELD_MESSAGES_RETRY, 0, 0));
+    // Kept by the action system in memory, never stored: the database is what is full, and what
+    // waits in memory does not outlive the process either.
+    RunOneShotAction(SEND_MESSAGES_IN_QUEUE, HELD_MESSAGES_RETRY, nullptr);
 }
 
 ActionResponse ServiceActions::DownloadPendingTask(ActionParameters&) {
