@@ -181,10 +181,16 @@ void DataSource::SavePackage(const PackageInfo& package) {
 }
 
 std::vector<ExecutionInfo> DataSource::GetPendingOrExecution() {
-    const std::vector<IDataBase::DbCondition> conditions = {
-        Equal(COLUMN_NAME_EXECUTION_STATUS, ExecutionInfo::DOWNLOADING),
-        Equal(COLUMN_NAME_EXECUTION_STATUS, ExecutionInfo::EXECUTING),
-    };
+    return GetExecutionsWithStatus({ExecutionInfo::DOWNLOADING, ExecutionInfo::EXECUTING});
+}
+
+std::vector<ExecutionInfo> DataSource::GetCancelledExecutions() {
+    return GetExecutionsWithStatus({ExecutionInfo::CANCELLED});
+}
+
+std::vector<ExecutionInfo> DataSource::GetExecutionsWithStatus(const std::vector<std::int32_t>& statuses) {
+    std::vector<IDataBase::DbCondition> conditions;
+    for (const auto status : statuses) conditions.push_back(Equal(COLUMN_NAME_EXECUTION_STATUS, status));
     std::vector<ExecutionInfo> executions;
     for (const auto& row :
          Rows(Lock()->Get(TABLE_NAME_EXECUTION, conditions, IDataBase::DbLogicalExpresion::Or, std::nullopt, 0))) {

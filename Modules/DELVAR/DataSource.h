@@ -80,6 +80,9 @@ public:
     void SavePackage(const PackageInfo& package);
     /// The executions downloading or executing (status 1 or 2), with packages and credentials.
     std::vector<ExecutionInfo> GetPendingOrExecution();
+    /// The executions whose cancellation is stored (status 6) and that are not dropped yet, with
+    /// packages and credentials.
+    std::vector<ExecutionInfo> GetCancelledExecutions();
     /// The execution's packages, lowest order first.
     std::vector<PackageInfo> GetPackagesByExecution(std::int64_t executionId);
     /// The execution's credentials as stored (passwords enciphered, domains empty).
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<Korvel::Common::IDataBase> Lock() const;
     void CreateTables();
     std::vector<CleanupInfo> GetCleanups();
+    std::vector<ExecutionInfo> GetExecutionsWithStatus(const std::vector<std::int32_t>& statuses);
 
     std::weak_ptr<Korvel::Common::IDataBase> _database;
 };

@@ -239,8 +239,11 @@ void DelvarModule::CreateSchedules() {
 
 void DelvarModule::ProcessDatabaseProjects() {
     PostJob([this] {
-        const auto executions = GetPendingProjectsFromDatabase();
+        auto executions = GetPendingProjectsFromDatabase();
         KLOG_INF(boost::format("Pending executions read from the store: %1%") % executions.size());
+        // A cancellation stored before the stop: its project comes back only to be dropped.
+        for (auto& cancelled : DataSource(_dataBase).GetCancelledExecutions())
+            executions.push_back(std::move(cancelled));
         FillExecutionMap(executions);
     });
 }

@@ -115,8 +115,8 @@ protected:
     bool PostKeyedJob(unsigned int key, std::function<void()> job);
     /// One project per execution handled, by execution id; touched only on the work queue.
     std::map<std::int64_t, std::shared_ptr<Project>> _projects;
-    /// The executions the server cancelled, from the cancellation until their 8000: a rebuild of
-    /// the map from the store keeps their cancelled project, and they are never run.
+    /// The cancelled executions whose 8000 is planned, until that 8000: a rebuild of the map from
+    /// the store keeps their cancelled project, they are never run and their 8000 is planned once.
     std::set<std::int64_t> _cancelled;
 
     // The project cycle: the exchange with the server (8001), the planning of each project's next
@@ -159,6 +159,8 @@ protected:
     void ClearExecution(std::int64_t executionId);
     /// A one-shot 8000 for the execution after the delay.
     void ScheduleProjectCleanup(std::int64_t executionId, std::chrono::minutes delay);
+    /// The 8000 of a cancelled execution, a minute ahead, unless it is planned already.
+    void PlanDrop(std::int64_t executionId);
     /// Deletes the stored schedules carrying the execution's id.
     void ClearExecutionSchedules(std::int64_t executionId);
     /// The callback handed to every project.

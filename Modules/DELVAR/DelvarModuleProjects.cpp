@@ -95,8 +95,7 @@ std::map<std::int32_t, DelvarModule::StatusHandler> DelvarModule::MakeStatusTabl
              RunOneShotAction(DOWNLOAD_PACKAGE_ACTION, std::chrono::minutes(project->GetExecutionInfo().retryInterval),
                               nullptr);
          }},
-        {PackageInfo::CANCELLED,
-         [this](std::int64_t id, const std::shared_ptr<Project>&) { ScheduleProjectCleanup(id, CANCELLATION_DELAY); }},
+        {PackageInfo::CANCELLED, [this](std::int64_t id, const std::shared_ptr<Project>&) { PlanDrop(id); }},
         {PackageInfo::DOWNLOAD_GIVEN_UP,
          [](std::int64_t id, const std::shared_ptr<Project>&) {
              KLOG_DBG(boost::format("The project %1% has a package with max download attempts reached") % id);
@@ -175,10 +174,11 @@ void DelvarModule::CancelProjects(const StateInfo& state) {
         const auto found = _projects.find(cancelation.id);
         if (found == _projects.end()) {
             KLOG_DBG(boost::format("The project %1% does not exist") % cancelation.id);
-        } else if (!_cancelled.insert(cancelation.id).second) {
+        } else if (found->second->GetExecutionInfo().status == ExecutionInfo::CANCELLED) {
             KLOG_DBG(boost::format("The project %1% is already cancelled") % cancelation.id);
         } else {
             found->second->Cancel();
+            PlanDrop(cancelation.id);
         }
     }
 }
@@ -207,6 +207,13 @@ void DelvarModule::FillExecutionMap(const std::vector<ExecutionInfo>& executions
         }
         auto project = std::make_shared<Project>(execution, _communicationSystem, _dataBase, _identificationSystem,
                                                  _performerFactory, ProjectCallback());
+        if (project->GetExecutionInfo().status == ExecutionInfo::CANCELLED) {
+            // Cancelled before a stop: the reports that did not go out go now, then it is dropped.
+            project->Cancel();
+            _projects[execution.id] = std::move(project);
+            PlanDrop(execution.id);
+            continue;
+        }
         project->VerifyExecutionInfo();
         _projects[execution.id] = std::move(project);
     }
@@ -249,7 +256,7 @@ void DelvarModule::ProcessDownloadRequest() {
                 }
             } else if (execution.status == ExecutionInfo::CANCELLED) {
                 KLOG_DBG(boost::format("Cancelling project: %1%") % id);
-                ScheduleProjectCleanup(id, CANCELLATION_DELAY);
+                PlanDrop(id);
             } else {
                 KLOG_DBG(boost::format("The download time doesn't match schedulling again, project: %1%") % id);
                 RunOneShotAction(DOWNLOAD_PACKAGE_ACTION, SECONDS_TO_RETRY_ON_FAIL, nullptr);
@@ -286,7 +293,7 @@ void DelvarModule::ExecuteProject(std::int64_t executionId) {
         KLOG_DBG(boost::format("No project with id %1% to be executed") % executionId);
         return;
     }
-    if (_cancelled.contains(executionId)) {
+    if (_cancelled.contains(executionId) || found->second->GetExecutionInfo().status == ExecutionInfo::CANCELLED) {
         KLOG_INF(boost::format("Execution %1% was cancelled, it is not executed") % executionId);
         return;
     }
@@ -328,6 +335,14 @@ void DelvarModule::ScheduleProjectCleanup(std::int64_t executionId, std::chrono:
     KLOG_INF(boost::format("The project %1% will be cancelled!") % executionId);
     auto parameters = ExecutionParameters(executionId);
     RunOneShotAction(CLEAR_EXECUTION_ACTION, delay, &parameters);
+}
+
+void DelvarModule::PlanDrop(std::int64_t executionId) {
+    if (!_cancelled.insert(executionId).second) {
+        KLOG_DBG(boost::format("The drop of execution %1% is already planned") % executionId);
+        return;
+    }
+    ScheduleProjectCleanup(executionId, CANCELLATION_DELAY);
 }
 
 void DelvarModule::ClearExecutionSchedules(std::int64_t executionId) {

@@ -112,9 +112,12 @@ void Package::UpdatePackageStatus(PackageInfo::Status status) {
 
 void Package::Cancel(const ExecutionInfo& execution) {
     _cancelled = true;
+    // A stored 9 was reported: a cancellation finished after a restart does not send it again.
+    if (_info.status == PackageInfo::CANCELLED) return;
     _info.status = PackageInfo::CANCELLED;
     _info.errorMessage = "Package cancelled";
     SendPackageStatus(execution, PackageInfo::CANCELLED);
+    Save();
 }
 
 void Package::SetAndSendPackageStatus(const ExecutionInfo& execution, PackageInfo::Status status,

@@ -43,7 +43,8 @@ public:
     PackageInfo::Status Download(const ExecutionInfo& execution);
     /// Runs the package's copy through its performer after checking it; the outcome, reported.
     PackageInfo::Status Execute(const ExecutionInfo& execution);
-    /// Marks the package cancelled and reports 9; nothing is stored.
+    /// Marks the package cancelled, reports 9 and then stores it; a package already at 9 only
+    /// keeps from running.
     void Cancel(const ExecutionInfo& execution);
     /// Reports the status with the pending error message (sent once); true when handed over.
     bool SendPackageStatus(const ExecutionInfo& execution, PackageInfo::Status status);

@@ -132,7 +132,10 @@ void Project::Execute() {
 }
 
 void Project::Cancel() {
+    // Stored before anything is reported: from here on no start of the module runs it, and the
+    // next start finishes the reports and drops it.
     _execution.status = ExecutionInfo::CANCELLED;
+    Save();
     for (auto& [order, package] : _packages) package->Cancel(_execution);
     KLOG_DBG("Project has been cancelled");
 }

@@ -46,7 +46,7 @@ public:
     PackageInfo::Status Download();
     /// The execution walk; the outcome is the execution's status.
     void Execute();
-    /// Marks the execution cancelled and reports 9 for every package.
+    /// Stores the execution as cancelled, then reports 9 for every package not reported yet.
     void Cancel();
     /// A newer project of the same execution holds its rows: this one's end leaves them.
     void Superseded() { _superseded = true; }

@@ -537,3 +537,134 @@ TEST_F(DelvarProjectCycleTest, ACopyToAUserFolderFailsAtOnceAndTheNextExecutionR
 }
 
 }  // namespace
+
+// The server cancels a downloaded execution and brings nothing new. The cancellation is stored at
+// once: the next exchange no longer names it as held, and a start after a stop that ran no
+// destructor (kill -9) runs none of its packages, reports nothing more and drops it.
+TEST_F(DelvarProjectCycleTest, ACancelOnlyExchangeIsStoredAndNothingRunsAfterAKill) {
+    auto first = StartedModule();
+    communication->Script({{true, Reply("[" + ServerExecution(61) + "]")}});
+    Run(*first, 8001);
+    Drain(*first);
+    ServeBoth();
+    Run(*first, 8507);
+    Drain(*first);
+    ASSERT_EQ(Sql("SELECT group_concat(PackageStatus) FROM DELVAR_EXECUTION_PACKAGE WHERE ExecutionId=61;"), "11,11");
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+
+    communication->Script({{true, Reply("null", R"([{"id": 61, "projectId": 9}])")}, {true, std::string(NO_STATE)}});
+    Run(*first, 8001);
+    Drain(*first);
+    const std::map<std::string, std::vector<std::string>> cancelled = {{"57", {"2", "4", "9"}},
+                                                                       {"58", {"2", "4", "9"}}};
+    EXPECT_EQ(StatusesByPackage(), cancelled);
+    EXPECT_EQ(Sql("SELECT Status FROM DELVAR_EXECUTION WHERE id=61;"), "6");
+    EXPECT_EQ(Sql("SELECT group_concat(PackageStatus) FROM DELVAR_EXECUTION_PACKAGE WHERE ExecutionId=61;"), "9,9");
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8000+60 id 61"}));
+    Run(*first, 8001);
+    Drain(*first);
+    const auto sent = communication->Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(Korvel::Testing::Jq(root.Root(), std::string(sent.back().message.utf8_str()), ".cancelations"), "null");
+
+    // The stop: the first module is left as it is, its projects are never destroyed, its 8000 never
+    // comes. A new module starts on the same store and is asked to run the execution.
+    {
+        std::lock_guard lock(mutex);
+        queued.clear();
+    }
+    for (const auto* name : {"a.sh", "b.sh"}) AnswerScript(61, name);
+    communication->Script({{true, std::string(NO_STATE)}});
+    auto second = StartedModule();
+    Run(*second, 8508, Execution("61"));
+    Drain(*second);
+    EXPECT_EQ(StatusesByPackage(), cancelled);
+    for (const auto& call : root.commandRunner->Calls()) EXPECT_EQ(call.find(".sh"), std::string::npos) << call;
+    EXPECT_EQ(Messages(root, "Execution 61 was cancelled, it is not executed").size(), 1u);
+    std::vector<std::string> drops;
+    for (const auto& shot : OneShots())
+        if (shot.rfind("8000", 0) == 0) drops.push_back(shot);
+    EXPECT_EQ(drops, (std::vector<std::string>{"8000+60 id 61"}));
+    ExpectDropped(*second, 61);
+    communication->Script({{true, std::string(NO_STATE)}});
+    auto third = StartedModule();
+    Run(*third, 8508, Execution("61"));
+    Drain(*third);
+    EXPECT_EQ(StatusesByPackage(), cancelled);
+    EXPECT_EQ(Messages(root, "No project with id 61 to be executed").size(), 1u);
+}
+
+// A cancellation stored by a module that stopped before its reports went out: the next start
+// sends the 9 of each package once, whatever the number of starts before the drop, and drops it.
+// A cancelled row without packages (left by an earlier version) is dropped the same way.
+TEST_F(DelvarProjectCycleTest, AStoredCancellationIsReportedOnceAndDroppedAfterAStart) {
+    auto execution = ExecutionInfo(Korvel::Testing::Json(ServerExecution(61)));
+    execution.status = ExecutionInfo::CANCELLED;
+    DataSource store(factory.database);
+    store.SaveExecution(execution);
+    for (auto package : execution.packages) {
+        package.executionId = 61;
+        package.status = package.id == 57 ? PackageInfo::CANCELLED : PackageInfo::COPIED;
+        store.SavePackage(package);
+    }
+    ExecutionInfo bare;
+    bare.id = 63;
+    bare.projectId = 9;
+    bare.status = ExecutionInfo::CANCELLED;
+    store.SaveExecution(bare);
+
+    std::vector<std::unique_ptr<CycleModule>> starts;
+    for (int start = 0; start < 2; ++start) {
+        communication->Script({{true, std::string(NO_STATE)}});
+        starts.push_back(StartedModule());
+        Run(*starts.back(), 8508, Execution("61"));
+        Drain(*starts.back());
+    }
+    EXPECT_EQ(StatusesByPackage(), (std::map<std::string, std::vector<std::string>>{{"58", {"9"}}}));
+    EXPECT_EQ(Sql("SELECT group_concat(PackageStatus) FROM DELVAR_EXECUTION_PACKAGE WHERE ExecutionId=61;"), "9,9");
+    EXPECT_EQ(OneShots(), (std::vector<std::string>{"8001+15", "8000+60 id 61", "8000+60 id 63", "8001+15",
+                                                    "8000+60 id 61", "8000+60 id 63"}));
+    EXPECT_TRUE(root.commandRunner->Calls().empty());
+    ExpectDropped(*starts.back(), 61);
+    ExpectDropped(*starts.back(), 63);
+}
+
+// However many passes see a cancelled execution (plannings after new executions, download jobs,
+// a reload of the store), its 8000 is planned once; after that 8000 a new cancellation of another
+// execution plans its own.
+TEST_F(DelvarProjectCycleTest, ACancelSeenByManyPassesPlansOneDrop) {
+    auto module = StartedModule();
+    communication->Script({{true, Reply("[" + ServerExecution(61) + "]")}});
+    Run(*module, 8001);
+    Drain(*module);
+    communication->Script({{true, Reply("null", R"([{"id": 61, "projectId": 9}])")}});
+    Run(*module, 8001);
+    Drain(*module);
+    const std::string package59 = R"([{"id": 59, "order": 1, "name": "c.sh", "executable": true, "packageType": 6}])";
+    for (const std::int64_t id : {62, 64, 66}) {
+        communication->Script({{true, Reply("[" + ServerExecutionWith(id, package59) + "]")}});
+        Run(*module, 8001);
+        Drain(*module);
+        Run(*module, 8507);
+        Drain(*module);
+    }
+    Run(*module, 32012);
+    Drain(*module);
+    const auto drops = [this](const std::string& id) {
+        std::size_t count = 0;
+        for (const auto& shot : OneShots()) count += shot == "8000+60 id " + id ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(drops("61"), 1u);
+    EXPECT_GE(Messages(root, "Cancelling project: 61").size(), 3u);
+    ExpectDropped(*module, 61);
+    communication->Script({{true, Reply("null", R"([{"id": 62, "projectId": 9}])")}});
+    Run(*module, 8001);
+    Drain(*module);
+    Run(*module, 8507);
+    Drain(*module);
+    EXPECT_EQ(drops("62"), 1u);
+}
