@@ -61,6 +61,26 @@ protected:
                             (root.Root() / (name + ".args")).string() + "'\n" + body);
         fs::permissions(file, EXECUTABLE);
     }
+    // The service's layout as its start makes it, with the root crossable as the system's own, and
+    // execution 9's folder as a copy makes it; that folder.
+    fs::path CredentialRunLayout() {
+        Korvel::Testing::CrossableLikeTheSystemRoot(root);
+        Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
+        const auto execution9 = Project::GetExecutionDirectory(9);
+        std::error_code madeError;
+        EXPECT_TRUE(Korvel::Delvar::Package::MakeExecutionFolder(execution9, madeError)) << madeError.message();
+        return execution9;
+    }
+    // An empty file every account may write, for the scripts to append their ids to.
+    fs::path SharedIdsFile() {
+        const auto shared = root.Root() / "shared";
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms::all);
+        const auto ids = shared / "ids.txt";
+        WriteFile(ids, "");
+        fs::permissions(ids, fs::perms::all);
+        return ids;
+    }
     PackageInfo Package(const std::string& fileName, const std::string& script, const std::string& command = "",
                         const std::string& outputFile = "") {
         PackageInfo package;
@@ -245,18 +265,8 @@ TEST_F(DiskImageTest, NoApplicationAFailedCopyOrAFailedAttach) {
 TEST_F(PackagePerformerHostTest, CredentialsRunTheScriptOnceAsEachUser) {
     ASSERT_EQ(::geteuid(), 0u) << "runs as root";
     Korvel::Testing::CoreDataBaseFactory factory{root};
-    // The service's layout as its start makes it, and the execution folder as a copy makes it.
-    Korvel::Testing::CrossableLikeTheSystemRoot(root);
-    Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
-    const auto execution9 = Project::GetExecutionDirectory(9);
-    std::error_code madeError;
-    ASSERT_TRUE(Korvel::Delvar::Package::MakeExecutionFolder(execution9, madeError)) << madeError.message();
-    const auto shared = root.Root() / "shared";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
-    const auto ids = shared / "ids.txt";
-    WriteFile(ids, "");
-    fs::permissions(ids, fs::perms::all);
+    const auto execution9 = CredentialRunLayout();
+    const auto ids = SharedIdsFile();
 
     const std::string secret = "Pl4nted-" + std::to_string(::getpid()) + "-secret";
     ExecutionInfo execution;
@@ -309,17 +319,8 @@ TEST_F(PackagePerformerHostTest, CredentialsRunTheScriptOnceAsEachUser) {
 // the next credential user, and afterwards the copy is the service's alone again (a new file).
 TEST_F(PackagePerformerHostTest, ACopyChangedByOneCredentialUserIsNotRunByTheNext) {
     ASSERT_EQ(::geteuid(), 0u) << "runs as root";
-    Korvel::Testing::CrossableLikeTheSystemRoot(root);
-    Korvel::Common::Paths(Korvel::Common::Paths::Base).CreateFolderStructure();
-    const auto execution9 = Project::GetExecutionDirectory(9);
-    std::error_code madeError;
-    ASSERT_TRUE(Korvel::Delvar::Package::MakeExecutionFolder(execution9, madeError)) << madeError.message();
-    const auto shared = root.Root() / "shared";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
-    const auto ids = shared / "ids.txt";
-    WriteFile(ids, "");
-    fs::permissions(ids, fs::perms::all);
+    const auto execution9 = CredentialRunLayout();
+    const auto ids = SharedIdsFile();
 
     std::vector<CredentialInfo> credentials;
     for (const std::string user : {"nobody", "daemon"}) {
