@@ -270,8 +270,8 @@ TEST_F(IPCAttackTest, AFloodOfRefusedRecordsLeavesTheServicesOwnLines) {
     ASSERT_TRUE(WaitUntil([&] { return ServiceLogCount("Started IPCCore") == 1; }, 10s));
     auto attacker = Attack(names.registerQueue, {"flood", "20"});
     ASSERT_TRUE(WaitUntil([&] { return Printed(*attacker, "done") || !Running(*attacker); }, 60s));
-    ASSERT_TRUE(WaitUntil([&] { return AllServiceLogCount("were refused in 5 s and left out of the log") >= 1; }, 15s));
     EXPECT_EQ(ServiceLogCount("Starting IPCCore"), 1u) << "the service's start is gone from the log";
+    EXPECT_TRUE(WaitUntil([&] { return AllServiceLogCount("were refused in 5 s and left out of the log") >= 1; }, 15s));
     // At most 10 records per 5 s, each with two lines at most.
     const auto refused = AllServiceLogCount("IPC registration refused") + AllServiceLogCount("ERROR IN MESSAGE SIZE");
     EXPECT_GE(refused, 1u);

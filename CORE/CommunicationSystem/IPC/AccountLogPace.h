@@ -36,7 +36,7 @@ private:
     };
     using Key = std::int64_t;
 
-    static void Report(Key key, const Window& window, std::chrono::milliseconds length);
+    static void Report(Key key, std::size_t leftOut, std::chrono::milliseconds length);
 
     const std::chrono::milliseconds _window;
     const std::size_t _limit;
