@@ -3,7 +3,8 @@
 # root of its own. The running service serves the socket "KORVEL_IPC_Q_REGISTER" (root, 0666) in
 # its folder "/var/run/korvel-ipc" (root, 0711); `ipc_peer`, copied into the bin copy under the
 # user program's name and started in a session of its own under uid 65534, registers; both
-# session queues appear owned by 65534 with mode 0600 and the service logs the registration.
+# session queues appear owned by 65534 with mode 0600 and the service logs the registration. Started
+# with a soft limit of descriptors below the hard one, the service runs with the hard one.
 # Usage: ipc_registration_test.sh BIN_FOLDER IPC_PEER
 set -euo pipefail
 bin=$1
@@ -25,6 +26,9 @@ chown 65534:65534 "$H_ROOT/peer"
 harness_run 120 '
 set -u
 ipc=$KORVEL_ROOT/var/run/korvel-ipc
+# The usual soft limit of descriptors, below the hard one: the service takes the hard one.
+hard=$(ulimit -H -n)
+[ "$hard" = unlimited ] || [ "$hard" -le 1024 ] || ulimit -S -n 1024
 agent_start service-nosvc
 tenths=0
 until [ -S "$ipc/KORVEL_IPC_Q_REGISTER" ]; do
@@ -35,6 +39,8 @@ owner=$(stat -c "%u %a" "$ipc/KORVEL_IPC_Q_REGISTER")
 [ "$owner" = "0 666" ] || { echo "registration queue: $owner"; agent_stop; exit 1; }
 folder=$(stat -c "%u %a" "$ipc")
 [ "$folder" = "0 711" ] || { echo "queue folder: $folder"; agent_stop; exit 1; }
+limits=$(grep "^Max open files" "/proc/$AGENT_PID/limits" | tr -s " " | cut -d " " -f 4,5)
+[ "${limits% *}" = "${limits#* }" ] || { echo "descriptor limit (soft hard): $limits"; agent_stop; exit 1; }
 
 # The peer reads what it sends from its input: keep it open while the step runs.
 sleep 100 | setsid setpriv --reuid=65534 --regid=65534 --clear-groups \

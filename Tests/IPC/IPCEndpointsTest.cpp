@@ -375,3 +375,33 @@ TEST_F(IPCEndpointsTest, TheUserSideUsesOnlyQueuesThatTheServiceMade) {
 }
 
 }  // namespace
+
+TEST_F(IPCEndpointsTest, OneAccountHasABoundedNumberOfSessions) {
+    // Seventeen user processes of one account, each in a session of its own.
+    constexpr std::uint64_t FIRST = 5100;
+    const std::size_t limit = Korvel::CORE::IPC_MAX_SESSIONS_PER_ACCOUNT;
+    auto& processes = *root.processTable;
+    for (std::uint64_t session = FIRST; session <= FIRST + limit; ++session) {
+        processes.processes.push_back({static_cast<std::uint32_t>(session), "user-program", userProgram});
+        processes.sessionIds[session] = session;
+        processes.realUserIds[session] = 0;
+        leftovers.push_back(names.ServiceToUser(session));
+        leftovers.push_back(names.UserToService(session));
+    }
+    times.idleLimit = 30000ms;  // no channel closes while the case runs
+    auto service = StartService();
+    for (std::uint64_t session = FIRST; session < FIRST + limit; ++session) RegisterByHand(session, session);
+    ASSERT_EQ(SessionsOnceThereAre(limit).size(), limit);
+    RegisterByHand(FIRST + limit, FIRST + limit);
+    EXPECT_TRUE(LogShows("IPC registration refused: pid 5116, session 5116: the account has 16 sessions"));
+    EXPECT_EQ(service->GetUsersList().size(), limit);
+    EXPECT_FALSE(bench.QueuePresent(names.UserToService(FIRST + limit)));
+    // A new registration of a session the account has replaces its channel as before.
+    processes.processes.push_back({static_cast<std::uint32_t>(FIRST + limit + 1), "user-program", userProgram});
+    processes.sessionIds[FIRST + limit + 1] = FIRST;
+    processes.realUserIds[FIRST + limit + 1] = 0;
+    RegisterByHand(FIRST + limit + 1, FIRST);
+    EXPECT_TRUE(LogShows("Opening channel in thread IPCCore:ServerThread:5100", 2));
+    EXPECT_TRUE(WaitUntil([&] { return service->GetUsersList().at(FIRST).processId == FIRST + limit + 1; }));
+    EXPECT_EQ(service->GetUsersList().size(), limit);
+}

@@ -107,7 +107,8 @@ inline std::vector<std::string> QueueNameOptions(const CORE::IPCQueueNames& name
 inline std::unique_ptr<PeerChild> StartUserSidePeer(const std::filesystem::path& root, std::uint32_t uid,
                                                     const std::filesystem::path& folder,
                                                     const std::filesystem::path& logDir,
-                                                    const CORE::IPCQueueNames& names) {
+                                                    const CORE::IPCQueueNames& names,
+                                                    const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv{"/usr/bin/setsid",
                                   "/usr/bin/setpriv",
                                   "--reuid=" + std::to_string(uid),
@@ -121,6 +122,7 @@ inline std::unique_ptr<PeerChild> StartUserSidePeer(const std::filesystem::path&
     argv.insert(argv.end(), queues.begin(), queues.end());
     argv.insert(argv.end(), {"--io", "1000", "--state", "3000", "--register-pause", "300", "--open-pause", "200",
                              "--first-wait", "500"});
+    argv.insert(argv.end(), options.begin(), options.end());
     return std::make_unique<PeerChild>(
         argv, std::map<std::string, std::string>{{"KORVEL_ROOT", root.string()}, {"HOME", logDir.string()}});
 }

@@ -1,9 +1,11 @@
 // ipc_attacker: what a local account can do to a queue that the service reads, run as that account.
 //   ipc_attacker FOLDER NAME oversize LENGTH    one record of LENGTH bytes (in a queue kept in shared
 //                                               memory: one whose length field says LENGTH)
-//   ipc_attacker FOLDER NAME hold               takes whatever it can hold (the shared queue's lock;
-//                                               connections that never send), prints "holding" and
-//                                               waits to be killed
+//   ipc_attacker FOLDER NAME hold [NAME ...]    takes whatever it can hold (the shared queue's lock;
+//                                               connections that never send) on every NAME, prints
+//                                               "holding" and waits to be killed
+//   ipc_attacker FOLDER NAME flood SECONDS      records of a registration's size and of wrong sizes,
+//                                               in turn, as fast as they go for SECONDS
 //   ipc_attacker FOLDER NAME garbage COUNT      COUNT records of random bytes and random lengths
 //   ipc_attacker FOLDER NAME register SESSION PID   one registration naming that session and process
 // FOLDER is the folder of the service's sockets. It tries both forms a queue of that name may take
@@ -20,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -48,6 +51,9 @@ int Connect(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    // A listener that does not accept (its backlog full) holds a connect at most this long.
+    const timeval connecting{0, 200000};
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connecting, sizeof connecting);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (fd >= 0) ::close(fd);
         return -1;
@@ -115,8 +121,14 @@ int main(int argc, char** argv) {
         }
     } else if (attack == "hold") {
         std::vector<int> held;
-        for (std::size_t i = 0; i < CONNECTIONS_HELD; ++i)
-            if (const int fd = Connect(socket); fd >= 0) held.push_back(fd);
+        std::vector<std::filesystem::path> sockets{socket};
+        for (int i = 4; i < argc; ++i) sockets.push_back(std::filesystem::path(argv[1]) / argv[i]);
+        for (const auto& path : sockets)
+            for (std::size_t i = 0; i < CONNECTIONS_HELD; ++i) {
+                const int fd = Connect(path);
+                if (fd < 0) break;
+                held.push_back(fd);
+            }
         if (shared.header) shared.header->m_mutex.lock();
         std::cout << "\"holding\"" << std::endl;
         ::pause();
@@ -131,6 +143,19 @@ int main(int argc, char** argv) {
             if (shared.header && length <= shared.header->m_max_msg_size) QueueByHand(*shared.header, length, bytes);
             if (fd < 0) fd = Connect(socket);
             // A reader that lets a writer of garbage go: connected again for the next one.
+            if (fd >= 0 && !SendRecord(fd, bytes)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    } else if (attack == "flood" && argc == 5) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoll(argv[4]));
+        int fd = -1;
+        for (std::size_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
+            const std::size_t length = sizeof(Korvel::CORE::IPCRegisterMessage) - (i % 2 == 0 ? 0 : 8);
+            const auto bytes = Garbage(length);
+            if (fd < 0) fd = Connect(socket);
             if (fd >= 0 && !SendRecord(fd, bytes)) {
                 ::close(fd);
                 fd = -1;

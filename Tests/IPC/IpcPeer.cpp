@@ -5,7 +5,9 @@
 // side also {"session": id} for each accepted registration), and sends each JSON line it reads
 // ({"product","action","name","value","session"}), answering {"sent": true|false}; the end of its
 // input ends it. Times: io, ping, idle, error, pause, create, state, register-pause, open-pause,
-// first-wait.
+// first-wait, log-window. --level N sets the log level (7 unless given); --stall 1 makes the user
+// side's message callback never return after it printed the first message, so that the process
+// stops reading what the service sends.
 #include "Base/Common/Util/Logger.h"
 #include "Base/Common/Util/Utf8Locale.h"
 #include "CORE/CommunicationSystem/IPC/IPCCore.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,7 +60,10 @@ int main(int argc, char** argv) {
                                                                       {"--state", &times.stateDeadline},
                                                                       {"--register-pause", &times.registerRetryPause},
                                                                       {"--open-pause", &times.openRetryPause},
-                                                                      {"--first-wait", &times.firstRegistrationWait}};
+                                                                      {"--first-wait", &times.firstRegistrationWait},
+                                                                      {"--log-window", &times.logPaceWindow}};
+    std::string level = "7";
+    bool stall = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -71,6 +77,10 @@ int main(int argc, char** argv) {
             names.userToServicePrefix = value;
         else if (option == "--user-program")
             userProgram = value;
+        else if (option == "--level")
+            level = value;
+        else if (option == "--stall")
+            stall = value == "1";
         else if (const auto found = durations.find(option); found != durations.end())
             *found->second = std::chrono::milliseconds(std::stoll(value));
         else
@@ -79,13 +89,14 @@ int main(int argc, char** argv) {
     if (log.empty()) return Usage();
     auto* logger = Common::Logger::GetInstance();
     Common::Logger::SetLogName(log);
-    logger->SetLogLevel(std::string("7"));
+    logger->SetLogLevel(level);
 
-    const auto onMessage = [](const Common::IPCMessage& message, std::uint64_t) {
+    const auto onMessage = [stall](const Common::IPCMessage& message, std::uint64_t) {
         PrintLine({{"product", message.productCode},
                    {"action", message.actionCode},
                    {"name", message.paramName},
                    {"value", message.paramValue}});
+        while (stall) std::this_thread::sleep_for(std::chrono::seconds(1));
     };
     std::shared_ptr<Common::ICommunicationIPC> endpoint;
     if (side == "user") {

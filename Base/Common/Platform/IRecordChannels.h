@@ -70,6 +70,10 @@ public:
     /// Records sent on this end that the reader has not taken yet (on the creating end: towards
     /// the newest reader, and those kept for a reader).
     virtual std::size_t RecordsWaiting() const = 0;
+    /// On the creating end: the oldest trouble met while accepting connections that the caller has
+    /// not taken yet (an accept that failed, an account refused at its limit of connections), each
+    /// cause once until it clears; a text for the log. Nothing on the opening end.
+    virtual std::optional<std::string> TakeProblem() = 0;
 };
 
 /// The named record channels of the local machine. The creating end (the service's) reads what

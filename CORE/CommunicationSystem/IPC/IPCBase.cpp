@@ -163,7 +163,12 @@ bool IPCBase::TryDeleteQueue(const std::string& name) {
     return removed;
 }
 
-IPCWriteResult IPCBase::Write(const std::string& name, const void* record, std::size_t size) {
+void IPCBase::LogProblems(const std::string& name, Queue& queue) {
+    while (const auto problem = queue.TakeProblem()) KLOG_ERR(boost::format("IPC queue %1%: %2%") % name % *problem);
+}
+
+IPCWriteResult IPCBase::Write(const std::string& name, const void* record, std::size_t size,
+                              std::chrono::milliseconds timeout) {
     KLOG_DET(">>");
     const auto queue = Find(name);
     if (!queue) {
@@ -173,12 +178,16 @@ IPCWriteResult IPCBase::Write(const std::string& name, const void* record, std::
     IPCWriteResult written = IPCWriteResult::Failed;
     try {
         KLOG_DBG(boost::format("about to write in queue %1%") % name);
-        const auto deadline = IPCDeadline(_times.io);
+        const auto deadline = IPCDeadline(timeout);
         KLOG_DET(boost::format("about to waitUntil %1%") % boost::posix_time::to_simple_string(deadline));
         if (const auto count = queue->RecordsWaiting(); count >= IPC_QUEUE_CAPACITY)
             KLOG_WRN(boost::format("queue is full %1%") % count);
-        const auto status = queue->Send(std::span(static_cast<const std::byte*>(record), size), TimeUntil(deadline));
+        // A zero time-out tries once: the deadline in whole seconds may lie in the past already.
+        const auto wait = timeout.count() == 0 ? timeout : TimeUntil(deadline);
+        const auto status = queue->Send(std::span(static_cast<const std::byte*>(record), size), wait);
+        LogProblems(name, *queue);
         if (status == Common::Platform::SendStatus::Sent) written = IPCWriteResult::Written;
+        if (status == Common::Platform::SendStatus::Full) written = IPCWriteResult::Full;
         if (status == Common::Platform::SendStatus::NoReader) {
             KLOG_DBG(boost::format("Nobody reads queue %1%") % name);
             written = IPCWriteResult::NoReader;
@@ -195,15 +204,20 @@ IPCWriteResult IPCBase::Write(const std::string& name, const void* record, std::
 }
 
 bool IPCBase::WriteQueue(const std::string& name, IPCTransportMessage record) {
-    return Write(name, &record, sizeof(record)) == IPCWriteResult::Written;
+    return Write(name, &record, sizeof(record), _times.io) == IPCWriteResult::Written;
 }
 
 IPCWriteResult IPCBase::WriteQueueTo(const std::string& name, const IPCTransportMessage& record) {
-    return Write(name, &record, sizeof(record));
+    return Write(name, &record, sizeof(record), _times.io);
+}
+
+IPCWriteResult IPCBase::WriteQueueTo(const std::string& name, const IPCTransportMessage& record,
+                                     std::chrono::milliseconds timeout) {
+    return Write(name, &record, sizeof(record), timeout);
 }
 
 bool IPCBase::WriteQueue(const std::string& name, IPCRegisterMessage record) {
-    return Write(name, &record, sizeof(record)) == IPCWriteResult::Written;
+    return Write(name, &record, sizeof(record), _times.io) == IPCWriteResult::Written;
 }
 
 void IPCBase::DeliverKept(const std::string& name) {
@@ -226,6 +240,7 @@ IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::
         KLOG_DBG(boost::format("about to read from queue %1%") % name);
         std::vector<std::byte> image(sizeof(Record));
         const auto receipt = queue->Receive(image, TimeUntil(IPCDeadline(timeout)));
+        LogProblems(name, *queue);
         switch (receipt.status) {
             case Common::Platform::RecordStatus::Record:
                 if (auto record = Record::FromBytes(image)) result.record = std::make_unique<Record>(*record);
@@ -235,7 +250,9 @@ IPCReadResult<Record> IPCBase::ReadRecord(const std::string& name, std::chrono::
                 KLOG_DET(boost::format("Timeout reading %1%") % name);
                 break;
             case Common::Platform::RecordStatus::WrongSize:
-                KLOG_ERR("ERROR IN MESSAGE SIZE");
+                // Any account may send to the service: its records of the wrong size are logged at a bounded rate.
+                if (_logPace.Admit(receipt.sender ? std::optional(receipt.sender->uid) : std::nullopt))
+                    KLOG_ERR("ERROR IN MESSAGE SIZE");
                 result.error = true;
                 break;
             case Common::Platform::RecordStatus::Broken:

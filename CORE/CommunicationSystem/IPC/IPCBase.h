@@ -2,6 +2,7 @@
 
 #include "Base/Common/Entities/IPCMessage.h"
 #include "Base/Common/Platform/IRecordChannels.h"
+#include "CORE/CommunicationSystem/IPC/AccountLogPace.h"
 #include "CORE/CommunicationSystem/IPC/IPCRegisterMessage.h"
 #include "CORE/CommunicationSystem/IPC/IPCSettings.h"
 #include "CORE/CommunicationSystem/IPC/IPCTransportMessage.h"
@@ -30,8 +31,10 @@ struct IPCReadResult {
     bool error = false;
 };
 
-/// What one queue write gave.
-enum class IPCWriteResult { Written, NoReader, Failed };
+/// What one queue write gave: placed; not placed because nobody has opened the queue to read and
+/// the records kept for its reader fill it; not placed because the reader leaves the queue full;
+/// not placed for another reason.
+enum class IPCWriteResult { Written, NoReader, Full, Failed };
 
 /// The part both IPC endpoints share: the table of open queues (record channels of the platform,
 /// which the kernel carries), the create, open, remove, read and write operations on fixed-size
@@ -76,6 +79,9 @@ protected:
     /// As WriteQueue; also tells a queue that nobody has opened to read while the records kept for
     /// its reader fill it (the record is not placed).
     IPCWriteResult WriteQueueTo(const std::string& name, const IPCTransportMessage& record);
+    /// As WriteQueueTo, waiting at most `timeout` for room (zero: not at all).
+    IPCWriteResult WriteQueueTo(const std::string& name, const IPCTransportMessage& record,
+                                std::chrono::milliseconds timeout);
     bool WriteQueue(const std::string& name, IPCRegisterMessage record);
     /// Hands the records that a created queue kept while nobody read it to the reader that opened
     /// it since, without waiting.
@@ -93,6 +99,8 @@ protected:
 
     const IPCQueueNames _names;
     const IPCTimes _times;
+    /// Paces the log lines of records that other accounts send and that are refused.
+    AccountLogPace _logPace{_times.logPaceWindow};
     std::atomic<bool> _continue{true};
     std::atomic<bool> _running{false};
 
@@ -100,7 +108,10 @@ private:
     using Queue = Common::Platform::IRecordChannel;
 
     bool Create(const std::string& name, std::size_t recordSize, std::optional<std::uint32_t> writerUid);
-    IPCWriteResult Write(const std::string& name, const void* record, std::size_t size);
+    IPCWriteResult Write(const std::string& name, const void* record, std::size_t size,
+                         std::chrono::milliseconds timeout);
+    /// Logs the troubles the queue met while accepting connections.
+    static void LogProblems(const std::string& name, Queue& queue);
     template <typename Record>
     IPCReadResult<Record> ReadRecord(const std::string& name, std::chrono::milliseconds timeout);
     std::shared_ptr<Queue> Find(const std::string& name) const;

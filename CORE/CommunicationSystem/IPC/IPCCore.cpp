@@ -71,6 +71,7 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
             if (!ready) ready = CreateQueue(registerQueue, IPCRegisterMessage{});
             if (!ready) TryDeleteQueue(registerQueue);
             ReclaimClosedChannels();
+            _logPace.ReportLeftOut();
             if (!ready) {
                 // No queue to wait on: the read would return at once.
                 Common::Platform::Sleeper().SleepFor(_times.registerQueueRetryPause);
@@ -95,14 +96,10 @@ void IPCCore::ThreadEntry(std::promise<void> started) {
     KLOG_DBG("<<");
 }
 
-std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(
+std::expected<Common::IPCSessionData, std::string> IPCCore::VerifyRegistration(
     const IPCRegisterMessage& registration, const std::optional<Common::Platform::RecordPeer>& sender) const {
     const auto& processes = Common::Platform::ProcessTable();
-    const auto refuse = [&registration](const std::string& reason) {
-        KLOG_ERR(boost::format("IPC registration refused: pid %1%, session %2%: %3%") % registration.processId %
-                 registration.sessionId % reason);
-        return std::nullopt;
-    };
+    const auto refuse = [](const std::string& reason) { return std::unexpected(reason); };
     if (!sender) return refuse("the sender is unknown");
     const auto session = processes.SessionIdOf(registration.processId);
     const auto uid = processes.RealUserIdOf(registration.processId);
@@ -126,12 +123,26 @@ std::optional<Common::IPCSessionData> IPCCore::VerifyRegistration(
 void IPCCore::ProcessQueueMessage(const IPCRegisterMessage& registration,
                                   const std::optional<Common::Platform::RecordPeer>& sender) {
     KLOG_DET(">>");
-    KLOG_INF(boost::format("New message in %1% queue, usid=%2%, pid=%3%") % _names.registerQueue %
-             registration.sessionId % registration.processId);
+    const auto logArrival = [&] {
+        KLOG_INF(boost::format("New message in %1% queue, usid=%2%, pid=%3%") % _names.registerQueue %
+                 registration.sessionId % registration.processId);
+    };
+    const auto refuse = [&](const std::string& reason) {
+        // Every account may write here: its refused records leave lines at a bounded rate only.
+        if (!_logPace.Admit(sender ? std::optional(sender->uid) : std::nullopt)) return;
+        logArrival();
+        KLOG_ERR(boost::format("IPC registration refused: pid %1%, session %2%: %3%") % registration.processId %
+                 registration.sessionId % reason);
+    };
     auto session = VerifyRegistration(registration, sender);
-    if (!session) return;
+    if (!session) return refuse(session.error());
     {
         std::lock_guard lock(_channelMutex);
+        // Each session costs a thread and two queues: one account cannot take them all.
+        if (SessionsOf(static_cast<std::uint32_t>(session->userId), registration.sessionId) >=
+            IPC_MAX_SESSIONS_PER_ACCOUNT)
+            return refuse("the account has " + std::to_string(IPC_MAX_SESSIONS_PER_ACCOUNT) + " sessions");
+        logArrival();
         if (const auto found = _channels.find(registration.sessionId); found != _channels.end()) {
             // The old channel ends by itself within one pass and leaves the queues to its successor.
             found->second->deleteQueues.store(false);
@@ -151,6 +162,15 @@ void IPCCore::ProcessQueueMessage(const IPCRegisterMessage& registration,
         }
     }
     KLOG_DET("<<");
+}
+
+std::size_t IPCCore::SessionsOf(std::uint32_t uid, std::uint64_t except) const {
+    std::size_t count = 0;
+    for (const auto& [session, channel] : _channels)
+        if (session != except && channel->ownerUid == uid && !channel->ended.load()) ++count;
+    for (const auto& channel : _replaced)
+        if (channel->ownerUid == uid && !channel->ended.load()) ++count;
+    return count;
 }
 
 void IPCCore::StartUserInputReader(const IPCRegisterMessage& registration, Common::IPCSessionData session) {
@@ -203,7 +223,8 @@ void IPCCore::ThreadIPCChannel(const Channel& channel) {
             ping.processId = channel->processId.load();
             // A session whose process is gone has no reader: that is silence, which the idle limit
             // ends, not a broken queue.
-            if (WriteQueueTo(output, ping) == IPCWriteResult::Failed) broken = true;
+            const auto written = WriteQueueTo(output, ping);
+            if (written == IPCWriteResult::Failed || written == IPCWriteResult::Full) broken = true;
         }
         if (broken) {
             if (CoreNow() > errorDeadline) {
@@ -296,23 +317,42 @@ bool IPCCore::IPCSendMessage(const Common::IPCMessage& message, unsigned long lo
 bool IPCCore::SendMessageToUser(const Common::IPCMessage& message, std::uint64_t sessionId) {
     KLOG_DET(">>");
     KLOG_DBG(boost::format("session owner id = %1%") % sessionId);
-    std::lock_guard lock(_channelMutex);
-    const auto found = _channels.find(sessionId);
-    if (found == _channels.end()) {
-        KLOG_ERR(boost::format("There is no session id %1% ") % sessionId);
-        return false;
+    Channel channel;
+    {
+        std::lock_guard lock(_channelMutex);
+        const auto found = _channels.find(sessionId);
+        if (found == _channels.end()) {
+            KLOG_ERR(boost::format("There is no session id %1% ") % sessionId);
+            return false;
+        }
+        channel = found->second;
     }
+    // The channel closes after an overflow: what is sent meanwhile has no reader.
+    if (channel->overflowed.load()) return false;
     auto record = IPCTransportMessage::FromMessage(message);
     if (!record) {
         KLOG_ERR(boost::format("IPC message refused: a text of product %1% action %2% is longer than its field") %
                  message.productCode % message.actionCode);
         return false;
     }
-    record->processId = found->second->processId.load();
+    record->processId = channel->processId.load();
     KLOG_DBG("Message to send ");
-    const bool written = WriteQueue(_names.ServiceToUser(sessionId), *record);
+    // No wait for room and no lock held: a session that does not read holds up neither the
+    // caller (which sends to every session in turn) nor registrations nor the other sessions.
+    const auto output = _names.ServiceToUser(sessionId);
+    const auto written = WriteQueueTo(output, *record, std::chrono::milliseconds(0));
+    if (written == IPCWriteResult::Full) {
+        std::lock_guard lock(_channelMutex);
+        // Unless a new registration has replaced the channel, whose queues are not this one's to remove.
+        const auto found = _channels.find(sessionId);
+        if (found != _channels.end() && found->second == channel && !channel->overflowed.exchange(true)) {
+            KLOG_WRN(boost::format("The %1% queue stays full: session %2% is closed") % output % sessionId);
+            channel->deleteQueues.store(true);
+            channel->continueRunning.store(false);
+        }
+    }
     KLOG_DET("<<");
-    return written;
+    return written == IPCWriteResult::Written;
 }
 
 std::map<std::uint64_t, Common::IPCSessionData> IPCCore::GetUsersList() {

@@ -4,6 +4,7 @@
 #include "CORE/CommunicationSystem/IPC/IPCBase.h"
 #include "CORE/CommunicationSystem/IPC/UserToServiceChannelContext.h"
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,11 +47,13 @@ private:
 
     void ProcessQueueMessage(const IPCRegisterMessage& registration,
                              const std::optional<Common::Platform::RecordPeer>& sender);
-    /// What the system says of the registering process; empty (and one error line) when the
+    /// What the system says of the registering process; the reason of the refusal when the
     /// process is gone, belongs to another session or another account than the sender's (as the
     /// kernel gives it), or does not run the user program.
-    std::optional<Common::IPCSessionData> VerifyRegistration(
+    std::expected<Common::IPCSessionData, std::string> VerifyRegistration(
         const IPCRegisterMessage& registration, const std::optional<Common::Platform::RecordPeer>& sender) const;
+    /// Sessions of the account registered now, the one named left out (under the channel lock).
+    std::size_t SessionsOf(std::uint32_t uid, std::uint64_t except) const;
     void StartUserInputReader(const IPCRegisterMessage& registration, Common::IPCSessionData session);
     void ThreadIPCChannel(const Channel& channel);
     bool CreateSessionQueue(const std::string& name, std::uint32_t ownerUid);
@@ -60,7 +63,8 @@ private:
 
     const SessionCallback _onNewSession;
     const std::filesystem::path _userProgram;
-    std::mutex _channelMutex;
+    /// Guards the channel table; never held across a wait on a queue.
+    mutable std::mutex _channelMutex;
     std::map<std::uint64_t, Channel> _channels;
     /// Channels replaced by a new registration of their session, until their threads have ended.
     std::vector<Channel> _replaced;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,8 @@ struct IPCTimes {
     std::chrono::milliseconds createRetryPause{1000};
     /// Pause of the service's main thread after a pass that could not create the registration queue.
     std::chrono::milliseconds registerQueueRetryPause{1000};
+    /// Window over which the refused records of one account leave a bounded number of log lines.
+    std::chrono::milliseconds logPaceWindow{3600000};
     // User side.
     std::chrono::milliseconds stateDeadline{10000};
     std::chrono::milliseconds registerRetryPause{2000};
@@ -39,6 +42,9 @@ struct IPCTimes {
 
 /// Number of records a queue holds.
 inline constexpr unsigned IPC_QUEUE_CAPACITY = 16;
+/// Sessions that one account may have registered at once (channels being replaced count until
+/// they have ended): an account has one session per login.
+inline constexpr std::size_t IPC_MAX_SESSIONS_PER_ACCOUNT = 16;
 /// Session id with which a user process addresses the service.
 inline constexpr std::uint64_t IPC_SERVICE_SESSION_ID = 18446744073709551615ULL;
 /// Action codes of the link's own messages (product 0).

@@ -27,6 +27,8 @@ struct UserToServiceChannelContext {
     const std::uint32_t ownerUid;
     std::atomic<bool> continueRunning{true};
     std::atomic<bool> deleteQueues{true};
+    /// Set once a send found the session's queue full: the channel closes and nothing more is sent.
+    std::atomic<bool> overflowed{false};
     std::promise<void> started;
     std::thread thread;
     /// Set by the channel thread as its last step.

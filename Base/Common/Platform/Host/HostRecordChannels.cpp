@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -32,6 +33,15 @@ using Steady = std::chrono::steady_clock;
 /// Connections the creating end keeps at once; a newer one pushes out the oldest, so that
 /// connections that never send cannot use up the service's descriptors.
 constexpr std::size_t MAX_CONNECTIONS = 32;
+/// Connections that one account may hold at once on all the channels this process created. A user
+/// process holds three (the registration channel and its session's two), and an account has one
+/// session per login: twenty logins of one account at once stay below it.
+constexpr std::size_t MAX_CONNECTIONS_PER_ACCOUNT = 64;
+/// Troubles kept for the caller to report; more of them at once are left out.
+constexpr std::size_t MAX_PROBLEMS_KEPT = 16;
+/// Pause before the next accept once one failed for want of descriptors or memory (the waiting
+/// connection keeps the listener readable, which would turn the wait into a spin).
+constexpr std::chrono::milliseconds ACCEPT_RETRY_SLICE{100};
 constexpr int LISTEN_BACKLOG = 16;
 /// Longest wait between two tries of a send that found no room: the kernel reports room only
 /// once three quarters of the buffer are free again.
@@ -123,11 +133,48 @@ int RemainingMilliseconds(Steady::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
-/// One connection of a channel and the process at its other end.
+/// The connections each account holds on the channels this process created, so that one account
+/// cannot take the descriptors every other account needs.
+class AccountConnections {
+public:
+    /// Counts one more connection of `uid`; false (nothing counted) once it holds the maximum.
+    static bool Take(std::uint32_t uid) {
+        std::lock_guard lock(Mutex());
+        auto& held = Held()[uid];
+        if (held >= MAX_CONNECTIONS_PER_ACCOUNT) return false;
+        ++held;
+        return true;
+    }
+    static void Give(std::uint32_t uid) {
+        std::lock_guard lock(Mutex());
+        auto& held = Held();
+        if (const auto found = held.find(uid); found != held.end() && --found->second == 0) held.erase(found);
+    }
+
+private:
+    // Never destroyed: a connection may close while the process ends.
+    static std::mutex& Mutex() {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::map<std::uint32_t, std::size_t>& Held() {
+        static auto* held = new std::map<std::uint32_t, std::size_t>;
+        return *held;
+    }
+};
+
+/// One connection of a channel and the process at its other end; `counted` when it counts against
+/// its account's connections (those the creating end accepted).
 struct Connection {
-    Connection(int fd, RecordPeer peer) : socket(fd), peer(peer) {}
+    Connection(int fd, RecordPeer peer, bool counted = false) : socket(fd), peer(peer), counted(counted) {}
+    ~Connection() {
+        if (counted) AccountConnections::Give(peer.uid);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     ChannelDescriptor socket;
     const RecordPeer peer;
+    const bool counted;
 };
 
 enum class Take { Nothing, Closed, Taken };
@@ -190,9 +237,9 @@ public:
             }
             const int left = RemainingMilliseconds(deadline);
             if (left == 0) return RecordReceipt{};
-            std::vector<int> fds{_listener.Get()};
+            std::vector<int> fds;
             for (const auto& connection : connections) fds.push_back(connection->socket.Get());
-            WaitFor(fds, POLLIN, left);
+            WaitFor(WithListener(fds), POLLIN, AcceptBlocked() ? std::min(left, SliceOf(ACCEPT_RETRY_SLICE)) : left);
         }
     }
 
@@ -224,7 +271,7 @@ public:
             const int left = RemainingMilliseconds(deadline);
             if (left == 0) return connections.empty() ? SendStatus::NoReader : SendStatus::Full;
             if (connections.empty())
-                WaitFor({_listener.Get()}, POLLIN, left);
+                WaitFor(WithListener({}), POLLIN, AcceptBlocked() ? std::min(left, SliceOf(ACCEPT_RETRY_SLICE)) : left);
             else
                 WaitFor({connections.back()->socket.Get()}, POLLOUT,
                         std::min(left, static_cast<int>(SEND_RETRY_SLICE.count())));
@@ -250,7 +297,36 @@ public:
         return kept + (_connections.empty() ? 0 : RecordsUnread(_connections.back()->socket.Get(), _recordSize));
     }
 
+    std::optional<std::string> TakeProblem() override {
+        std::lock_guard lock(_mutex);
+        if (_problems.empty()) return std::nullopt;
+        auto problem = std::move(_problems.front());
+        _problems.pop_front();
+        return problem;
+    }
+
 private:
+    static int SliceOf(std::chrono::milliseconds slice) { return static_cast<int>(slice.count()); }
+
+    /// Whether the last accept failed for want of a resource.
+    bool AcceptBlocked() const {
+        std::lock_guard lock(_mutex);
+        return _acceptBlocked;
+    }
+
+    /// The descriptors to wait on, the listener among them unless accepting is blocked.
+    std::vector<int> WithListener(std::vector<int> fds) const {
+        if (!AcceptBlocked()) fds.insert(fds.begin(), _listener.Get());
+        return fds;
+    }
+
+    /// Keeps a trouble for the caller once per cause, until the cause clears. `_mutex` is held.
+    void Note(const std::string& cause, std::string text) {
+        if (!_causes.insert(cause).second) return;
+        if (_problems.size() < MAX_PROBLEMS_KEPT) _problems.push_back(std::move(text));
+    }
+    void Cleared(const std::string& cause) { _causes.erase(cause); }
+
     /// Sends the kept records, oldest first, as far as the reader has room; Sent once none is left.
     /// The send lock is held.
     Put HandOverKept(int fd) {
@@ -267,14 +343,32 @@ private:
         std::lock_guard lock(_mutex);
         while (true) {
             const int fd = ::accept4(_listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) break;
+            if (fd < 0) {
+                const int error = errno;
+                if (error == ECONNABORTED) continue;
+                _acceptBlocked = error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+                if (_acceptBlocked) Note("accept " + std::to_string(error), ErrorText("accept", error));
+                break;
+            }
+            if (_acceptBlocked) {
+                _acceptBlocked = false;
+                std::erase_if(_causes, [](const std::string& cause) { return cause.starts_with("accept "); });
+            }
             const auto peer = PeerOf(fd);
             if (!peer || (_writerUid && peer->uid != *_writerUid)) {
                 ::close(fd);
                 continue;
             }
+            const std::string account = "uid " + std::to_string(peer->uid);
+            if (!AccountConnections::Take(peer->uid)) {
+                ::close(fd);
+                Note(account, "connection refused: " + account + " holds " +
+                                  std::to_string(MAX_CONNECTIONS_PER_ACCOUNT) + " connections");
+                continue;
+            }
+            Cleared(account);
             SetRoom(fd, _recordSize, _capacity);
-            _connections.push_back(std::make_shared<Connection>(fd, *peer));
+            _connections.push_back(std::make_shared<Connection>(fd, *peer, true));
             if (_connections.size() > MAX_CONNECTIONS) _connections.pop_front();
         }
         return {_connections.begin(), _connections.end()};
@@ -292,6 +386,11 @@ private:
     mutable std::mutex _mutex;
     std::deque<std::shared_ptr<Connection>> _connections;
     std::atomic<std::size_t> _nextReader{0};
+    /// Under `_mutex`: the last accept failed for want of a resource; the troubles not yet taken by
+    /// the caller and their causes.
+    bool _acceptBlocked = false;
+    std::deque<std::string> _problems;
+    std::set<std::string> _causes;
     /// Held by one send (or hand-over) at a time, so that records reach the reader in the order
     /// they were sent; taken before `_mutex`, never while holding it.
     mutable std::mutex _sendMutex;
@@ -330,6 +429,7 @@ public:
     }
 
     void Deliver() override {}
+    std::optional<std::string> TakeProblem() override { return std::nullopt; }
     std::optional<RecordPeer> Peer() const override { return _connection.peer; }
     std::size_t RecordsWaiting() const override { return RecordsUnread(_connection.socket.Get(), _recordSize); }
 
