@@ -33,8 +33,9 @@
 #   --periods REGISTER,CONFIGURATION: the scenario's "registerPeriod" and "configurationPeriod" in
 #   minutes (the server's own are 60 and 720); the idle window is at least the longer one.
 #   --quick: a trial run; shortens the script's own windows (stagger 10 s, idle 2 min, outage 0.5 min,
-#   recovery 1.5 min, settling 20 s, periods 1,2) unless given; nothing changes in the agent, and the
-#   idle window opens after the start-up's last request as in a full run.
+#   recovery 4 min, settling 20 s, periods 1,2) unless given; nothing changes in the agent, and the
+#   idle window opens after the start-up's last request as in a full run. The recovery window is at
+#   least 4 min: a status queued in the outage goes with the queue's 3-minute flush.
 #   Minutes may have a fraction. KORVEL_KEEP_TEST_ROOT=1 keeps the work folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,12 +66,14 @@ for value in "$idle_minutes" "$outage_minutes" "$recovery_minutes" "$stagger_sec
 done
 settle=60
 if [ "$quick" = 1 ]; then
-  : "${idle_minutes:=2}" "${outage_minutes:=0.5}" "${recovery_minutes:=1.5}" "${stagger_seconds:=10}" "${periods:=1,2}"
+  : "${idle_minutes:=2}" "${outage_minutes:=0.5}" "${recovery_minutes:=4}" "${stagger_seconds:=10}" "${periods:=1,2}"
   settle=20
   echo "== --quick: a trial run with shortened windows (idle $idle_minutes min, outage $outage_minutes min," \
        "recovery $recovery_minutes min, stagger $stagger_seconds s, settling $settle s); the agents run as built"
 fi
 : "${idle_minutes:=60}" "${outage_minutes:=5}" "${recovery_minutes:=15}" "${stagger_seconds:=180}" "${periods:=2,4}"
+awk -v r="$recovery_minutes" 'BEGIN { exit !(r + 0 >= 4) }' ||
+  { echo "--recovery-minutes $recovery_minutes: at least 4 (the queue's flush comes every 3 min)" >&2; exit 2; }
 [[ $periods =~ ^[1-9][0-9]*,[1-9][0-9]*$ ]] || { echo "--periods: two counts of minutes such as 2,4" >&2; exit 2; }
 longest_period=$(tr , '\n' <<< "$periods" | sort -n | tail -1)
 awk -v i="$idle_minutes" -v p="$longest_period" 'BEGIN { exit !(i + 0 >= p + 0) }' ||
