@@ -13,9 +13,9 @@
 #
 # Measured:
 #   idle, once every agent registered, subscribed over MQTT, ended its start sequence, emptied its
-#   queue and out folder, and the stand-in saw the end of its start-up (its requests from the first on,
-#   each within the pacing interval and a margin of the one before, its pending-task fetch among them,
-#   and none since for that long), per agent-hour and per endpoint: requests, bytes
+#   queue and out folder, and the stand-in saw the end of its start-up (its requests from the first
+#   through its pending-task fetch, then each within the pacing interval and a margin of the one
+#   before, and none since for that long), per agent-hour and per endpoint: requests, bytes
 #   in and out (request and answer as the stand-in counts them, TLS records not counted), TLS
 #   connections opened; MQTT bytes of the agents' own connections (the broker's sockets, `ss -tin`);
 #   resident memory and CPU of each agent;

@@ -10,8 +10,9 @@ connection number and the request and answer sizes).
   fleet_report.py startup LOG AGENTS GAP        per agent (one line each: number, the time its start-up's
                                                 last request came in, whether its pending-task fetch is
                                                 among them): its start-up as the stand-in saw it, the
-                                                requests from its first on that follow each other within
-                                                GAP seconds (the pacing lock's interval and a margin)
+                                                requests from its first through its pending-task fetch,
+                                                then those that follow each other within GAP seconds
+                                                (the pacing lock's interval and a margin)
   fleet_report.py mqtt BEFORE AFTER START END AGENTS
                                                 the bytes the broker received from and sent to the
                                                 agents per agent-hour between START and END, from two
@@ -124,9 +125,11 @@ def startup(log, agents, gap):
         if not entries:
             rows[number] = (0.0, False)
             continue
+        # Up to its pending-task fetch whatever the gaps (a loaded machine stretches them), then
+        # while each request follows the one before within the gap.
         last, fetched = entries[0]["time"], is_pending_fetch(entries[0])
         for entry in entries[1:]:
-            if entry["time"] - last > gap:
+            if fetched and entry["time"] - last > gap:
                 break
             last, fetched = entry["time"], fetched or is_pending_fetch(entry)
         rows[number] = (last, fetched)
