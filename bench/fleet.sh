@@ -5,28 +5,37 @@
 # by the installer's command-line install), its own profile (its own "communication" "port"), its own
 # physical-memory image with its own serials (so its own hardware hash, and from the stand-in its own
 # GUID and token), in a PID, mount and UTS namespace of its own (host name "fleet-NN", /dev/shm of its
-# own); the network is shared. The agents run as built: the plan's periods, the server's periods of the
-# scenario (bench/fleet_scenario.py), HTTP pacing 15 s.
+# own); the network is shared. The agents run as built (the plan's periods, HTTP pacing 15 s); the
+# server's periods of the scenario (bench/fleet_scenario.py) are shortened to --periods so that the idle
+# window spans them. The agents share one copy of what none of them writes (the installer bundle's
+# programs and payload, the installed programs: hard links); a fleet size's roots are removed before
+# the next size starts, and the free space the largest size needs is checked before anything is laid out.
 #
 # Measured:
-#   idle, once every agent registered, subscribed over MQTT, ended its start sequence and emptied its
-#   queue and out folder (so the last request of every agent's start sequence lies before the window),
-#   per agent-hour and per endpoint: requests, bytes
+#   idle, once every agent registered, subscribed over MQTT, ended its start sequence, emptied its
+#   queue and out folder, and the stand-in saw the end of its start-up (its requests from the first
+#   through its pending-task fetch, then each within the pacing interval and a margin of the one
+#   before, and none since for that long), per agent-hour and per endpoint: requests, bytes
 #   in and out (request and answer as the stand-in counts them, TLS records not counted), TLS
-#   connections opened; MQTT bytes ($SYS/broker/bytes/received and sent); resident memory and CPU of
-#   each agent;
+#   connections opened; MQTT bytes of the agents' own connections (the broker's sockets, `ss -tin`);
+#   resident memory and CPU of each agent;
 #   the outage: the stand-in ended and started again on its port with its saved state (refuse), or
-#   stopped with SIGSTOP and resumed with SIGCONT (hang);
+#   stopped with SIGSTOP and resumed with SIGCONT (hang); during it each agent is pushed a task over
+#   MQTT (its own profile again), whose status and profile check must wait for the server;
 #   the recovery wave: requests per 1 s and 10 s, peak-to-mean beside the idle mean, requests per agent
 #   in the first minute, the time until every root's "OUTPUT_MQ" table and out folder are empty.
-# The run fails (status 1) when an agent does not register, two agents share a GUID, the stand-in comes
-# back without its agents, an agent ends, or a queue does not empty.
+# The run fails (status 1) when an agent does not register, two agents share a GUID, the idle window
+# holds a request of an agent's start-up, the stand-in comes back without its agents, an agent ends, a
+# queue does not empty, or the recovery window holds no request.
 #
 # Usage: bench/fleet.sh [--agents 1,10,50] [--idle-minutes 60] [--outage-minutes 5] [--recovery-minutes 15]
-#                       [--stagger-seconds 180] [--outage refuse|hang] [--quick] [--bin BIN_FOLDER]
-#   --quick: a trial run; shortens the script's own windows (stagger 10 s, idle 1 min, outage 0.5 min,
-#   recovery 1.5 min, settling 20 s) unless given; nothing changes in the agent, and the idle window
-#   opens after the start-up's last request as in a full run.
+#                       [--stagger-seconds 180] [--outage refuse|hang] [--periods 2,4] [--quick] [--bin BIN_FOLDER]
+#   --periods REGISTER,CONFIGURATION: the scenario's "registerPeriod" and "configurationPeriod" in
+#   minutes (the server's own are 60 and 720); the idle window is at least the longer one.
+#   --quick: a trial run; shortens the script's own windows (stagger 10 s, idle 2 min, outage 0.5 min,
+#   recovery 4 min, settling 20 s, periods 1,2) unless given; nothing changes in the agent, and the
+#   idle window opens after the start-up's last request as in a full run. The recovery window is at
+#   least 4 min: a status queued in the outage goes with the queue's 3-minute flush.
 #   Minutes may have a fraction. KORVEL_KEEP_TEST_ROOT=1 keeps the work folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +43,7 @@ repo=$(cd "$here/.." && pwd)
 . "$here/common.sh"
 
 agents_list=1,10,50 outage=refuse quick=0 bin=$repo/build/bin
-idle_minutes="" outage_minutes="" recovery_minutes="" stagger_seconds=""
+idle_minutes="" outage_minutes="" recovery_minutes="" stagger_seconds="" periods=""
 usage() { sed -n '/^# Usage:/,/^#   Minutes/p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 while [ $# -gt 0 ]; do
   case $1 in
@@ -44,6 +53,7 @@ while [ $# -gt 0 ]; do
     --recovery-minutes) recovery_minutes=$2; shift 2 ;;
     --stagger-seconds) stagger_seconds=$2; shift 2 ;;
     --outage) outage=$2; shift 2 ;;
+    --periods) periods=$2; shift 2 ;;
     --quick) quick=1; shift ;;
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
     *) usage ;;
@@ -56,12 +66,18 @@ for value in "$idle_minutes" "$outage_minutes" "$recovery_minutes" "$stagger_sec
 done
 settle=60
 if [ "$quick" = 1 ]; then
-  : "${idle_minutes:=1}" "${outage_minutes:=0.5}" "${recovery_minutes:=1.5}" "${stagger_seconds:=10}"
+  : "${idle_minutes:=2}" "${outage_minutes:=0.5}" "${recovery_minutes:=4}" "${stagger_seconds:=10}" "${periods:=1,2}"
   settle=20
   echo "== --quick: a trial run with shortened windows (idle $idle_minutes min, outage $outage_minutes min," \
        "recovery $recovery_minutes min, stagger $stagger_seconds s, settling $settle s); the agents run as built"
 fi
-: "${idle_minutes:=60}" "${outage_minutes:=5}" "${recovery_minutes:=15}" "${stagger_seconds:=180}"
+: "${idle_minutes:=60}" "${outage_minutes:=5}" "${recovery_minutes:=15}" "${stagger_seconds:=180}" "${periods:=2,4}"
+awk -v r="$recovery_minutes" 'BEGIN { exit !(r + 0 >= 4) }' ||
+  { echo "--recovery-minutes $recovery_minutes: at least 4 (the queue's flush comes every 3 min)" >&2; exit 2; }
+[[ $periods =~ ^[1-9][0-9]*,[1-9][0-9]*$ ]] || { echo "--periods: two counts of minutes such as 2,4" >&2; exit 2; }
+longest_period=$(tr , '\n' <<< "$periods" | sort -n | tail -1)
+awk -v i="$idle_minutes" -v p="$longest_period" 'BEGIN { exit !(i + 0 >= p + 0) }' ||
+  { echo "--idle-minutes $idle_minutes: the idle window must span the longest period ($longest_period min)" >&2; exit 2; }
 seconds_of() { awk -v m="$1" -v f="$2" 'BEGIN { printf "%d", m * f + 0.5 }'; }
 idle_s=$(seconds_of "$idle_minutes" 60)
 outage_s=$(seconds_of "$outage_minutes" 60)
@@ -92,11 +108,9 @@ fleet_stop_agents() {
   for pid in "${namespaces[@]}"; do wait "$pid" 2> /dev/null || true; done
   namespaces=() roots=()
 }
-MQTT_WATCH_PID=""
 fleet_cleanup() {
   set +e
   fleet_stop_agents
-  peers_stop_one "$MQTT_WATCH_PID"
   peers_stop
   [ "${KORVEL_KEEP_TEST_ROOT:-}" = 1 ] && { echo "== kept $work"; return 0; }
   rm -rf "$work"
@@ -119,6 +133,39 @@ fleet_memory_image() {
   KORVEL_ROOT=$1/probe-root "$bin/korvel_common_probe" smbios-image \
     "$repo/Tests/Fixtures/smbios/typical-2.7.dump.bin" "$1/dev/mem" --serial "$2" > /dev/null
 }
+
+# What the agents share, laid out once: the installer bundle as install_bundle lays it out (the
+# programs, the plug-ins, the resources, the payload), each agent's bundle a tree of hard links to it
+# with an "agent.config" of its own; and empty stand-ins for the harness's copy of the programs,
+# which an installed agent does not run.
+shared=$work/shared
+template_app=$shared/template/Installer/Korvel.Agent.UnixInstaller.app
+fleet_share() {
+  mkdir -p "$shared/stub" "$shared/template" || return 1
+  : > "$shared/stub/Korvel.Agent.NuclixService" && : > "$shared/stub/libKorvel.Agent.Common.so" || return 1
+  printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' '<Configuration/>' > "$shared/stub/agent.config" || return 1
+  (H_ROOT=$shared/template && INSTALL_PLUGINS=$plugins install_bundle "$bin" "$shared/stub/agent.config")
+}
+# fleet_link FOLDER: each file of FOLDER that is the shared payload's file of the same name, byte for
+# byte with the same mode and owner, becomes a hard link to it.
+fleet_link() {
+  local folder=$1 payload=$template_app/Contents/Resources/payload file name
+  while IFS= read -r -d '' file; do
+    name=${file#"$1"/}
+    [ -f "$payload/$name" ] || continue
+    [ "$(stat -c '%a %u %g' "$file")" = "$(stat -c '%a %u %g' "$payload/$name")" ] || continue
+    cmp -s "$file" "$payload/$name" && { ln -f "$payload/$name" "$file" || return 1; }
+  done < <(find "$folder" -type f -print0)
+  return 0
+}
+# The disk the shared copy and one install's own copy of the payload (the installs take turns, each
+# linked before the next) take, in MB; and what an agent writes for itself (database, logs, the
+# sparse memory image, its configuration), at most, in a run of the default windows.
+payload_mb=$(du -smL "$bin/Korvel.Agent.NuclixService" "$bin/libKorvel.Agent.Common.so" \
+  $(for name in $plugins; do echo "$bin/$name"; done) "$bin/Korvel.Agent.UnixInstaller.app" 2> /dev/null | awk '{ s += $1 } END { print s + 0 }')
+[ -d "$bin/resources" ] && payload_mb=$((payload_mb + $(du -smL "$bin/resources" | cut -f1)))
+agent_mb=40
+free_mb() { df -Pm "$work" | awk 'NR == 2 { print $4 }'; }
 
 service_of() { echo "$1/etc/Korvel/Korvel AGENT 9"; }
 # Every root's queue table and out folder empty.
@@ -162,16 +209,41 @@ service_pids() {
              -printf '%h %l\n' 2> /dev/null | sed 's|^/proc/||')
   return 0
 }
-# The broker's byte counters, as one watcher that stays subscribed for the whole run logs them ("time
-# topic value" lines; mosquitto publishes them every 10 s). The watcher's own share (the counter
-# messages the broker sends it) is taken out by fleet_report.py mqtt.
-mqtt_watch() {
-  mosquitto_sub -h 127.0.0.1 -p "$MQTT_PORT" -k 3600 -F '%U %t %p' -t '$SYS/broker/bytes/received' \
-    -t '$SYS/broker/bytes/sent' > "$run/mqtt-bytes.log" 2> /dev/null &
-  MQTT_WATCH_PID=$!
-}
+# The broker's side of the agents' MQTT connections with their byte counts (received from the agent,
+# sent to it: the kernel's per-socket counts, so only the agents' own traffic; nobody else connects).
+mqtt_sockets() { ss -tinH state established "( sport = :$MQTT_PORT )" > "$1" 2> /dev/null || : > "$1"; }
 clock=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0; }
+
+# fleet_lay_out NUMBER (in the agent's subshell): its root and agent folder; on a failure its reason
+# is in $work/layout-NUMBER.why and the status is 1.
+fleet_lay_out() {
+  local i=$1 why=$work/layout-$1.why
+  harness_init "$shared/stub" Korvel.Agent.NuclixService > "$why" 2>&1 || { echo "the test root could not be made" >> "$why"; return 1; }
+  rm -rf "$H_ROOT/bin"
+  INSTALL_BUNDLE=$H_ROOT/Installer/Korvel.Agent.UnixInstaller.app
+  INSTALL_FOLDER=$H_ROOT/opt/local/korvel
+  INSTALL_LOG=$H_ROOT/tmp/KorvelAgent.log
+  INSTALL_OUTPUT=$H_ROOT/installer.out
+  export INSTALL_BUNDLE INSTALL_FOLDER INSTALL_LOG INSTALL_OUTPUT
+  {
+    cp -al "$shared/template/Installer" "$H_ROOT/Installer" && rm -f "$INSTALL_BUNDLE/Contents/Resources/agent.config" &&
+      printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
+        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"$register_minutes\"><serverAddress><url>https://127.0.0.1:9/bundle</url></serverAddress></communication><profile id=\"1\"/></Configuration>" \
+        > "$INSTALL_BUNDLE/Contents/Resources/agent.config" && chmod 0644 "$INSTALL_BUNDLE/Contents/Resources/agent.config" &&
+      install -d -m 1777 "$H_ROOT/tmp"
+  } >> "$why" 2>&1 || { echo "the installer bundle could not be laid out" >> "$why"; return 1; }
+  # One install at a time: each copies the payload into its agent folder, linked to the shared copy
+  # before the next install starts.
+  {
+    flock 9 || { echo "no turn for the install" >> "$why"; return 1; }
+    install_run "https://127.0.0.1:$node_port/node" "$((1000 + i))" >> "$why" 2>&1 || return 1
+    fleet_link "$INSTALL_FOLDER" >> "$why" 2>&1 || { echo "the installed programs could not be linked" >> "$why"; return 1; }
+  } 9> "$work/layout.lock"
+  fleet_memory_image "$H_ROOT" "$(printf 'FLT%04d' "$i")" >> "$why" 2>&1 ||
+    { echo "the memory image could not be written" >> "$why"; return 1; }
+  rm -f "$why"
+}
 
 stand_in_args=()
 start_stand_in() {
@@ -192,7 +264,6 @@ fleet_run() {
   echo "==== N = $count agents (stagger $stagger_s s, idle $idle_s s, outage $outage_s s ($outage), recovery $recovery_s s)"
   peers_init "$run/peers"
   peers_start_mosquitto
-  mqtt_watch
   local node_port
   node_port=$(peers_free_port)
   # The agents' REST ports: free loopback ports, taken in one go.
@@ -201,7 +272,7 @@ held = [socket.socket() for _ in range(int(sys.argv[1]))]
 for s in held:
     s.bind(("127.0.0.1", 0))
 print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
-  /usr/bin/python3 "$here/fleet_scenario.py" "$node_port" "$MQTT_PORT" "${ports[@]}" > "$run/scenario.json"
+  /usr/bin/python3 "$here/fleet_scenario.py" --periods "$periods" "$node_port" "$MQTT_PORT" "${ports[@]}" > "$run/scenario.json"
   PEERS_LIFETIME=$((total + 600))
   stand_in_args=(--port "$node_port" --tls --cert "$work/pki/server.pem" --key "$work/pki/server.key"
                  --state "$run/peers/stand-in.state.json" --no-body-text)
@@ -216,17 +287,10 @@ print(" ".join(str(s.getsockname()[1]) for s in held))' "$count")
   for i in $(seq "$count"); do
     (
       # The root, then the agent folder as the installer's command-line install lays it out, from a
-      # bundle whose "agent.config" names the agent's own REST port; the install gives the node and
-      # the profile. The harness's own copy of the programs is not needed then.
-      harness_init "$bin" Korvel.Agent.NuclixService
-      printf '%s\n%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
-        "<Configuration><communication port=\"${ports[$((i - 1))]}\" registerPeriod=\"60\"><serverAddress><url>https://127.0.0.1:9/bundle</url></serverAddress></communication><profile id=\"1\"/></Configuration>" \
-        > "$H_ROOT/agent.config.bundle"
-      INSTALL_PLUGINS=$plugins install_agent "$bin" "$H_ROOT/agent.config.bundle" \
-        "https://127.0.0.1:$node_port/node" "$((1000 + i))" > "$H_ROOT/install.out" 2>&1 ||
-        { cat "$H_ROOT/install.out"; touch "$work/abort"; exit 1; }
-      rm -rf "$H_ROOT/bin"
-      fleet_memory_image "$H_ROOT" "$(printf 'FLT%04d' "$i")"
+      # bundle whose "agent.config" names the agent's own REST port and the scenario's register
+      # period (the agent's register timer starts before it has the profile); the install gives the
+      # node and the profile. Every step says why it failed (into this subshell's output).
+      fleet_lay_out "$i" || { echo "agent $i: $(tail -c 1500 "$work/layout-$i.why" 2> /dev/null)"; touch "$work/abort"; exit 1; }
       echo "$H_ROOT" > "$laid/$i"
       # (Fifty shells wait here: a poll each second keeps their forks few.)
       until [ -e "$run/go" ]; do
@@ -264,7 +328,10 @@ agent_stop 30
   deadline=$((SECONDS + 900))
   until [ "$(find "$laid" -name '[0-9]*' ! -name '*.out' -size +0 | wc -l)" = "$count" ]; do
     [ $SECONDS -ge $deadline ] && { fail "agents not laid out within 900 s"; touch "$work/abort"; return 0; }
-    [ -e "$work/abort" ] && { fail "an agent could not be laid out: $(cat "$laid"/*.out | head -c 2000)"; return 0; }
+    [ -e "$work/abort" ] && {
+      fail "an agent could not be laid out ($(free_mb) MB free below $work): $(cat "$laid"/*.out 2> /dev/null | head -c 2000)"
+      return 0
+    }
     sleep 1
   done
   for i in $(seq "$count"); do roots+=("$(cat "$laid/$i")"); done
@@ -292,13 +359,27 @@ agent_stop 30
   done
   local ready last
   ready=$(now)
-  echo "   start-up done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start"
-  # The window opens after the last request of every agent's start sequence: each agent is through
-  # it and has nothing queued, so all it sent is in. Idle agents keep polling, so the stand-in is never
-  # quiet for long with many agents, and waiting for silence would not end.
-  last=$(last_request_time)
-  echo "   the stand-in's last request $(awk -v a="$started" -v b="$last" 'BEGIN { printf "%.0f", b - a }') s after" \
-       "the first start; the idle window opens now"
+  echo "   start sequences done $(awk -v a="$started" -v b="$ready" 'BEGIN { printf "%.0f", b - a }') s after the first start"
+  # The stand-in's view: every agent's start-up (its requests from its first on, each within the
+  # pacing interval and a margin of the one before, its pending-task fetch among them) has ended, and
+  # none of its requests has come for that long since, so nothing of it still waits on the pacing lock.
+  # Idle agents keep polling, so the stand-in is never quiet for long with many agents, and waiting
+  # for silence would not end.
+  local gap=$((KORVEL_HTTP_PACING_MS / 1000 + 10)) open
+  deadline=$((SECONDS + 600))
+  while :; do
+    open=$(/usr/bin/python3 "$here/fleet_report.py" startup "$STAND_IN_LOG" "$count" "$gap" |
+      awk -v now="$(now)" -v gap="$gap" '{ if (!$3 || now - $2 <= gap) w++; if ($2 > last) last = $2 } END { printf "%d %.3f", w, last }')
+    read -r waiting last <<< "$open"
+    [ "$waiting" = 0 ] && break
+    if [ $SECONDS -ge $deadline ]; then
+      fail "$waiting of $count agents without the end of their start-up (their pending-task fetch, then $gap s without a request) in the stand-in's log within 600 s"
+      break
+    fi
+    sleep 2
+  done
+  echo "   the start-ups' last request $(awk -v a="$started" -v b="$last" 'BEGIN { printf "%.0f", b - a }') s after" \
+       "the first start (the stand-in's log); the idle window opens $(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.0f", b - a }') s after it"
   local guids distinct
   guids=$(for root in "${roots[@]}"; do guid_of "$root"; echo; done | sed '/^$/d')
   distinct=$(sort -u <<< "$guids" | wc -l)
@@ -311,12 +392,19 @@ agent_stop 30
   [ "${#pid_of[@]}" = "$count" ] || fail "${#pid_of[@]} of $count services running at the idle start"
   for root in "${!pid_of[@]}"; do ticks_before[$root]=$(cpu_ticks "${pid_of[$root]}"); done
   local idle_start idle_end mqtt_received mqtt_sent
+  mqtt_sockets "$run/mqtt-before.ss"
   idle_start=$(now)
-  echo "   idle from $(date -u +%T) for $idle_s s"
+  echo "   idle from $(date -u +%T) for $idle_s s (the scenario's periods: register $register_minutes min, configuration $configuration_minutes min)"
   sleep "$idle_s"
+  mqtt_sockets "$run/mqtt-after.ss"
   idle_end=$(now)
-  # The counters published after the window's end.
-  sleep 11
+  # The start-ups as the whole log shows them now: each ended before the window opened.
+  local number
+  while read -r number last fetched; do
+    [ "$fetched" = 1 ] || fail "agent $number: no pending-task fetch in its start-up"
+    awk -v l="$last" -v s="$idle_start" 'BEGIN { exit !(l >= s) }' &&
+      fail "the idle window holds a request of agent $number's start-up ($(awk -v l="$last" -v s="$idle_start" 'BEGIN { printf "%.0f", l - s }') s after it opened)"
+  done < <(/usr/bin/python3 "$here/fleet_report.py" startup "$STAND_IN_LOG" "$count" "$gap")
   local rss_sum=0 cpu_sum=0 rss_max=0 cpu_max=0 rss cpu
   for root in "${!pid_of[@]}"; do
     pid=${pid_of[$root]}
@@ -327,16 +415,20 @@ agent_stop 30
     cpu_sum=$(awk -v a="$cpu_sum" -v b="$cpu" 'BEGIN { print a + b }')
     cpu_max=$(awk -v a="$cpu_max" -v b="$cpu" 'BEGIN { print (b > a) ? b : a }')
   done
-  echo "   idle, per agent-hour (the stand-in's counts; TLS connections are the stand-in's connection numbers):"
+  local window="the idle window of $idle_s s from $(date -u -d "@${idle_start%.*}" +%T)"
+  echo "   idle, per agent-hour over $window (the stand-in's counts; TLS connections are the stand-in's connection numbers):"
   /usr/bin/python3 "$here/fleet_report.py" idle "$STAND_IN_LOG" "$idle_start" "$idle_end" "$count" > "$run/idle.txt"
   sed '$d' "$run/idle.txt"
-  read -r mqtt_received mqtt_sent < <(/usr/bin/python3 "$here/fleet_report.py" mqtt "$run/mqtt-bytes.log" "$idle_start" \
-    "$idle_end" "$count")
-  echo "   MQTT bytes per agent-hour (\$SYS/broker/bytes, less the watcher's own): received $mqtt_received, sent $mqtt_sent"
+  local sockets_before sockets_after sockets_gone
+  read -r mqtt_received mqtt_sent sockets_before sockets_after sockets_gone < <(/usr/bin/python3 "$here/fleet_report.py" mqtt \
+    "$run/mqtt-before.ss" "$run/mqtt-after.ss" "$idle_start" "$idle_end" "$count")
+  echo "   MQTT bytes per agent-hour over $window (the broker's $sockets_after connections to the agents, $sockets_before at" \
+       "the start, $sockets_gone gone): received $mqtt_received, sent $mqtt_sent"
+  [ "$sockets_after" = "$count" ] || fail "$sockets_after MQTT connections to $count agents at the idle window's end"
   local rss_mean cpu_mean
   rss_mean=$(awk -v s="$rss_sum" -v n="$count" 'BEGIN { printf "%.0f", s / n }')
   cpu_mean=$(awk -v s="$cpu_sum" -v n="$count" 'BEGIN { printf "%.4f", s / n }')
-  echo "   per agent: RSS mean $rss_mean kB (max $rss_max kB), CPU mean $cpu_mean % of a core (max $cpu_max %)"
+  echo "   per agent over $window: RSS mean $rss_mean kB (max $rss_max kB), CPU mean $cpu_mean % of a core (max $cpu_max %)"
   tail -1 "$run/idle.txt" | /usr/bin/python3 -c 'import json, sys
 row = json.loads(sys.stdin.read())
 row.update(mqttReceived=float(sys.argv[1]), mqttSent=float(sys.argv[2]), rssKb=float(sys.argv[3]), cpuPercent=float(sys.argv[4]))
@@ -348,14 +440,16 @@ print(json.dumps(row))' "$mqtt_received" "$mqtt_sent" "$rss_mean" "$cpu_mean" >>
   local agents_before back
   agents_before=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["agents"]))' "$run/peers/stand-in.state.json")
   [ "$agents_before" = "$count" ] || fail "the stand-in's state holds $agents_before agents, not $count"
-  echo "   outage ($outage) from $(date -u +%T) for $outage_s s"
+  echo "   outage ($outage) from $(date -u +%T) for $outage_s s; each agent is pushed a task in it"
   if [ "$outage" = refuse ]; then
     peers_stop_one "$STAND_IN_PID"
     STAND_IN_PID=""
+    fleet_push_tasks
     sleep "$outage_s"
     start_stand_in || { fail "the stand-in did not start again on port $node_port"; return 0; }
   else
     kill -STOP "$STAND_IN_PID"
+    fleet_push_tasks
     sleep "$outage_s"
     kill -CONT "$STAND_IN_PID"
   fi
@@ -373,8 +467,10 @@ print(json.dumps(row))' "$mqtt_received" "$mqtt_sent" "$rss_mean" "$cpu_mean" >>
     fi
     sleep 2
   done
-  echo "   recovery ($recovery_s s from the end of the outage):"
-  /usr/bin/python3 "$here/fleet_report.py" wave "$STAND_IN_LOG" "$back" "$recovery_end" "$count" "$idle_rate"
+  echo "   recovery, over the $recovery_s s from the end of the outage ($(date -u -d "@${back%.*}" +%T)):"
+  /usr/bin/python3 "$here/fleet_report.py" wave "$STAND_IN_LOG" "$back" "$recovery_end" "$count" "$idle_rate" | tee "$run/wave.txt"
+  grep -q '^   requests in the window: 0 ' "$run/wave.txt" && fail "the recovery window holds no request: no work waited for the server"
+  echo "   at the end of the recovery window: $(queued_total)"
   if [ -n "$empty_after" ]; then
     echo "   every OUTPUT_MQ and out folder empty $empty_after s after the end of the outage"
   else
@@ -391,16 +487,46 @@ print(json.dumps(row))' "$mqtt_received" "$mqtt_sent" "$rss_mean" "$cpu_mean" >>
     [ -e "$root/fleet-ended" ] && fail "the agent of $root ended by itself"
     [ -e "$root/fleet-bound" ] && fail "the namespace of $root reached its time bound before the run's end"
   done
-  fleet_stop_agents
-  peers_stop_one "$MQTT_WATCH_PID"
-  peers_stop
   return 0
 }
 
+# A pushed task, over MQTT, to each agent's topic (the broker stays up in the outage): the profile
+# change to the agent's own profile, whose status (and profile check) must wait for the server.
+fleet_push_tasks() {
+  local root guid i=0 profile
+  for root in "${roots[@]}"; do
+    i=$((i + 1))
+    guid=$(guid_of "$root")
+    profile=$(printf '%s' "$((1000 + i))" | base64)
+    mosquitto_pub -h 127.0.0.1 -p "$MQTT_PORT" -q 1 -t "korvel/agents/$guid/tasks" -m \
+      "{\"type\":32027,\"value\":0,\"status\":0,\"id\":$((900 + i)),\"timestamp\":1700000000123,\"creationDate\":1700000000000,\"data\":{\"actionCode\":511,\"applicationCode\":0,\"taskName\":\"fleet-outage-$i\",\"parameters\":{\"ProfileId\":\"$profile\"},\"schedule\":{\"delay\":0}}}" ||
+      fail "the pushed task could not be published"
+  done
+}
+
 echo "== fleet of the service in $bin; HTTP pacing $KORVEL_HTTP_PACING_MS ms; load $(cut -d' ' -f1-3 /proc/loadavg)"
+IFS=, read -r register_minutes configuration_minutes <<< "$periods"
+echo "== the scenario's periods shortened to register $register_minutes min and configuration $configuration_minutes min" \
+     "(the server's: 60 and 720) so that the idle window of $idle_s s spans them"
 IFS=, read -ra sizes <<< "$agents_list"
+largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
+# The disk: the shared copy, one install's own copy, and each agent's own files for the largest size
+# (a size's roots are removed before the next one starts).
+need_mb=$((2 * payload_mb + largest * agent_mb + 200))
+have_mb=$(free_mb)
+if [ "$have_mb" -lt "$need_mb" ]; then
+  echo "FAIL: N = $largest needs about $need_mb MB free below $work ($payload_mb MB of programs shared, $agent_mb MB an agent), which has $have_mb MB: nothing laid out"
+  exit 1
+fi
+fleet_share > "$work/share.out" 2>&1 || { echo "FAIL: the shared installer bundle could not be laid out: $(head -c 2000 "$work/share.out")"; exit 1; }
+used_before=$(du -sm "$work" | cut -f1)
+echo "== disk: $have_mb MB free below $work, about $need_mb MB needed; the shared copy $used_before MB"
 for count in "${sizes[@]}"; do
   fleet_run "$count"
+  echo "   disk used below $work at N = $count: $(du -sm "$work" | cut -f1) MB (before the roots are removed)"
+  fleet_stop_agents
+  peers_stop
+  [ "${KORVEL_KEEP_TEST_ROOT:-}" = 1 ] || rm -rf "$work"/harness-*
 done
 echo
 echo "==== per-agent idle figures by fleet size (per agent-hour; RSS in kB, CPU in % of a core)"

@@ -7,11 +7,18 @@ connection number and the request and answer sizes).
   fleet_report.py wave LOG START END AGENTS IDLE_REQUESTS_PER_S
                                                 the recovery wave: requests per 1 s and per 10 s, the
                                                 peak-to-mean ratio, requests per agent in the first minute
-  fleet_report.py mqtt WATCH_LOG START END AGENTS
-                                                the broker's bytes received and sent per agent-hour
-                                                between START and END (the counters last published
-                                                before each) (WATCH_LOG: "time topic value" lines of a watcher
-                                                subscribed to them), less the watcher's own share
+  fleet_report.py startup LOG AGENTS GAP        per agent (one line each: number, the time its start-up's
+                                                last request came in, whether its pending-task fetch is
+                                                among them): its start-up as the stand-in saw it, the
+                                                requests from its first through its pending-task fetch,
+                                                then those that follow each other within GAP seconds
+                                                (the pacing lock's interval and a margin)
+  fleet_report.py mqtt BEFORE AFTER START END AGENTS
+                                                the bytes the broker received from and sent to the
+                                                agents per agent-hour between START and END, from two
+                                                snapshots of the broker's TCP connections (`ss -tin`);
+                                                a connection in AFTER only counts from 0, one gone by
+                                                then is counted and named; never below zero
   fleet_report.py compare SUMMARY               the per-agent idle figures of each fleet size beside the
                                                 smallest one's (SUMMARY: the JSON lines of "idle")"""
 import collections
@@ -92,34 +99,74 @@ def wave(log, start, end, agents, idle_rate):
     print("   by endpoint: %s" % ", ".join("%s %d" % item for item in sorted(by_endpoint.items())))
 
 
-def publish_size(topic, payload):
-    """The bytes of a QoS 0 PUBLISH packet of MQTT 3.1.1 with this topic and payload."""
-    remaining = 2 + len(topic.encode()) + len(payload.encode())
-    length_bytes = 1 if remaining < 128 else 2 if remaining < 16384 else 3
-    return 1 + length_bytes + remaining
+def agent_of(entry):
+    """The agent number of a request: the stand-in's (identity answers), else the profile's number."""
+    if entry.get("agent") is not None:
+        return entry["agent"]
+    found = re.search(r"/AgentProfile/(\d+)", entry.get("target", ""))
+    return int(found.group(1)) - 1000 if found else None
 
 
-def mqtt(watch_log, start, end, agents):
-    samples = []
-    with open(watch_log, encoding="utf-8") as source:
+def is_pending_fetch(entry):
+    return "processMessage |" in entry.get("answer", "")
+
+
+def startup(log, agents, gap):
+    """Per agent: (the time of its start-up's last request, whether the pending-task fetch is in it)."""
+    by_agent = collections.defaultdict(list)
+    with open(log, encoding="utf-8") as source:
         for line in source:
-            parts = line.split()
-            if len(parts) == 3:
-                samples.append((float(parts[0]), parts[1], parts[2]))
+            entry = json.loads(line)
+            if "method" in entry and agent_of(entry) is not None:
+                by_agent[agent_of(entry)].append(entry)
+    rows = {}
+    for number in range(1, agents + 1):
+        entries = sorted(by_agent.get(number, []), key=lambda e: e["time"])
+        if not entries:
+            rows[number] = (0.0, False)
+            continue
+        # Up to its pending-task fetch whatever the gaps (a loaded machine stretches them), then
+        # while each request follows the one before within the gap.
+        last, fetched = entries[0]["time"], is_pending_fetch(entries[0])
+        for entry in entries[1:]:
+            if fetched and entry["time"] - last > gap:
+                break
+            last, fetched = entry["time"], fetched or is_pending_fetch(entry)
+        rows[number] = (last, fetched)
+    return rows
 
-    def last_before(moment, suffix):
-        found = [s for s in samples if s[0] <= moment and s[1].endswith(suffix)]
-        if not found:
-            raise SystemExit("no %s counter published before %.0f" % (suffix, moment))
-        return found[-1]
 
-    first_rx, last_rx = last_before(start, "received"), last_before(end, "received")
-    first_tx, last_tx = last_before(start, "sent"), last_before(end, "sent")
-    # What the broker sent the watcher in between is in its "sent" counter; the watcher sends nothing.
-    own = sum(publish_size(t, p) for moment, t, p in samples if first_tx[0] - 0.5 <= moment < last_tx[0] - 0.5)
-    # The broker publishes a counter only when it changed: the last value before a moment is its value then.
+def connections(snapshot):
+    """{peer: (bytes received, bytes sent)} of an `ss -tinH` listing of the broker's side."""
+    found, peer = {}, None
+    with open(snapshot, encoding="utf-8") as source:
+        for line in source:
+            fields = line.split()
+            if not fields:
+                continue
+            if not line[0].isspace() and len(fields) >= 4:
+                peer = fields[-1] if ":" in fields[-1] else fields[3]
+                found[peer] = (0, 0)
+                continue
+            if peer is None:
+                continue
+            numbers = dict(field.split(":", 1) for field in fields if ":" in field)
+            received = int(numbers.get("bytes_received", 0))
+            sent = int(numbers.get("bytes_acked", numbers.get("bytes_sent", 0)))
+            found[peer] = (received, sent)
+    return found
+
+
+def mqtt(before, after, start, end, agents):
+    first, last = connections(before), connections(after)
+    received = sent = 0
+    for peer, (rx, tx) in last.items():
+        rx0, tx0 = first.get(peer, (0, 0))
+        received += max(0, rx - rx0)
+        sent += max(0, tx - tx0)
+    gone = sorted(set(first) - set(last))
     hours = (end - start) / 3600.0 * agents
-    print("%.1f %.1f" % ((int(last_rx[2]) - int(first_rx[2])) / hours, (int(last_tx[2]) - int(first_tx[2]) - own) / hours))
+    print("%.1f %.1f %d %d %d" % (received / hours, sent / hours, len(first), len(last), len(gone)))
 
 
 def compare(summary):
@@ -156,8 +203,11 @@ if __name__ == "__main__":
         idle(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]))
     elif kind == "wave" and len(sys.argv) == 7:
         wave(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), float(sys.argv[6]))
-    elif kind == "mqtt" and len(sys.argv) == 6:
-        mqtt(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]))
+    elif kind == "startup" and len(sys.argv) == 5:
+        for number, (last, fetched) in sorted(startup(sys.argv[2], int(sys.argv[3]), float(sys.argv[4])).items()):
+            print("%d %.3f %d" % (number, last, fetched))
+    elif kind == "mqtt" and len(sys.argv) == 7:
+        mqtt(sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6]))
     elif kind == "compare" and len(sys.argv) == 3:
         compare(sys.argv[2])
     else:

@@ -13,6 +13,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -72,6 +73,48 @@ TEST(NestingLimit, JsonScanCountsOnlyStructure) {
     for (const auto& [text, found] : cases) EXPECT_EQ(NestingLimit::FindTooDeepJson(text), found) << text.substr(0, 80);
     EXPECT_EQ(NestingLimit::FindTooDeepJson("[[[]]]", 2), 2u);
     EXPECT_EQ(NestingLimit::FindTooDeepJson("[[][]]", 2), NONE);
+}
+
+// The scan passes over string contents in bulk; it finds what a walk over every byte finds, on
+// texts of quotes, backslashes and brackets in every order (escapes at the end, escaped quotes and
+// backslashes, runs of them) and at several limits.
+TEST(NestingLimit, JsonScanMatchesAByteWalk) {
+    const auto walk = [](std::string_view text, std::size_t limit) {
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                for (++i; i < text.size() && text[i] != '"'; ++i)
+                    if (text[i] == '\\') ++i;
+            } else if (text[i] == '[' || text[i] == '{') {
+                if (++depth > limit) return i;
+            } else if ((text[i] == ']' || text[i] == '}') && depth > 0) {
+                --depth;
+            }
+        }
+        return NONE;
+    };
+    const std::string alphabet = "\"\\[]{}x";
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::size_t checked = 0;
+    for (std::size_t length = 0; length <= 24; ++length) {
+        for (int round = 0; round < 400; ++round) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[(next() >> 16) % alphabet.size()]);
+            for (const std::size_t limit : {0u, 1u, 2u, 3u}) {
+                ASSERT_EQ(NestingLimit::FindTooDeepJson(text, limit), walk(text, limit)) << text << " at " << limit;
+                ++checked;
+            }
+        }
+    }
+    // Long strings: escape runs before a deep array, a backslash as the last byte.
+    for (const std::string& text :
+         {"[\"" + Repeat("\\\\\\\"", 5000) + "\"" + JsonArrays(600), "[\"" + Repeat("ab\\n", 5000) + "\\",
+          Repeat("\"\\\"[\"", 3000) + JsonArrays(600)}) {
+        EXPECT_EQ(NestingLimit::FindTooDeepJson(text), walk(text, NestingLimit::MAX_DEPTH));
+        ++checked;
+    }
+    EXPECT_GT(checked, 40000u);
 }
 
 // What both XML scans agree on: well-formed XML, and what both readers end the same way.

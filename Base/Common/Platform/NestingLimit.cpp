@@ -177,6 +177,21 @@ std::size_t FindTooDeep(std::string_view text, std::size_t limit, const ReaderRu
     return NONE;
 }
 
+// The offset of the quote that closes the JSON string whose contents start at `i`, or the text's size
+// when none does; a backslash escapes the byte after it. The contents are passed over in bulk: from
+// one backslash to the next, up to the next quote. Each byte is searched at most once for each of
+// the two (a quote is searched for again only once an escape has stepped past it).
+std::size_t StringEnd(std::string_view text, std::size_t i) {
+    std::size_t quote = text.find('"', i);
+    while (quote != NONE) {
+        const std::size_t slash = text.substr(0, quote).find('\\', i);
+        if (slash == NONE) return quote;
+        i = slash + 2;
+        if (i > quote) quote = text.find('"', i);
+    }
+    return text.size();
+}
+
 // The line (from 1) of `offset`, for the readers' errors.
 unsigned long LineOf(std::string_view text, std::size_t offset) {
     return 1 + static_cast<unsigned long>(
@@ -190,9 +205,7 @@ std::size_t NestingLimit::FindTooDeepJson(std::string_view text, std::size_t lim
     for (std::size_t i = 0; i < text.size(); ++i) {
         switch (text[i]) {
             case '"':
-                // To the closing quote; a backslash escapes the byte after it.
-                for (++i; i < text.size() && text[i] != '"'; ++i)
-                    if (text[i] == '\\') ++i;
+                i = StringEnd(text, i + 1);
                 break;
             case '[':
             case '{':
