@@ -1,6 +1,7 @@
 // The file actions of the remote administration: folder listings, file removal, purge by extension.
 #include "Modules/TABULO/Actions/Mac/RemoteAdministration.h"
 
+#include "Base/Common/Platform/LinkSafePath.h"
 #include "Base/Common/Platform/Platform.h"
 #include "Base/Common/Util/FileFunctions.h"
 #include "Base/Common/Util/Logger.h"
@@ -10,15 +11,6 @@
 
 #include <boost/format.hpp>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <deque>
-#include <utility>
 #include <vector>
 
 namespace Korvel::Tabulo {
@@ -45,213 +37,39 @@ std::vector<boost::filesystem::path> PurgeExclusions() {
     return excluded;
 }
 
-// A descriptor, closed with its holder.
-class WalkDescriptor {
-public:
-    WalkDescriptor() = default;
-    explicit WalkDescriptor(int fd) : _fd(fd) {}
-    WalkDescriptor(WalkDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    WalkDescriptor& operator=(WalkDescriptor&& other) noexcept {
-        if (this != &other) {
-            Close();
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-    WalkDescriptor(const WalkDescriptor&) = delete;
-    WalkDescriptor& operator=(const WalkDescriptor&) = delete;
-    ~WalkDescriptor() { Close(); }
-    int Get() const { return _fd; }
-    int Release() { return std::exchange(_fd, -1); }
-    explicit operator bool() const { return _fd >= 0; }
+using Platform::LinkSafeEntryKind;
+using Platform::LinkSafePath;
+using Platform::LinkSafeReach;
 
-private:
-    void Close() {
-        if (_fd >= 0) ::close(_fd);
-        _fd = -1;
-    }
-    int _fd = -1;
-};
-
-// The links one walk follows at most, as the system's own resolution.
-constexpr int MAX_FOLLOWED_LINKS = 40;
-
-// How the walk of a path ended.
-enum class WalkEnd {
-    Reached,      // the last component, in the folder the walk ended in
-    Missing,      // nothing at the path as named (the system would say the same)
-    Unreachable,  // the path is there, but what it leads to cannot be reached
-    AccountLink,  // a link of an account other than root stands on the way
-};
-
-struct WalkResult {
-    WalkEnd reach = WalkEnd::Unreachable;
-    WalkDescriptor folder;  // the folder holding the last component (Reached)
-    std::string name;       // the last component's name in that folder (Reached)
-    WalkDescriptor target;  // the last component itself, when the walk follows it (Reached)
-    uid_t linkOwner = 0;    // the owner of the refused link (AccountLink)
-};
-
-// Puts the components of `path` before the ones still to walk.
-void PrependComponents(std::deque<std::string>& parts, const std::string& path) {
-    std::vector<std::string> split;
-    std::string part;
-    for (const char character : path + '/') {
-        if (character != '/') {
-            part += character;
-        } else if (!part.empty()) {
-            split.push_back(std::move(part));
-            part.clear();
-        }
-    }
-    parts.insert(parts.begin(), split.begin(), split.end());
-}
-
-WalkDescriptor OpenSystemRoot() { return WalkDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
-
-// Walks `parts` from the open folder one component at a time, each opened in the folder before it
-// without following it (O_PATH|O_NOFOLLOW), so no component can be swapped between a check and its
-// use. A link is followed only when root owns it: a link of another account would let that account
-// steer what the service, as root, lists or removes (the rule the kernel applies to links in sticky
-// folders). ".." is the parent the system gives the folder reached so far, after any link. The last
-// component is followed (opened, a link resolved) only with `followLast`; otherwise it is named, not
-// opened, for an operation that never follows it (a removal).
-WalkResult WalkComponents(WalkDescriptor folder, std::deque<std::string> parts, bool followLast) {
-    WalkResult walked;
-    // Once the path's own last component turned out to be a link, the path exists: what its link
-    // leads to failing is no "nothing at the path".
-    bool inLastLink = false;
-    const auto stop = [&](WalkEnd reach) {
-        walked.reach = reach == WalkEnd::Missing && inLastLink ? WalkEnd::Unreachable : reach;
-        return std::move(walked);
-    };
-    if (!folder) return stop(WalkEnd::Missing);
-    if (parts.empty()) parts.emplace_back(".");
-    int followed = 0;
-    while (!parts.empty()) {
-        std::string part = std::move(parts.front());
-        parts.pop_front();
-        const bool last = parts.empty();
-        if (last && !followLast) {
-            walked.reach = WalkEnd::Reached;
-            walked.folder = std::move(folder);
-            walked.name = std::move(part);
-            return walked;
-        }
-        WalkDescriptor next(::openat(folder.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {};
-        if (!next || ::fstat(next.Get(), &info) != 0) return stop(WalkEnd::Missing);
-        if (S_ISLNK(info.st_mode)) {
-            if (info.st_uid != 0) {
-                walked.linkOwner = info.st_uid;
-                return stop(WalkEnd::AccountLink);
-            }
-            // The target is read from the very link whose owner was checked.
-            std::string target(PATH_MAX, '\0');
-            const ssize_t length = ::readlinkat(next.Get(), "", target.data(), target.size());
-            if (++followed > MAX_FOLLOWED_LINKS || length <= 0 || length >= PATH_MAX) return stop(WalkEnd::Missing);
-            target.resize(static_cast<std::size_t>(length));
-            inLastLink = inLastLink || last;
-            if (target.front() == '/') folder = OpenSystemRoot();
-            if (!folder) return stop(WalkEnd::Missing);
-            PrependComponents(parts, target);
-            if (parts.empty()) parts.emplace_back(".");
-            continue;
-        }
-        if (last) {
-            walked.reach = WalkEnd::Reached;
-            walked.folder = std::move(folder);
-            walked.name = std::move(part);
-            walked.target = std::move(next);
-            return walked;
-        }
-        if (!S_ISDIR(info.st_mode)) return stop(WalkEnd::Missing);
-        folder = std::move(next);
-    }
-    return stop(WalkEnd::Missing);
-}
-
-// Walks the local location of a server path from the system's root.
-WalkResult WalkServerPath(const fs::path& path, bool followLast) {
-    std::deque<std::string> parts;
-    PrependComponents(parts, path.string());
-    WalkResult walked = WalkComponents(OpenSystemRoot(), std::move(parts), followLast);
-    if (walked.reach == WalkEnd::AccountLink)
+// Walks the local location of a server path from the system's root, following only root's links.
+LinkSafePath WalkServerPath(const fs::path& path, bool followLast) {
+    LinkSafePath walked = LinkSafePath::Walk(path, followLast);
+    if (walked.Reach() == LinkSafeReach::AccountLink)
         KLOG_WRN((boost::format("The path %1% goes through a link of uid %2%, which is not followed") % path.string() %
-                  walked.linkOwner)
+                  walked.RefusedLinkOwner())
                      .str());
     return walked;
 }
 
-// One entry of a listed folder: what it is, a link of root's followed, any other link not.
-struct ListedEntry {
-    std::string name;
-    bool known = false;  // false for a link that is not followed or leads nowhere
-    struct stat info {};
-};
-
 // An open folder listing of the server's path.
 class FolderListing {
 public:
-    FolderListing() = default;
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
-    ~FolderListing() {
-        if (_listing != nullptr) ::closedir(_listing);
-    }
-
     // The message when there is nothing at the path, or it cannot be opened as a folder.
     std::optional<std::string> Open(ActionParameters& parameters) {
         const auto path = RemoteAdministration::ServerPath(Text(parameters, "path"));
         if (!path) return std::string(FILE_NOT_FOUND);
-        WalkResult walked = WalkServerPath(*path, true);
-        if (walked.reach == WalkEnd::Missing) return std::string(FILE_NOT_FOUND);
-        if (walked.reach != WalkEnd::Reached) return std::string(FILE_NOT_OPENED);
-        WalkDescriptor folder(::openat(walked.target.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder) return std::string(FILE_NOT_OPENED);
-        _listing = ::fdopendir(folder.Get());
-        if (_listing == nullptr) return std::string(FILE_NOT_OPENED);
-        folder.Release();
+        const LinkSafePath walked = WalkServerPath(*path, true);
+        if (walked.Reach() == LinkSafeReach::Missing) return std::string(FILE_NOT_FOUND);
+        if (!_folder.Open(walked)) return std::string(FILE_NOT_OPENED);
         return std::nullopt;
     }
 
     // The next entry of the folder, none at its end.
-    std::optional<ListedEntry> Next() {
-        for (const dirent* found = ::readdir(_listing); found != nullptr; found = ::readdir(_listing)) {
-            ListedEntry entry;
-            entry.name = found->d_name;
-            if (entry.name == "." || entry.name == "..") continue;
-            const int fd = ::dirfd(_listing);
-            if (::fstatat(fd, found->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            entry.known = true;
-            if (S_ISLNK(entry.info.st_mode)) {
-                const WalkResult walked = WalkComponents(WalkDescriptor(::dup(fd)), {entry.name}, true);
-                entry.known = walked.reach == WalkEnd::Reached && ::fstat(walked.target.Get(), &entry.info) == 0;
-            }
-            return entry;
-        }
-        return std::nullopt;
-    }
+    std::optional<Platform::LinkSafeEntry> Next() { return _folder.Next(); }
 
 private:
-    DIR* _listing = nullptr;
+    Platform::LinkSafeFolder _folder;
 };
-
-// Whether the path leads to a folder, links followed as the walk allows.
-bool IsReachableFolder(const fs::path& path) {
-    struct stat info {};
-    const WalkResult walked = WalkServerPath(path, true);
-    return walked.reach == WalkEnd::Reached && ::fstat(walked.target.Get(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Removes the last component of the walk in its folder: a file or link itself, or an empty folder;
-// only a folder for a path that ends in "/", as the system has it.
-bool RemoveReached(const WalkResult& walked, bool folderOnly) {
-    if (walked.reach != WalkEnd::Reached) return false;
-    if (folderOnly) return ::unlinkat(walked.folder.Get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
-    if (::unlinkat(walked.folder.Get(), walked.name.c_str(), 0) == 0) return true;
-    return errno == EISDIR && ::unlinkat(walked.folder.Get(), walked.name.c_str(), AT_REMOVEDIR) == 0;
-}
 
 }  // namespace
 
@@ -279,11 +97,11 @@ ActionResponse RemoteAdministration::ListFiles(ActionParameters& parameters) {
     }
     auto& table = response.GetTable();
     while (const auto entry = listing.Next()) {
-        if (entry->known && S_ISDIR(entry->info.st_mode)) continue;
+        if (entry->kind == LinkSafeEntryKind::Folder) continue;
         if (table.CountRows() == 0) AddTitles(table, std::vector<const char*>{"Name", "Size", "ModifyDate"});
-        if (!entry->known || !S_ISREG(entry->info.st_mode)) continue;
-        Korvel::Common::ActionResponseTable::Row row{Cell(entry->name), wxString(std::to_string(entry->info.st_size))};
-        row.emplace_back(wxString(DateToISOCombinedUTC(entry->info.st_mtime)));
+        if (entry->kind != LinkSafeEntryKind::File) continue;
+        Korvel::Common::ActionResponseTable::Row row{Cell(entry->name), wxString(std::to_string(entry->size))};
+        row.emplace_back(wxString(DateToISOCombinedUTC(static_cast<std::time_t>(entry->modified))));
         table.AddRow(row);
     }
     KLOG_EXIT();
@@ -306,7 +124,7 @@ ActionResponse RemoteAdministration::ListFolders(ActionParameters& parameters) {
         return response;
     }
     while (const auto entry = listing.Next())
-        if (entry->known && S_ISDIR(entry->info.st_mode)) table.AddRow({Cell(entry->name)});
+        if (entry->kind == LinkSafeEntryKind::Folder) table.AddRow({Cell(entry->name)});
     KLOG_EXIT();
     return response;
 }
@@ -335,7 +153,7 @@ ActionResponse RemoteAdministration::DeleteFile(ActionParameters& parameters) {
         const auto path = ServerPath(part);
         // A link is removed itself, never its target; the folders before it are reached as the walk
         // allows.
-        const bool removed = path && RemoveReached(WalkServerPath(*path, false), part.back() == '/');
+        const bool removed = path && WalkServerPath(*path, false).RemoveLast(part.back() == '/');
         failed = failed || !removed;
         results += removed ? "1|" : "0|";
     }
@@ -369,7 +187,7 @@ ActionResponse RemoteAdministration::DeleteExtension(ActionParameters& parameter
     } else {
         fs::directory_iterator listing(users, error);
         for (const fs::directory_iterator end; !error && listing != end; listing.increment(error))
-            if (IsReachableFolder(listing->path())) roots.push_back(listing->path());
+            if (WalkServerPath(listing->path(), true).IsFolder()) roots.push_back(listing->path());
         if (error) KLOG_WRN((boost::format("Error reading /Users directory: %1%") % error.message()).str());
     }
 
