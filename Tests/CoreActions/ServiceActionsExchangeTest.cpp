@@ -237,7 +237,8 @@ TEST_F(ServiceActionsExchangeTest, AFailedUploadWaitsAndPlacesOneRunJustAfterThe
     ASSERT_TRUE(uploads.WaitFor(2));
     const auto sleeps = root.sleeper->Sleeps();
     EXPECT_EQ(std::find(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(65000)), sleeps.end());
-    EXPECT_EQ(communication->Uploads(), 2u);
+    // The attempts as the hook saw them: the fake counts an attempt only after its hook returns.
+    EXPECT_EQ(uploads.Codes(), (std::vector<unsigned>{506, 506}));
 }
 
 TEST_F(ServiceActionsExchangeTest, TheUploadListIsTheValidModulesExtensionsThenTheCoresOwn) {
