@@ -17,15 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/software_delivery_step.sh"
 DELIVERY_PIECES=$here/../Peers/scenarios/software_delivery_cancel.json
 
-scratch=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/delivery-cancel-XXXXXX")
-finish() { rm -rf "$scratch"; wr_finish; }
-trap 'rm -rf "$scratch"' EXIT
-delivery_scenario "$WR_SCENARIO_DEFAULT" "$scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
-WR_PLUGIN="$WR_PLUGIN $DELIVERY_PLUGIN"
-whole_run_init "$bin" "$scratch/scenario.json" || { echo "FAIL: the peers did not start"; exit 1; }
-trap finish EXIT
-mkdir -p "$H_SERVICE/logs"
-printf '5\n' > "$H_SERVICE/logs/LogLevel.log"
+delivery_run_init "$bin" delivery-cancel
 
 statuses_601() { delivery_check statuses 601; }
 cancel_reported() { [ "$(statuses_601)" = "2 4 9" ]; }

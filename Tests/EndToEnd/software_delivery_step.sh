@@ -30,6 +30,21 @@ delivery_scenario() { /usr/bin/python3 "$delivery_here/delivery_check.py" scenar
 
 delivery_check() { /usr/bin/python3 "$delivery_here/delivery_check.py" "$1" "$STAND_IN_LOG" "${@:2}"; }
 
+# The whole run's agent with the software-delivery plug-in, on the whole run's scenario with the
+# pieces of $DELIVERY_PIECES, laid out below a scratch folder of the test's own root; the service
+# logs at level 5 (the clean-up's own lines are debug lines). Ends the test when a step fails; the
+# scratch folder and the peers go at its exit. Usage: delivery_run_init BIN_FOLDER NAME
+delivery_run_init() {
+  delivery_scratch=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/$2-XXXXXX")
+  trap 'rm -rf "$delivery_scratch"' EXIT
+  delivery_scenario "$WR_SCENARIO_DEFAULT" "$delivery_scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
+  WR_PLUGIN="$WR_PLUGIN $DELIVERY_PLUGIN"
+  whole_run_init "$1" "$delivery_scratch/scenario.json" || { echo "FAIL: the peers did not start"; exit 1; }
+  trap 'rm -rf "$delivery_scratch"; wr_finish' EXIT
+  mkdir -p "$H_SERVICE/logs"
+  printf '5\n' > "$H_SERVICE/logs/LogLevel.log"
+}
+
 # The line number of the first service-log line holding TEXT after line AFTER (0: from the start),
 # nothing when there is none.
 delivery_log_line() {

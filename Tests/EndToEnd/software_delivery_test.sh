@@ -13,17 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/whole_run.sh"
 . "$here/software_delivery_step.sh"
 
-# Below the test's own root (the launcher sets KORVEL_ROOT), as everything the run writes.
-scratch=$(mktemp -d "${KORVEL_ROOT:-${TMPDIR:-/tmp}}/delivery-XXXXXX")
-finish() { rm -rf "$scratch"; wr_finish; }
-trap 'rm -rf "$scratch"' EXIT
-delivery_scenario "$WR_SCENARIO_DEFAULT" "$scratch/scenario.json" || { echo "FAIL: no scenario"; exit 1; }
-WR_PLUGIN="$WR_PLUGIN $DELIVERY_PLUGIN"
-whole_run_init "$bin" "$scratch/scenario.json" || { echo "FAIL: the peers did not start"; exit 1; }
-trap finish EXIT
-# The clean-up's own lines are debug lines.
-mkdir -p "$H_SERVICE/logs"
-printf '5\n' > "$H_SERVICE/logs/LogLevel.log"
+delivery_run_init "$bin" delivery
 whole_run_start 240 || { echo "FAIL: the service did not start"; exit 1; }
 wait_until 120 test -s "$WR_DATA/guid.bin" || wr_fail "the agent did not register within 120 s"
 delivery_step_check 180
